@@ -199,7 +199,7 @@ std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide) {
   if (const std::optional<Area>& a = sheet.auto_filter()) {
     std::vector<std::pair<const FilterColumn*, ColumnTest>> tests;
     for (const FilterColumn& c : sheet.filter_columns())
-      if (c.field <= a->last_column - a->first_column)
+      if (c.field <= a->last_column - a->first_column && !c.empty())
         tests.emplace_back(&c, c.top10_items > 0 || c.dynamic >= 0 ? column_test(c, sheet, *a) : ColumnTest());
     const DateSystem system = sheet.workbook().date_system();
     for (int32_t row = a->first_row + 1; row <= a->last_row; ++row) {

@@ -88,7 +88,8 @@ struct FilterColumn {
   int32_t top10_items = 0;
   bool top10_top = true, top10_percent = false;
   int32_t dynamic = -1;
-  // Whether it filters nothing (a column left so goes).
+  // Whether it filters nothing (a file's column may hold only its button's state; one an edit leaves
+  // so, with its button shown, goes).
   bool empty() const { return values.empty() && dates.empty() && !blanks && custom.empty() && top10_items == 0 && dynamic < 0; }
   bool operator==(const FilterColumn& o) const {
     return field == o.field && values == o.values && dates == o.dates && blanks == o.blanks && custom == o.custom &&

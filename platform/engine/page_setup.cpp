@@ -455,6 +455,11 @@ void Worksheet::set_auto_filter(const std::optional<Area>& area) {
   auto_filter_ = area;
 }
 
+bool Worksheet::filter_mode() const {
+  return filter_mode_ && auto_filter_ &&
+         std::any_of(filter_columns_.begin(), filter_columns_.end(), [](const FilterColumn& c) { return !c.empty(); });
+}
+
 void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
   check_attached();
   if (!auto_filter_ && !columns.empty()) throw_invalid("The sheet has no auto-filter range to filter");

@@ -182,12 +182,16 @@ uint32_t apply_tint(uint32_t argb, double tint) {
 bool Font::operator==(const Font& o) const {
   return name == o.name && size == o.size && bold == o.bold && italic == o.italic && underline == o.underline &&
          strike == o.strike && script == o.script && caps == o.caps && color == o.color && charset == o.charset &&
-         charset_stated == o.charset_stated && family == o.family && scheme == o.scheme && normalize_heights == o.normalize_heights;
+         charset_stated == o.charset_stated && family == o.family && scheme == o.scheme && normalize_heights == o.normalize_heights &&
+         baseline_stated == o.baseline_stated && effects == o.effects;
 }
 
 bool Gradient::operator==(const Gradient& o) const {
   if (on != o.on) return false;
-  return !on || (color1 == o.color1 && color2 == o.color2 && style == o.style && variant == o.variant);
+  if (!on) return true;
+  if (!(color1 == o.color1 && color2 == o.color2 && style == o.style && variant == o.variant && as_read == o.as_read)) return false;
+  return !as_read || (path == o.path && degree == o.degree && left == o.left && right == o.right && top == o.top &&
+                      bottom == o.bottom && stops == o.stops);
 }
 
 bool Fill::operator==(const Fill& o) const {
@@ -204,6 +208,14 @@ const BorderLine& Borders::operator[](BorderSide side) const {
   return sides[size_t(side)];
 }
 
+bool Borders::operator==(const Borders& o) const {
+  return sides == o.sides && vertical == o.vertical && horizontal == o.horizontal && diagonal == o.diagonal &&
+         left_as_start == o.left_as_start && right_as_end == o.right_as_end && up_stated == o.up_stated &&
+         down_stated == o.down_stated;
+}
+
+bool Borders::says_anything() const { return *this != Borders(); }
+
 bool Borders::any() const {
   for (const BorderLine& l : sides)
     if (l.is_set()) return true;
@@ -213,7 +225,7 @@ bool Borders::any() const {
 bool Alignment::operator==(const Alignment& o) const {
   return horizontal == o.horizontal && vertical == o.vertical && wrap_text == o.wrap_text && indent == o.indent &&
          rotation == o.rotation && shrink_to_fit == o.shrink_to_fit && direction == o.direction &&
-         justify_distributed == o.justify_distributed;
+         justify_distributed == o.justify_distributed && bottom_stated == o.bottom_stated;
 }
 
 // --- number formats ------------------------------------------------------------------------------
@@ -374,7 +386,12 @@ void Style::set_gradient(Color color1, Color color2, GradientStyle style, int va
   if (int(style) > int(GradientStyle::FromCenter))
     throw_out_of_range("A gradient style must be between 0 and 5, not " + std::to_string(int(style)));
   if (variant < 1 || variant > 4) throw_out_of_range("A gradient variant must be between 1 and 4, not " + std::to_string(variant));
-  fill.gradient = {true, color1, color2, style, variant};
+  fill.gradient = Gradient();
+  fill.gradient.on = true;
+  fill.gradient.color1 = color1;
+  fill.gradient.color2 = color2;
+  fill.gradient.style = style;
+  fill.gradient.variant = variant;
   fill.pattern = FillPattern::Solid;
   fill.foreground = color1;
 }
@@ -431,6 +448,7 @@ void apply_style_flags(Style& t, const Style& s, const StyleFlags& f) {
   auto side = [&](BorderSide b, bool on) {
     if (on || f.borders) t.borders[b] = s.borders[b];
   };
+  if (f.borders) t.borders = s.borders;
   side(BorderSide::Left, f.left_border);
   side(BorderSide::Right, f.right_border);
   side(BorderSide::Top, f.top_border);
@@ -447,7 +465,10 @@ void apply_style_flags(Style& t, const Style& s, const StyleFlags& f) {
     if (f.font_italic) t.font.italic = s.font.italic;
     if (f.font_underline) t.font.underline = s.font.underline;
     if (f.font_strike) t.font.strike = s.font.strike;
-    if (f.font_script) t.font.script = s.font.script;
+    if (f.font_script) {
+      t.font.script = s.font.script;
+      t.font.baseline_stated = s.font.baseline_stated;
+    }
   }
   if (f.number_format) {
     t.number = s.number;
@@ -462,7 +483,10 @@ void apply_style_flags(Style& t, const Style& s, const StyleFlags& f) {
       a.horizontal = b.horizontal;
       a.justify_distributed = b.justify_distributed;
     }
-    if (f.vertical_alignment) a.vertical = b.vertical;
+    if (f.vertical_alignment) {
+      a.vertical = b.vertical;
+      a.bottom_stated = b.bottom_stated;
+    }
     if (f.indent) a.indent = b.indent;
     if (f.rotation) a.rotation = b.rotation;
     if (f.wrap_text) a.wrap_text = b.wrap_text;

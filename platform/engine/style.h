@@ -48,7 +48,8 @@ constexpr int kNoteFillIndex = 80, kNoteTextIndex = 81;
 
 // A colour as a style keeps it: an exact ARGB value, an entry of the indexed palette or a theme
 // colour, each with its tint (-1 .. 1; files give one to any of them), or automatic (the program's
-// default, black text).
+// default, black text): Automatic where nothing gives a colour, AutomaticIndex where a file states
+// it (`auto="1"`, which a save writes back).
 struct Color {
   ColorKind kind = ColorKind::Automatic;
   uint32_t argb = 0xFF000000;  // for Rgb
@@ -135,6 +136,13 @@ enum class ScriptType : uint8_t { None,
                                   Superscript,
                                   Subscript };
 
+// The effects a file's font may give its letters beyond those of Font: drawn as outlines, with a
+// shadow, and the condensed and extended spacing of old fonts.
+enum FontEffect : uint8_t { kEffectCondense = 1,
+                            kEffectExtend = 2,
+                            kEffectOutline = 4,
+                            kEffectShadow = 8 };
+
 struct Font {
   std::string name = theme_font(FontScheme::Minor);
   double size = 11;  // points
@@ -148,7 +156,10 @@ struct Font {
   int charset = 1;  // 1: the default character set
   // Whether a file stated the character set (the default one too), which a save then states.
   bool charset_stated = false;
-  int family = 2;  // 2: swiss
+  // Whether a file stated the vertical alignment as the baseline (the default), which a save then states.
+  bool baseline_stated = false;
+  uint8_t effects = 0;  // FontEffect bits
+  int family = 2;       // 2: swiss
   FontScheme scheme = FontScheme::None;
   bool normalize_heights = false;
 
@@ -189,11 +200,25 @@ enum class GradientStyle : uint8_t { Horizontal,
                                      FromCorner,
                                      FromCenter };
 
+// A colour of a gradient at its position (0 .. 1 along the way it runs).
+struct GradientStop {
+  double position = 0;
+  Color color;
+  bool operator==(const GradientStop& o) const { return position == o.position && color == o.color; }
+};
+
+// A two-colour gradient in a direction. One read from a file keeps the file's form beside
+// (`as_read`; set_gradient clears it), which its save writes: a linear gradient's degree, a path's
+// rectangle the first colour fills (left, right, top, bottom, 0 .. 1) and every stop.
 struct Gradient {
   bool on = false;
   Color color1, color2;
   GradientStyle style = GradientStyle::Horizontal;
   int variant = 1;  // 1 .. 4: which way the colours run
+  bool as_read = false;
+  bool path = false;
+  double degree = 0, left = 0, right = 0, top = 0, bottom = 0;
+  std::vector<GradientStop> stops;
   bool operator==(const Gradient& o) const;
   bool operator!=(const Gradient& o) const { return !(*this == o); }
 };
@@ -246,13 +271,23 @@ struct BorderLine {
   bool operator!=(const BorderLine& o) const { return !(*this == o); }
 };
 
+// A cell's lines. A file's format may say more, kept as read for its save: the inside lines of an
+// area (vertical, horizontal), the left and right sides given as the reading order's start and
+// end, and a diagonal that no direction draws: its directions stated without a line, or its line
+// without a direction. A side keeps its colour without a line too (no program draws it).
 struct Borders {
   std::array<BorderLine, kCellBorderSides> sides;
+  BorderLine vertical, horizontal;
+  BorderLine diagonal;  // the file's diagonal line while neither diagonal side is set
+  bool left_as_start = false, right_as_end = false;
+  bool up_stated = false, down_stated = false;  // diagonalUp, diagonalDown while neither side is set
   // Throws EngineError for Horizontal and Vertical, which a single cell has not.
   BorderLine& operator[](BorderSide side);
   const BorderLine& operator[](BorderSide side) const;
   bool any() const;
-  bool operator==(const Borders& o) const { return sides == o.sides; }
+  // Whether anything above differs from no border: a line, a colour or what a file said.
+  bool says_anything() const;
+  bool operator==(const Borders& o) const;
   bool operator!=(const Borders& o) const { return !(*this == o); }
 };
 
@@ -289,6 +324,7 @@ struct Alignment {
   bool shrink_to_fit = false;
   TextDirection direction = TextDirection::Context;
   bool justify_distributed = false;
+  bool bottom_stated = false;  // a file gave the vertical alignment "bottom" (the default), which a save writes
   bool operator==(const Alignment& o) const;
   bool operator!=(const Alignment& o) const { return !(*this == o); }
 };

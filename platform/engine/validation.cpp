@@ -371,8 +371,9 @@ void lay_over(Style& out, const Style& format, SetParts& set) {
     out.number = format.number;
     out.custom = format.custom;
   });
+  // A side laid over is a line: a colour without one, which a file may give, draws nothing.
   for (size_t i = 0; i < kCellBorderSides; ++i)
-    part(format.borders.sides[i] != plain.borders.sides[i], set.sides[i], [&] { out.borders.sides[i] = format.borders.sides[i]; });
+    part(format.borders.sides[i].is_set(), set.sides[i], [&] { out.borders.sides[i] = format.borders.sides[i]; });
 }
 
 }  // namespace

@@ -432,7 +432,7 @@ class Worksheet {
   void set_transition_entry(bool on) { transition_entry_ = on; }
   // Whether the auto-filter filters the sheet's rows (files: filterMode); it holds only while the
   // auto-filter has columns that filter, and is false otherwise whatever was set.
-  bool filter_mode() const { return filter_mode_ && auto_filter_ && !filter_columns_.empty(); }
+  bool filter_mode() const;
   void set_filter_mode(bool on) { filter_mode_ = on; }
 
   // --- view ---

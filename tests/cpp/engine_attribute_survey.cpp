@@ -386,8 +386,8 @@ const XmlNode& nth(const XmlNode* list, const std::string& index) {
 
 // Compares a styles element before and after a save: the attributes its entry keeps (the ids and
 // counts, which are the writer's own, are only there) and its children, each with the one of the
-// same name and place after (a side given as start or end is written left or right; an automatic
-// colour as none, which means it, and a flag on as one without its val).
+// same name and place after (an automatic colour as none, which means it, and a flag on as one
+// without its val).
 void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, const std::string& where,
                     std::set<std::string>& covered) {
   const bool ids_only = before.name == "xf" || before.name == "cellStyle";
@@ -397,7 +397,8 @@ void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, co
       covered.insert(std::string(e->element) + "/" + name);
       static const std::string kOn = "1";
       const std::string* back = after.attr(name);
-      if (!back && name == "val" && (before.name == "b" || before.name == "i" || before.name == "strike")) back = &kOn;
+      if (!back && name == "val" && (before.name == "b" || before.name == "i" || before.name == "strike" || before.name == "condense" || before.name == "extend" || before.name == "outline" || before.name == "shadow"))
+        back = &kOn;
       const bool own = name == "count" || (ids_only && name != "numFmtId" && name.size() > 2 && name.compare(name.size() - 2, 2, "Id") == 0) ||
                        (name == "numFmtId" && std::atoi(value.c_str()) >= 164);
       if (!back)
@@ -408,8 +409,7 @@ void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, co
   const SurveyedElement* children = styles_entry(kStylesChildren, before, in_dxf);
   std::map<std::string, size_t> seen;
   for (const XmlNode& c : before.children) {
-    const std::string name = c.name == "start" ? "left" : c.name == "end" ? "right"
-                                                                          : c.name;
+    const std::string& name = c.name;
     if (children && survey_lists(children->kept, c.name)) covered.insert(std::string(children->element) + ">" + c.name);
     const size_t place = seen[name]++;
     const XmlNode* back = nullptr;
@@ -471,7 +471,7 @@ std::string kept_styles() {
   return std::string(kStylesOpen) +
          "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
          "<fonts count=\"2\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-         "<scheme val=\"minor\"/></font><font><b/><i/><strike/><u val=\"double\"/><vertAlign val=\"superscript\"/>"
+         "<scheme val=\"minor\"/></font><font><b/><i/><strike/><condense val=\"1\"/><extend val=\"1\"/><outline val=\"1\"/><shadow val=\"1\"/><u val=\"double\"/><vertAlign val=\"superscript\"/>"
          "<sz val=\"12\"/><color rgb=\"FF00B050\" tint=\"-0.499984740745262\"/><name val=\"Arial\"/><family val=\"1\"/>"
          "<charset val=\"0\"/><scheme val=\"major\"/></font></fonts>"
          "<fills count=\"8\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
@@ -491,7 +491,8 @@ std::string kept_styles() {
          "<color rgb=\"FFFF0000\"/></right><top style=\"dashed\"><color theme=\"3\"/></top><bottom style=\"double\">"
          "<color indexed=\"8\"/></bottom><diagonal style=\"hair\"><color rgb=\"FF00FF00\"/></diagonal></border>"
          "<border><start style=\"thick\"><color rgb=\"FF0000FF\"/></start><end style=\"dotted\"><color rgb=\"FF0000FF\"/>"
-         "</end><top/><bottom/><diagonal/></border></borders>"
+         "</end><top/><bottom/><diagonal/><vertical style=\"thin\"><color rgb=\"FF0000FF\"/></vertical>"
+         "<horizontal style=\"dashed\"><color theme=\"3\"/></horizontal></border></borders>"
          "<cellStyleXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
          "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
          "<cellXfs count=\"7\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
@@ -505,23 +506,28 @@ std::string kept_styles() {
          "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"6\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/>"
          "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"7\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs>"
          "<cellStyles count=\"2\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/><cellStyle name=\"Mine\" xfId=\"1\"/>"
-         "</cellStyles><dxfs count=\"1\"><dxf><font><b val=\"1\"/><i val=\"1\"/><strike val=\"1\"/><u/><color rgb=\"FF9C0006\"/></font>"
+         "</cellStyles><dxfs count=\"2\"><dxf><font><b val=\"1\"/><i val=\"1\"/><strike val=\"1\"/><u/><color rgb=\"FF9C0006\"/></font>"
          "<numFmt numFmtId=\"165\" formatCode=\"0.0%\"/><fill><patternFill patternType=\"lightGray\"><fgColor rgb=\"FFFF0000\"/>"
          "<bgColor theme=\"5\"/></patternFill></fill><border><left style=\"thin\"><color rgb=\"FF000000\"/></left>"
-         "<right style=\"thin\"/><top style=\"thin\"/><bottom style=\"thin\"/></border></dxf></dxfs>"
+         "<right style=\"thin\"/><top style=\"thin\"/><bottom style=\"thin\"/></border></dxf>"
+         "<dxf><fill><gradientFill degree=\"90\"><stop position=\"0\"><color theme=\"0\"/></stop><stop position=\"1\">"
+         "<color rgb=\"FF4472C4\"/></stop></gradientFill></fill><border diagonalUp=\"1\"><start style=\"thin\"/><end style=\"thin\">"
+         "<color indexed=\"8\"/></end><diagonal style=\"thin\"><color rgb=\"FF00FF00\"/></diagonal><vertical style=\"thin\"/>"
+         "<horizontal style=\"thin\"><color theme=\"4\"/></horizontal></border></dxf></dxfs>"
          "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>" +
          indexed_colors() + "</styleSheet>";
 }
 
 // The base package with a styles part of its own, the cells of the first row in its formats 1 to
-// `formats` (A1 in 1, B1 in 2, ...) and a rule of its first differential format.
-std::string with_styles(const std::string& styles, int formats = 6) {
+// `formats` (A1 in 1, B1 in 2, ...) and a rule of each of its first `dxfs` differential formats.
+std::string with_styles(const std::string& styles, int formats = 6, int dxfs = 1) {
   Case c;
   c.rows = "<sheetData><row r=\"1\">";
   for (int i = 1; i <= formats; ++i)
     c.rows += "<c r=\"" + column_name(i - 1) + "1\" s=\"" + std::to_string(i) + "\"><v>" + std::to_string(i) + "</v></c>";
   c.rows += "</row></sheetData>";
   c.sheet_tail = conditional("cellIs\" dxfId=\"0\" priority=\"1\" operator=\"greaterThan\"><formula>1</formula>");
+  if (dxfs > 1) c.sheet_tail += conditional("cellIs\" dxfId=\"1\" priority=\"2\" operator=\"lessThan\"><formula>0</formula>");
   return engine_test::edit_part(with_case(c), "xl/styles.xml", [&](const std::string&) { return styles; });
 }
 
@@ -537,7 +543,7 @@ std::map<std::string, std::string> cell_formats(const std::string& sheet) {
 }  // namespace
 
 TEST(EngineAttributeSurvey, EveryKeptStylesAttributeComesBackFromASave) {
-  const std::string source = with_styles(kept_styles());
+  const std::string source = with_styles(kept_styles(), 6, 2);
   auto before_parts = engine_test::package_parts(source), after_parts = engine_test::package_parts(resaved(source));
   const XmlNode before = xml_of(before_parts["xl/styles.xml"]), after = xml_of(after_parts["xl/styles.xml"]);
   const auto formats_before = cell_formats(before_parts["xl/worksheets/sheet1.xml"]),
@@ -581,8 +587,8 @@ TEST(EngineAttributeSurvey, EveryKeptStylesAttributeComesBackFromASave) {
 }
 
 TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
-  // Every attribute and element the styles tables name, away from its default; a gradient of another
-  // degree, one from other positions and one of three stops; and the same in a note's runs.
+  // Every attribute and element the styles tables name, away from its default; and the same in a
+  // note's runs.
   const std::string styles =
     std::string(kStylesOpen) +
     "<fonts count=\"1\"><font><condense/><extend val=\"1\"/><outline/><shadow val=\"true\"/><sz val=\"11\"/>"
@@ -604,8 +610,8 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
     "<charset val=\"0\"/><scheme val=\"minor\"/><condense/><extend/><outline/><shadow/><u val=\"double\"/></font>"
     "<fill><gradientFill><stop position=\"0\"><color theme=\"1\"/></stop></gradientFill></fill>"
     "<alignment horizontal=\"center\"/><protection locked=\"0\"/><border><left style=\"medium\"/><right style=\"dashed\"/>"
-    "<top style=\"double\"/><bottom style=\"thick\"/><diagonal style=\"thin\"/><vertical style=\"thin\"/>"
-    "<horizontal style=\"thin\"/><start style=\"thin\"/><end style=\"thin\"/></border></dxf></dxfs>"
+    "<top style=\"double\"/><bottom style=\"thick\"/><diagonal style=\"hair\"/><vertical style=\"dotted\"/>"
+    "<horizontal style=\"medium\"/><start style=\"dashDot\"/><end style=\"double\"/></border></dxf></dxfs>"
     "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight2\"/></styleSheet>";
   const auto run_of = [](const std::string& props) {
     return [props](std::string part) {
@@ -620,10 +626,7 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
       return engine_test::replace(part, "</text>", "<r><rPr><b/><sz val=\"9\"/></rPr><t>more</t></r></text>") + " ";
     });
   const auto [count, said] = warnings_of(source);
-  std::set<std::string> expected = {"attribute degree of gradientFill (a value without a model)",
-                                    "attribute left of gradientFill (a value without a model)",
-                                    "attribute position of stop (a value without a model)",
-                                    "element stop of gradientFill (the stops after the second)"};
+  std::set<std::string> expected;
   const auto in = [](std::string_view element) {
     return element.substr(0, 4) == "dxf " ? std::string(element.substr(4)) + " in a differential format" : std::string(element);
   };
@@ -642,7 +645,12 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
                            "element shadow of rPr", "fonts of a note's runs after its first"})
     EXPECT_NE(said.find(std::string("\"") + kComments + "\": the " + item + " ("), std::string::npos) << item << " in:\n"
                                                                                                       << said;
-  EXPECT_EQ(count, expected.size() + 5) << said;
+  // The differential format's border gives its left and right beside its start and end.
+  for (const char* item : {"start of a border that gives its left too is not kept: the left is read",
+                           "end of a border that gives its right too is not kept: the right is read"})
+    EXPECT_NE(said.find(std::string("the styles part: the ") + item), std::string::npos) << item << " in:\n"
+                                                                                         << said;
+  EXPECT_EQ(count, expected.size() + 7) << said;
 
   // At their defaults (flags stated off, sides that state nothing, a dxf's thin lines and single
   // underline, gradients from the centre and from the corner), nothing is named.
@@ -735,6 +743,24 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
     {{}, "<fonts count=\"", "<fonts x14ac:knownFonts=\"1\" count=\"", {"the styles part: the attribute knownFonts of fonts"}},
     {{}, "<font>", "<font><glow val=\"1\"/>", {"the styles part: the element glow of font (an element without a model)"}},
     {{}, "<fills count=\"", "<fills unknown=\"1\" count=\"", {"the styles part: the attribute unknown of fills"}},
+    // The children of the auto-filter, the rules, the print settings and the notes are declared too.
+    {{"",
+      "<autoFilter ref=\"A1:B3\"><filterColumn colId=\"0\"><filters><filter val=\"1\"/><unknownItem/></filters>"
+      "</filterColumn></autoFilter>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element unknownItem of filters (an element without a model)"}},
+    {{"",
+      "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" dxfId=\"0\" priority=\"1\" operator=\"equal\">"
+      "<formula>1</formula><unknownPart/></cfRule></conditionalFormatting>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element unknownPart of cfRule (an element without a model)"}},
+    {{"", "", "", "", "", "", "", "<headerFooter><oddHeader>x</oddHeader><unknownHeader>y</unknownHeader></headerFooter>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the element unknownHeader of headerFooter (an element without a model)"}},
+    {{"", "", "", "", "", "", "", "", "", false, "", "unknownMark=\"1\""}, nullptr, nullptr, {"the attribute unknownMark of comment (an attribute without a model)"}},
     // A break a program placed is no manual one: named, and not saved as one.
     {{"", "", "", "", "", "", "", "<rowBreaks count=\"1\" manualBreakCount=\"0\"><brk id=\"3\" max=\"16383\" man=\"0\"/></rowBreaks>"},
      nullptr,
@@ -754,6 +780,18 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
     for (const std::string& item : c.said) EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
                                                                                          << said;
   }
+  // A note's own properties and its text's phonetic guide have no model.
+  const std::string note = engine_test::edit_part(with_case({}), kComments, [](std::string part) {
+    return engine_test::replace(part, "</r></text>",
+                                "</r><rPh sb=\"0\" eb=\"1\"><t>a</t></rPh><phoneticPr fontId=\"0\"/></text>"
+                                "<commentPr locked=\"0\"/>") +
+           " ";
+  });
+  const auto [note_count, note_said] = warnings_of(note);
+  EXPECT_EQ(note_count, 3u) << note_said;
+  for (const char* item : {"the element rPh of text", "the element phoneticPr of text", "the element commentPr of comment"})
+    EXPECT_NE(note_said.find(item), std::string::npos) << item << " in:\n"
+                                                       << note_said;
   // An attribute on each of a thousand columns is named once; two hundred names an element does not
   // declare are named up to a bound.
   std::string columns = "<cols>", names;
@@ -795,8 +833,8 @@ TEST(EngineAttributeSurvey, TheBaseWidthMakesTheDefaultWidthWithoutOne) {
   }
 }
 
-// A text's phonetic guide (its runs and their settings) is named, in the shared strings and in a
-// cell's own text alike; the text reads without it.
+// A text's phonetic guide (its runs and their settings), and any child its declaration does not
+// take, is named, in the shared strings and in a cell's own text alike; the text reads without it.
 TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
   Workbook wb;
   wb.sheet(0).set_value(0, 0, CellValue::string("kanji"));
@@ -804,17 +842,18 @@ TEST(EngineAttributeSurvey, PhoneticGuidesOfTextsAreNamed) {
   save_workbook(wb, sink);
   const std::string guide = "<rPh sb=\"0\" eb=\"2\"><t>kana</t></rPh><phoneticPr fontId=\"0\" type=\"Hiragana\"/>";
   std::string xlsx = engine_test::edit_part(sink.bytes, "xl/sharedStrings.xml", [&](std::string part) {
-    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "</si>");
+    return engine_test::replace(part, "<si><t>kanji</t></si>", "<si><t>kanji</t>" + guide + "<unknownBit/></si>");
   });
   xlsx = engine_test::edit_part(xlsx, "xl/worksheets/sheet1.xml", [&](std::string part) {
     return engine_test::replace(part, "</row>", "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t>" + guide + "</is></c></row>");
   });
   const auto [count, said] = warnings_of(xlsx);
-  EXPECT_EQ(count, 4u) << said;
-  for (const char* item : {"the shared strings part: the element rPh of si (phonetic runs)",
-                           "the shared strings part: the element phoneticPr of si (phonetic settings)",
-                           "sheet \"Sheet1\": the element rPh of is (phonetic runs)",
-                           "sheet \"Sheet1\": the element phoneticPr of is (phonetic settings)"})
+  EXPECT_EQ(count, 5u) << said;
+  for (const char* item : {"the shared strings part: the element rPh of si (an element without a model)",
+                           "the shared strings part: the element unknownBit of si (an element without a model)",
+                           "the shared strings part: the element phoneticPr of si (an element without a model)",
+                           "sheet \"Sheet1\": the element rPh of is (an element without a model)",
+                           "sheet \"Sheet1\": the element phoneticPr of is (an element without a model)"})
     EXPECT_NE(said.find(item), std::string::npos) << item << " in:\n"
                                                   << said;
   LoadOptions options;

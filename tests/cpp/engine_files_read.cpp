@@ -721,8 +721,8 @@ TEST(EngineFilesRead, ProtectedRangesAsWritten) {
                                            "sheet \"Sheet1\": a protected range \"\" over \"C3" + end}));
 }
 
-// An auto-filter column of a criterion without a model is left out whole and named; the others
-// stay (top-10 and date groups among them). A link without a text of its own shows its cell's.
+// An auto-filter column of a criterion without a model, outside the range or repeating a column is
+// left out whole and named; the others stay (top-10 and date groups among them). A link without a text of its own shows its cell's.
 TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   const std::string xlsx = styled_package(
     "<si><t>s</t></si><si><t>shown</t></si>",
@@ -732,6 +732,8 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
     "<filterColumn colId=\"2\"><filters><dateGroupItem year=\"2024\" month=\"2\" dateTimeGrouping=\"year\"/>"
     "<dateGroupItem year=\"2024\" month=\"13\" dateTimeGrouping=\"month\"/></filters></filterColumn>"
     "<filterColumn colId=\"3\"><colorFilter dxfId=\"0\"/></filterColumn>"
+    "<filterColumn colId=\"7\"><filters><filter val=\"y\"/></filters></filterColumn><filterColumn colId=\"9\"/>"
+    "<filterColumn colId=\"1\"><filters><filter val=\"z\"/></filters></filterColumn>"
     "</autoFilter><hyperlinks><hyperlink ref=\"F1\" location=\"Sheet1!A1\"/><hyperlink ref=\"G1\" location=\"Sheet1!A2\"/>"
     "<hyperlink ref=\"H1\" location=\"Sheet1!A3\" display=\"other\"/></hyperlinks>");
   std::vector<FileWarning> warnings;
@@ -746,7 +748,7 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   EXPECT_EQ(ws.filter_columns()[1].values, std::vector<std::string>{"x"});
   EXPECT_TRUE(ws.filter_columns()[1].blanks);
   // A group names its parts down to its grouping (the month of a year's group is read but not
-  // asked); one of no date is left out.
+  // asked); one of no date is left out and named.
   ASSERT_EQ(ws.filter_columns()[2].dates.size(), 1u);
   EXPECT_EQ(ws.filter_columns()[2].dates[0].year, 2024);
   EXPECT_EQ(ws.filter_columns()[2].dates[0].grouping, DateGrouping::Year);
@@ -754,7 +756,12 @@ TEST(EngineFilesRead, FilterColumnsAndLinkTextsAsWritten) {
   for (const FileWarning& w : warnings)
     got.push_back(w.description);
   const std::string end = " is not kept: a save leaves it out";
-  EXPECT_EQ(got, (std::vector<std::string>{"sheet \"Sheet1\": the item colorFilter (colour filters of the auto-filter)" + end}));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                   "sheet \"Sheet1\": the filterColumn colId=\"7\" (and 1 more) is no column of the auto-filter's 4 and is left out",
+                   "sheet \"Sheet1\": the filterColumn colId=\"1\" repeats a column of the auto-filter and is left out (the first is read)",
+                   "sheet \"Sheet1\": the element colorFilter of filterColumn (an element without a model)" + end,
+                   "sheet \"Sheet1\": the dateGroupItem year=\"2024\" month=\"13\" dateTimeGrouping=\"month\" of the "
+                   "auto-filter's column 2 is no date's group and is left out"}));
   ASSERT_EQ(ws.hyperlinks().size(), 3u);
   EXPECT_EQ(ws.hyperlinks()[0].text_to_display, "s");
   EXPECT_EQ(ws.hyperlinks()[1].text_to_display, "2.5");

@@ -482,6 +482,30 @@ class AutoFilterKinds(Files):
         self.assertEqual([(c.field_index, c.is_dropdown_visible, c.visibledropdown) for c in shown.filter_columns],
                          [(0, True, True), (1, False, False)])
 
+    def test_a_files_column_without_criteria_keeps_its_button(self):
+        # A column that only hides its button and one that says nothing more than its field, beside
+        # one that lets every row through (its cells are blank).
+        book, _ = self.book()
+        columns = ('<filterColumn colId="0" hiddenButton="1"/><filterColumn colId="1"/>'
+                   '<filterColumn colId="2"><filters blank="1"/></filterColumn>')
+        read = self.edited(book, {"xl/worksheets/sheet1.xml": lambda s: re.sub(
+            r"<autoFilter [^>]*/>", '<autoFilter ref="A1:C11">%s</autoFilter>' % columns, s)})
+        for when, wb in (("read", read), ("saved", self.reopened(read, "kept.xlsx"))):
+            af = wb.worksheets.get(0).auto_filter
+            self.assertEqual([(c.field_index, c.is_dropdown_visible, c.filter_type) for c in af.filter_columns],
+                             [(0, False, t.FilterType.NONE), (1, True, t.FilterType.NONE),
+                              (2, True, t.FilterType.MULTIPLE_FILTERS)], when)
+            self.assertEqual(list(af.refresh(False)), [], when)  # a column without criteria filters nothing
+        if has_openpyxl():
+            read_back = run_openpyxl("import sys, openpyxl; print([(c.colId, bool(c.hiddenButton)) for c in "
+                                     "openpyxl.load_workbook(sys.argv[1]).active.auto_filter.filterColumn])",
+                                     self.path("kept.xlsx"))
+            self.assertEqual(read_back.strip(), "[(0, True), (1, False), (2, False)]")
+        # Shown again, the first says nothing and goes.
+        af = read.worksheets.get(0).auto_filter
+        af.filter_columns[0].is_dropdown_visible = True
+        self.assertEqual([c.field_index for c in af.filter_columns], [1, 2])
+
     def test_periods_around_today(self):
         today = datetime.date.today()
         book, af = self.book()

@@ -69,6 +69,46 @@ def with_parts(base, parts):
     return out.getvalue()
 
 
+# The parts the engine keeps no model of: path, content type, source part, relationship type, the
+# kind named.
+DROPPED = [
+    ("xl/pivotTables/pivotTable1.xml", ML + "pivotTable+xml", SHEET, "pivotTable", "pivot table"),
+    ("xl/pivotCache/pivotCacheDefinition1.xml", ML + "pivotCacheDefinition+xml", WORKBOOK,
+     "pivotCacheDefinition", "pivot cache"),
+    ("xl/pivotCache/pivotCacheRecords1.xml", ML + "pivotCacheRecords+xml",
+     "xl/pivotCache/pivotCacheDefinition1.xml", "pivotCacheRecords", "pivot cache records"),
+    ("xl/slicers/slicer1.xml", "application/vnd.ms-excel.slicer+xml", SHEET, "slicer", "slicer"),
+    ("xl/slicerCaches/slicerCache1.xml", "application/vnd.ms-excel.slicerCache+xml", WORKBOOK,
+     "slicerCache", "slicer cache"),
+    ("xl/timelines/timeline1.xml", "application/vnd.ms-excel.timeline+xml", SHEET, "timeline", "timeline"),
+    ("xl/timelineCaches/timelineCache1.xml", "application/vnd.ms-excel.timelineCache+xml", WORKBOOK,
+     "timelineCache", "timeline cache"),
+    ("xl/vbaProject.bin", "application/vnd.ms-office.vbaProject", WORKBOOK, "vbaProject", "VBA project"),
+    ("xl/connections.xml", ML + "connections+xml", WORKBOOK, "connections", "external connections"),
+    ("xl/queryTables/queryTable1.xml", ML + "queryTable+xml", "xl/tables/table1.xml", "queryTable",
+     "query table"),
+    ("xl/tables/table1.xml", ML + "table+xml", SHEET, "table", "table"),
+    ("customXml/item1.xml", "application/xml", WORKBOOK, "customXml", "custom XML"),
+    ("customXml/itemProps1.xml", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml",
+     "customXml/item1.xml", "customXmlProps", "custom XML properties"),
+    ("xl/printerSettings/printerSettings1.bin", ML + "printerSettings", SHEET, "printerSettings",
+     "printer settings"),
+    ("xl/chartsheets/sheet2.xml", ML + "chartsheet+xml", WORKBOOK, "chartsheet", "chart sheet"),
+    ("xl/ctrlProps/ctrlProp1.xml", "application/vnd.ms-excel.controlproperties+xml", SHEET, "ctrlProp",
+     "form control"),
+    ("xl/activeX/activeX1.xml", "application/vnd.ms-office.activeX+xml", SHEET, "control", "ActiveX control"),
+    ("xl/embeddings/oleObject1.bin", "application/vnd.openxmlformats-officedocument.oleObject", SHEET,
+     "oleObject", "embedded object"),
+    ("docProps/thumbnail.jpeg", "image/jpeg", "", "metadata/thumbnail", "picture"),
+    # A picture only the notes' VML drawing reaches (a note's picture fill).
+    ("xl/media/image7.png", "image/png", "xl/drawings/vmlDrawing1.vml", "image", "picture"),
+    # The header and footer's VML drawing of a sheet whose notes have one of their own.
+    ("xl/drawings/vmlDrawing9.vml", "application/vnd.openxmlformats-officedocument.vmlDrawing", SHEET,
+     "vmlDrawing", "VML drawing"),
+    ("xl/strange.dat", "application/x-strange", WORKBOOK, "strange", "part of type application/x-strange"),
+]
+
+
 class DroppedParts(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -113,43 +153,7 @@ class DroppedParts(unittest.TestCase):
 
     def test_each_kind_of_part_the_engine_keeps_no_model_of_is_named(self):
         x = "<x/>"
-        # path, content type, source part, relationship type, the kind named
-        cases = [
-            ("xl/pivotTables/pivotTable1.xml", ML + "pivotTable+xml", SHEET, "pivotTable", "pivot table"),
-            ("xl/pivotCache/pivotCacheDefinition1.xml", ML + "pivotCacheDefinition+xml", WORKBOOK,
-             "pivotCacheDefinition", "pivot cache"),
-            ("xl/pivotCache/pivotCacheRecords1.xml", ML + "pivotCacheRecords+xml",
-             "xl/pivotCache/pivotCacheDefinition1.xml", "pivotCacheRecords", "pivot cache records"),
-            ("xl/slicers/slicer1.xml", "application/vnd.ms-excel.slicer+xml", SHEET, "slicer", "slicer"),
-            ("xl/slicerCaches/slicerCache1.xml", "application/vnd.ms-excel.slicerCache+xml", WORKBOOK,
-             "slicerCache", "slicer cache"),
-            ("xl/timelines/timeline1.xml", "application/vnd.ms-excel.timeline+xml", SHEET, "timeline", "timeline"),
-            ("xl/timelineCaches/timelineCache1.xml", "application/vnd.ms-excel.timelineCache+xml", WORKBOOK,
-             "timelineCache", "timeline cache"),
-            ("xl/vbaProject.bin", "application/vnd.ms-office.vbaProject", WORKBOOK, "vbaProject", "VBA project"),
-            ("xl/connections.xml", ML + "connections+xml", WORKBOOK, "connections", "external connections"),
-            ("xl/queryTables/queryTable1.xml", ML + "queryTable+xml", "xl/tables/table1.xml", "queryTable",
-             "query table"),
-            ("xl/tables/table1.xml", ML + "table+xml", SHEET, "table", "table"),
-            ("customXml/item1.xml", "application/xml", WORKBOOK, "customXml", "custom XML"),
-            ("customXml/itemProps1.xml", "application/vnd.openxmlformats-officedocument.customXmlProperties+xml",
-             "customXml/item1.xml", "customXmlProps", "custom XML properties"),
-            ("xl/printerSettings/printerSettings1.bin", ML + "printerSettings", SHEET, "printerSettings",
-             "printer settings"),
-            ("xl/chartsheets/sheet2.xml", ML + "chartsheet+xml", WORKBOOK, "chartsheet", "chart sheet"),
-            ("xl/ctrlProps/ctrlProp1.xml", "application/vnd.ms-excel.controlproperties+xml", SHEET, "ctrlProp",
-             "form control"),
-            ("xl/activeX/activeX1.xml", "application/vnd.ms-office.activeX+xml", SHEET, "control", "ActiveX control"),
-            ("xl/embeddings/oleObject1.bin", "application/vnd.openxmlformats-officedocument.oleObject", SHEET,
-             "oleObject", "embedded object"),
-            ("docProps/thumbnail.jpeg", "image/jpeg", "", "metadata/thumbnail", "picture"),
-            # A picture only the notes' VML drawing reaches (a note's picture fill).
-            ("xl/media/image7.png", "image/png", "xl/drawings/vmlDrawing1.vml", "image", "picture"),
-            # The header and footer's VML drawing of a sheet whose notes have one of their own.
-            ("xl/drawings/vmlDrawing9.vml", "application/vnd.openxmlformats-officedocument.vmlDrawing", SHEET,
-             "vmlDrawing", "VML drawing"),
-            ("xl/strange.dat", "application/x-strange", WORKBOOK, "strange", "part of type application/x-strange"),
-        ]
+        cases = DROPPED
         package = with_parts(self.base(), [(path, content_type, owner, rel, x)
                                            for path, content_type, owner, rel, _ in cases])
         book, warnings = self.open(io.BytesIO(package))
@@ -162,6 +166,19 @@ class DroppedParts(unittest.TestCase):
         left = set(zipfile.ZipFile(io.BytesIO(saved)).namelist())
         self.assertEqual(left & {path for path, _, _, _, _ in cases}, set())
         self.assertEqual(self.open(io.BytesIO(saved))[1], [])
+
+    def test_a_part_no_reader_takes_is_named_whatever_it_holds(self):
+        # No reader takes these parts, so none checks them: XML that no reader could read leaves the
+        # workbook readable, each part named as it is when well-formed.
+        for name, body in (("cut short", b"<x><y>"), ("a DTD", b"<!DOCTYPE x [<!ENTITY a 'a'>]><x>&a;</x>"),
+                           ("a reference to no character", b"<x a='&#0;'/>"), ("tags that do not match", b"<x></y>"),
+                           ("a lone surrogate in UTF-16", b"\xff\xfe<\0x\0>\0\x00\xd8<\0/\0x\0>\0")):
+            with self.subTest(name):
+                package = with_parts(self.base(), [(path, content_type, owner, rel, body)
+                                                   for path, content_type, owner, rel, _ in DROPPED])
+                book, warnings = self.open(io.BytesIO(package))
+                self.assertEqual(self.dropped(warnings), sorted((path, kind) for path, _, _, _, kind in DROPPED))
+                self.assertEqual(book.worksheets.get(0).duvov.get("A1").value, 1)
 
     def test_a_chart_sheet_is_left_out_whole(self):
         # A chart sheet between two worksheets, the second of them active and named by a local name;

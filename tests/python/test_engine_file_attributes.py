@@ -12,6 +12,7 @@ import subprocess
 import unittest
 import zipfile
 
+import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python.book_support import OpenedFiles as Files, recorded
@@ -214,6 +215,23 @@ class Formats(Saves):
             self.assertEqual(got[0], ["darkGrid", "FF00FF00", "FFFF0000"])
             self.assertEqual(got[1][0::2], ["solid", "FFFFC7CE"])
 
+    def test_a_differential_side_of_a_colour_alone_draws_nothing_and_is_kept(self):
+        styles = (self.STYLES.replace('<borders count="1"><border><left/>', '<borders count="2"><border><left/>')
+                  .replace('</border></borders>', '</border><border><left style="thick"><color rgb="FFFF0000"/></left>'
+                           '<right/><top/><bottom/><diagonal/></border></borders>')
+                  .replace('</cellXfs>', '<xf numFmtId="0" fontId="0" fillId="0" borderId="1" xfId="0" applyBorder="1"/>'
+                           '</cellXfs>').replace('<cellXfs count="1">', '<cellXfs count="2">')
+                  .replace('<dxf><fill><patternFill patternType="darkGrid">', '<dxf><font><b/></font><border><left>'
+                           '<color rgb="FF00FF00"/></left></border><fill><patternFill patternType="darkGrid">'))
+        rows = _ROWS.replace('<c r="A3">', '<c r="A3" s="1">')
+        wb = self.opened(excel_package([("Sheet1", rows + self.RULES)], styles=styles))
+        shown = wb.worksheets.get(0).duvov.get(2, 0).get_display_style()  # the rule holds for 3
+        sides = json.loads(shown.to_json())["Borders"]
+        self.assertEqual((shown.font.is_bold, sides["Left"]["LineStyle"], sides["Left"]["Color"]),
+                         (True, int(t.CellBorderType.THICK), "#FFFF0000"))
+        dxfs = re.search(r"<dxfs.*</dxfs>", self.part(self.saved(wb), "xl/styles.xml")).group(0)
+        self.assertIn('<left><color rgb="FF00FF00"/></left>', dxfs)
+
     def test_tints_sides_given_as_start_and_end_and_the_calculate_mark_are_kept(self):
         styles = ('<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><sz val="11"/>'
                   '<color rgb="FF00B050" tint="-0.499984740745262"/><name val="Calibri"/></font></fonts>'
@@ -232,11 +250,14 @@ class Formats(Saves):
         style = wb.worksheets.get(0).duvov.get(0, 0).get_style()
         shown = [(c.r, c.g, c.b) for c in (style.font.color, style.foreground_color)]
         self.assertEqual(shown, [(0, 0x58, 0x28), (0xFF, 0x80, 0x80)])  # tinted, as LibreOffice shows them
+        sides = json.loads(style.to_json())["Borders"]  # the start and end are the left and right
+        self.assertEqual([(sides[k]["LineStyle"], sides[k]["Color"]) for k in ("Left", "Right")],
+                         [(int(t.CellBorderType.THIN), "#FF0000FF"), (int(t.CellBorderType.DOUBLE), None)])
         path = self.saved(wb)
         self.assertIn('<f ca="1">A1*2</f>', self.part(path, "xl/worksheets/sheet1.xml"))
         if HAS_OPENPYXL:
             got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.font.color.tint, a.fill.fgColor.indexed, "
-                                "a.fill.fgColor.tint, a.border.left.style, a.border.left.color.rgb, a.border.right.style, "
+                                "a.fill.fgColor.tint, a.border.start.style, a.border.start.color.rgb, a.border.end.style, "
                                 "ws['B1'].value]))", path)
             self.assertEqual(got, ["FF00B050", -0.499984740745262, 10, 0.5, "thin", "FF0000FF", "double", "=A1*2"])
             # LibreOffice shows the colours tinted (and writes them so).
@@ -244,6 +265,39 @@ class Formats(Saves):
             converted = self.through(name, program, command, path)
             got = self.openpyxl("a = ws['A1']\nprint(json.dumps([a.font.color.rgb, a.fill.fgColor.rgb]))", converted)
             self.assertEqual(got, ["FF005828", "FFFF8080"])
+
+    def test_a_gradient_keeps_its_form_until_it_is_set_again(self):
+        styles = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="3"><fill>'
+                  '<patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill>'
+                  '<gradientFill degree="30"><stop position="0"><color rgb="FF0000FF"/></stop><stop position="0.4">'
+                  '<color rgb="FF123456"/></stop><stop position="1"><color rgb="FFFFFF00"/></stop></gradientFill></fill>'
+                  '</fills><borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+                  '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+                  '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+                  '<xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1"/></cellXfs>'
+                  '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>')
+        rows = '<sheetData><row r="1"><c r="A1" s="1"><v>1</v></c><c r="B1" s="1"><v>2</v></c></row></sheetData>'
+
+        HORIZONTAL, VERTICAL = 0, 1  # the gradient styles
+
+        def shown(wb):  # what A1's gradient reports: its first two stops, in the direction nearest its degree
+            g = wb.worksheets.get(0).duvov.get(0, 0).get_style().get_two_color_gradient_setting()
+            return g.color1.to_argb(), g.color2.to_argb(), g.gradient_style_type
+
+        wb = self.opened(excel_package([("Sheet1", rows)], styles=styles))
+        self.assertEqual(shown(wb), (0xFF0000FF, 0xFF123456, VERTICAL))
+        cell = wb.worksheets.get(0).duvov.get(0, 1)
+        style = cell.get_style()
+        style.set_two_color_gradient(pictora.Color.from_argb(0xFF010203), pictora.Color.from_argb(0xFF040506),
+                                     HORIZONTAL, 1)
+        cell.set_style(style)
+        path = self.saved(wb)
+        self.assertEqual(shown(t.Workbook(path)), (0xFF0000FF, 0xFF123456, VERTICAL))
+        if HAS_OPENPYXL:
+            got = self.openpyxl("print(json.dumps([[c.fill.degree, [[s.position, s.color.rgb] for s in c.fill.stop]] "
+                                "for c in (ws['A1'], ws['B1'])]))", path)
+            self.assertEqual(got, [[30, [[0, "FF0000FF"], [0.4, "FF123456"], [1, "FFFFFF00"]]],
+                                   [90, [[0, "FF010203"], [1, "FF040506"]]]])
 
     def test_a_list_of_255_characters_inside_its_quotes_is_saved(self):
         items = ",".join(["abcd"] * 51)  # 254 characters

@@ -182,10 +182,8 @@ KNOWN = [
      "font's: the engine's fonts are whole"),
     ("libreoffice/openpyxl", r"Items C1 style", "openpyxl cannot name LibreOffice's named styles (it reads their "
      "formats in another order); the engine reads the name, and writes it so that openpyxl reads it"),
-    ("libreoffice/openpyxl", r"\S+ [A-Z]+\d+ font", "LibreOffice gives cells of the default look a format of their "
-     "own; the save writes them with the default one (no s), which openpyxl reads as no style"),
-    ("gnumeric/openpyxl", r"\S+ [A-Z]+\d+ (font|fill)", "as for LibreOffice: cells of the default look are written "
-     "with the default format, and empty cells of their column's format by the column's"),
+    ("gnumeric/openpyxl", r"\S+ [A-Z]+\d+ (font|fill)", "Gnumeric gives cells of the default look a format of their "
+     "own; they are written with the default format, and empty cells of their column's format by the column's"),
     ("gnumeric/openpyxl", r"\S+ column [A-Z]+", "Gnumeric's widths of 17 digits are written back to 15"),
 ]
 KNOWN_SHOWN = [

@@ -154,6 +154,18 @@ def _attrs(el):
     return {_local(k): v for k, v in el.attrib.items()}
 
 
+def _rich_texts(root):
+    """The characters of each rich text below `root` (a shared string, a note's text): its t and its
+    runs' t joined, without its phonetic runs'."""
+    def pieces(el):
+        for c in el:
+            if _local(c.tag) == "t":
+                yield c.text or ""
+            elif _local(c.tag) == "r":
+                yield from (t.text or "" for t in c if _local(t.tag) == "t")
+    return ["".join(pieces(el)) for el in root.iter() if _local(el.tag) in ("si", "is", "text")]
+
+
 # The values a save writes by their meaning, not as read, each with the test of what it writes: the
 # core part's modified is the time of the save, as the program whose files these are writes it (the
 # member reports the file's time until the save).
@@ -178,6 +190,10 @@ def outcome(case, saved, warnings, saving=None):
     source = ET.fromstring(case["xml"]) if case["part"] != "app" else ET.fromstring("<Properties>%s</Properties>"
                                                                                    % case["xml"])
     element, name = case["element"], case["name"]
+    # A text's characters are the same written plain or in a run without properties of its own.
+    if (case["kind"], name) == ("child", "t") and element in ("si", "is", "text", "r") and saved is not None:
+        if set(_rich_texts(saved)) & set(_rich_texts(source)):
+            return "kept"
     wanted = [e for e in source.iter() if _local(e.tag) == element]
     held = [e for e in saved.iter() if _local(e.tag) == element] if saved is not None else []
     if case["kind"] == "attribute":

@@ -266,6 +266,23 @@ FILE_CASES += [
      OUT_OF_RANGE % ("column number", "1e3", "1 to 16384")),
 ]
 
+# Every part read as a tree is checked in the pass that reads it, with the refusals of the parts
+# checked before they are read. (root: the part's root element as written)
+TREE_PARTS = [("[Content_Types].xml", "Types"), ("_rels/.rels", "Relationships"),
+              ("xl/_rels/workbook.xml.rels", "Relationships"), ("xl/workbook.xml", "workbook"),
+              ("xl/styles.xml", "styleSheet"), ("xl/theme/theme1.xml", "a:theme"),
+              ("docProps/core.xml", "cp:coreProperties"), ("docProps/app.xml", "Properties")]
+FILE_CASES += [
+    case
+    for part, root in TREE_PARTS
+    for case in (
+        ("a DTD in %s" % part, in_part(part, b"?>", b"?><!DOCTYPE x>"), DTD % part),
+        ("%s cut short" % part, lambda part=part: repacked(saved(), part, lambda body: body[:body.rindex(b"</")]),
+         'Cannot open the stream: the part "%s" is cut short: it ends before its element %s is closed' % (part, root)),
+        ("a reference to no character in %s" % part, in_part(part, b"?>\n<", b"?>\n<x a='&#xD800;'/><"),
+         NOT_WELL_FORMED % (part, 2, "xmlParseCharRef: invalid xmlChar value 55296")))
+]
+
 # name, the file's bytes, what is read from the workbook it opens as, what that is
 OPEN_CASES = [
     ("a merge of the whole sheet",
@@ -449,6 +466,45 @@ class PartForms(unittest.TestCase):
             with self.subTest(name):
                 ws = t.Workbook(io.BytesIO(build())).worksheets.get(0)
                 self.assertEqual((ws.name, ws.duvov.get("A1").value, ws.duvov.get("A3").value), expected)
+
+    def test_a_sheet_and_strings_under_other_names_read_as_at_their_own(self):
+        # The screen checks the parts by the names Excel gives them before they are read; under other
+        # names they are checked as they are read: the same cells, or the same refusal.
+        from tests.python.file_support import excel_package
+
+        rows = '<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2.5</v></c></row></sheetData>'
+        base = excel_package([("Data", rows)], ["<t>a\r\nb</t>"])
+        names = [(b"worksheets/sheet1.xml", b"data/cells.xml"), (b"sharedStrings.xml", b"texts.xml")]
+
+        def outcome(data, moved):
+            if moved:
+                src = zipfile.ZipFile(io.BytesIO(data))
+                out = io.BytesIO()
+                with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+                    for name in src.namelist():
+                        body, name = src.read(name), name.encode()
+                        for old, new in names:
+                            body, name = body.replace(old, new), name.replace(old, new)
+                        z.writestr(name.decode(), body)
+                data = out.getvalue()
+            try:
+                ws = t.Workbook(io.BytesIO(data)).worksheets.get(0)
+                return ws.duvov.get("A1").value, ws.duvov.get("B1").value
+            except RuntimeError as e:
+                message = e.args[0]
+                for old, new in names:
+                    message = message.replace(new.decode(), old.decode())
+                return message
+
+        sheet, strings = "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"
+        for name, part, edit in [("as written", sheet, lambda b: b),
+                                 ("tags that do not match", sheet, lambda b: b.replace(b"</sheetData>", b"</sheetDat>")),
+                                 ("a DTD", strings, lambda b: b.replace(b"<sst", b"<!DOCTYPE s><sst")),
+                                 ("cut short", strings, lambda b: b[:b.rindex(b"</")])]:
+            with self.subTest(name):
+                data = repacked(base, part, edit)
+                self.assertEqual(outcome(data, True), outcome(data, False))
+                self.assertEqual(isinstance(outcome(data, False), tuple), name == "as written")
 
     def test_elements_and_attributes_of_other_namespaces_are_not_read(self):
         main = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -771,7 +827,7 @@ class CorrectedValues(unittest.TestCase):
             (("500", "x", "0x2D", ids, "", "0"), lambda wb: (style(wb).font.size, style(wb).font.theme_color.tint), (409, 0),
              [part % ('sz val="500"', "a number above 0, at most 409", "409"),
               part % ('color tint="x"', tint, "0"),
-              part % ('gradientFill degree="0x2D"', "a whole number of degrees", "0")]),
+              part % ('gradientFill degree="0x2D"', "a number", "0")]),
             (("12", "0.5", "90", 'fontId="7" fillId="-1" borderId="x" xfId="3"', "", "0"),
              lambda wb: (style(wb).font.name, style(wb).font.size), ("Calibri", 11),
              [part % ('xf 1 of cellXfs fontId="7"', index % ("a font", 1), "the default font"),

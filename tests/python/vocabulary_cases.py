@@ -60,6 +60,12 @@ VALUES = {
     "oleSize": "A1:C5", "outlineLevel": 1, "r": None, "spans": None, "ht": 20, "s": None,
 }
 DATE = datetime.datetime(2024, 5, 6, 7, 8, 9)
+# Values of one class's attribute, where the one by name would say nothing there (a sort key over
+# the whole range, a year no date has).
+CLASS_VALUES = {("SortCondition", "ref"): "B2:B3", ("DateGroupItem", "year"): 2023}
+# Defaults the schema gives one class's attribute that its constructor leaves unset: no case's value.
+CLASS_DEFAULTS = {("CustomFilter", "operator"): "equal", ("SortCondition", "iconSet"): "3Arrows",
+                  ("InlineFont", "vertAlign"): "baseline", ("Font", "vertAlign"): "baseline"}
 
 # Constructor arguments of the classes that need some.
 def _required():
@@ -72,7 +78,7 @@ def _required():
     from openpyxl.worksheet.hyperlink import Hyperlink
     from openpyxl.worksheet.datavalidation import DataValidation
     from openpyxl.comments.comment_sheet import CommentRecord
-    from openpyxl.worksheet.filters import FilterColumn, CustomFilter, SortCondition, DateGroupItem
+    from openpyxl.worksheet.filters import FilterColumn, CustomFilter, CustomFilters, SortCondition, SortState, DateGroupItem
     from openpyxl.worksheet.pagebreak import Break
     from openpyxl.cell.text import PhoneticText, PhoneticProperties
     return {
@@ -87,7 +93,11 @@ def _required():
         FilterColumn: dict(colId=0),
         CustomFilter: dict(operator="greaterThan", val="1"),
         SortCondition: dict(ref="A2:A3"),
-        DateGroupItem: dict(year=2024, dateTimeGrouping="year"),
+        # A sort state sorts by a key; two comparisons are joined; a date is named down to its grouping.
+        SortState: dict(ref="A2:B3", sortCondition=[SortCondition(ref="A2:A3")]),
+        CustomFilters: dict(customFilter=[CustomFilter(operator="greaterThan", val="1"),
+                                          CustomFilter(operator="lessThan", val="5")]),
+        DateGroupItem: dict(year=2024, month=5, day=6, hour=7, minute=8, second=9, dateTimeGrouping="second"),
         Break: dict(id=2),
         PhoneticText: dict(sb=0, eb=1, t="a"),
         PhoneticProperties: dict(fontId=0),
@@ -95,6 +105,14 @@ def _required():
 
 
 REQUIRED = _required()
+
+
+def _concrete():
+    from openpyxl.styles.fills import Fill, PatternFill, GradientFill
+    return {Fill.__name__: (PatternFill, GradientFill)}
+
+
+_CONCRETE = _concrete()
 
 
 def _default(cls, name):
@@ -109,18 +127,36 @@ def _made(cls):
     return cls(**REQUIRED.get(cls, {}))
 
 
+def _set_alone(cls, name, value):
+    """An object of `cls` made with `name` set to `value`. A colour writes only the attribute of its
+    kind (rgb, indexed, theme or auto), which its constructor chooses: set after it, another kind
+    would write the default rgb in its place. A tint, which Excel gives theme colours, tints one."""
+    from openpyxl.styles.colors import Color
+    if cls is Color and name in ("indexed", "theme", "auto"):
+        return Color(**{name: value})
+    if cls is Color and name == "tint":
+        return Color(theme=VALUES["theme"], tint=value)
+    obj = _made(cls)
+    setattr(obj, name, value)
+    return obj
+
+
 def _value(cls, name, d):
     """A valid value of the descriptor `d` of `cls`.`name` other than its default, None for none."""
     default = SCHEMA_DEFAULTS.get(name, _default(cls, name))
     if isinstance(d, Relation):
         return None
     if isinstance(d, (Bool, NestedBool)):
+        # A child flag is off where the element is absent (a font's outline, unlike a border's).
         if default is None:
-            default = name in TRUE_BY_DEFAULT
+            default = name in TRUE_BY_DEFAULT and not isinstance(d, NestedBool)
         return not default
     if isinstance(d, (NoneSet, Set, NestedNoneSet, NestedSet)):
-        values = sorted(v for v in d.values if v is not None and v != default and v != "none")
+        schema = CLASS_DEFAULTS.get((cls.__name__, name))
+        values = sorted(v for v in d.values if v is not None and v not in (default, schema, "none"))
         return values[0] if values else None
+    if (cls.__name__, name) in CLASS_VALUES:
+        return CLASS_VALUES[cls.__name__, name]
     if name in VALUES:
         return VALUES[name]
     if isinstance(d, (MinMax, NestedMinMax)):
@@ -174,25 +210,31 @@ class Walk:
                 if depth >= 4:
                     continue
                 many = isinstance(d, (Sequence, NestedSequence))
-
-                def with_child(c, cls=cls, name=name, many=many):
-                    obj = _made(cls)
-                    setattr(obj, name, [c] if many else c)
-                    return build(obj)
-                # A child of its own kind is written under the name of its place; one of a list under its class's.
-                tag = _tag(child, tag) if many else (getattr(d, "name", None) or name)
-                try:
-                    made = with_child(_made(child))
-                except Exception as e:
-                    self.unmade.append("%s %s/%s: %s" % (self.part, "/".join(path), tag, e))
-                    continue
-                # A child made of defaults says nothing of its own but that it is there: only one
-                # that holds nothing else is a case; what the others hold are cases of their own.
-                if not getattr(child, "__attrs__", ()) and not getattr(child, "__elements__", ()):
-                    self.add(made, path, "child", tag, "")
-                self.walk(child, with_child, path + [tag], depth + 1)
+                # A child of its own kind, or an item of a sequence, is written under the name of its place;
+                # one of a wrapped list under its class's.
+                tag = _tag(child, tag) if isinstance(d, NestedSequence) else (getattr(d, "name", None) or name)
+                # An abstract child (a differential format's fill) is each of its kinds, under its own tag.
+                for kind, at in [(k, _tag(k, tag)) for k in _CONCRETE.get(child.__name__, ())] or [(child, tag)]:
+                    self.walk_child(cls, name, kind, many, build, path, at, depth)
             elif isinstance(d, Nested):
                 self.set_alone(cls, name, build, path, "child", tag)
+
+    def walk_child(self, cls, name, child, many, build, path, tag, depth):
+        """The cases of the child `child` of `cls` (its member `name`), written as `tag`."""
+        def with_child(c, cls=cls, name=name, many=many):
+            obj = _made(cls)
+            setattr(obj, name, [c] if many else c)
+            return build(obj)
+        try:
+            made = with_child(_made(child))
+        except Exception as e:
+            self.unmade.append("%s %s/%s: %s" % (self.part, "/".join(path), tag, e))
+            return
+        # A child made of defaults says nothing of its own but that it is there: only one
+        # that holds nothing else is a case; what the others hold are cases of their own.
+        if not getattr(child, "__attrs__", ()) and not getattr(child, "__elements__", ()):
+            self.add(made, path, "child", tag, "")
+        self.walk(child, with_child, path + [tag], depth + 1)
 
     def set_alone(self, cls, name, build, path, kind, written):
         """The case of `cls`.`name` (an attribute or a child of a simple value, `written` as its name)."""
@@ -200,8 +242,7 @@ class Walk:
         if value is None:
             return
         try:
-            obj = _made(cls)
-            setattr(obj, name, value)
+            obj = _set_alone(cls, name, value)
             root = build(obj)
         except Exception as e:
             self.unmade.append("%s %s/%s: %s" % (self.part, "/".join(path), written, e))

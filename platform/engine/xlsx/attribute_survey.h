@@ -6,9 +6,10 @@
 // that its declaration does not take is named by a load warning (`survey_attributes`), once per
 // kind: an attribute the declaration warns of when it is not at its default, and any attribute the
 // declaration does not hold at all (those of extension namespaces too, by their local name). The
-// children of the elements are declared the same way (`kBookChildren`, `kSheetChildren`,
-// `kStylesChildren`): a child not taken is named. Elements outside these tables are read whole by
-// readers of their own (cells, rules, filters, page setup) or named as items that are not kept.
+// children of the elements are declared the same way (`kBookChildren`, `kSheetChildren` with those
+// of the auto-filter, the rules and the print settings, `kStylesChildren`, `kCommentsChildren`): a
+// child not taken is named. Elements outside these tables are read whole by readers of their own
+// (cells, rules, filters, page setup) or named as items that are not kept.
 //
 // An attribute kept only while what it says holds is written from the model's state, not as read:
 // the filter mode only while the auto-filter has columns that filter, a frozen split only while
@@ -201,6 +202,25 @@ inline constexpr SurveyedElement kSheetChildren[] = {
    ""},
   {"sheetPr", "tabColor outlinePr pageSetUpPr", ""},
   {"sheetView", "pane selection", "pivotSelection"},
+  // The auto-filter and the sort states: a column holding a criterion its declaration does not take
+  // (by colour or by icon) is left out whole, as well as named.
+  {"autoFilter", "filterColumn sortState", ""},
+  {"filterColumn", "filters top10 customFilters dynamicFilter", ""},
+  {"filters", "filter dateGroupItem", ""},
+  {"customFilters", "customFilter", ""},
+  {"sortState", "sortCondition", ""},
+  // The rules: a colour scale, data bar or icon set is read to be named as a rule without a model.
+  {"conditionalFormatting", "cfRule", ""},
+  {"cfRule", "formula colorScale dataBar iconSet", ""},
+  {"dataValidations", "dataValidation", ""},
+  {"dataValidation", "formula1 formula2", ""},
+  // The print settings.
+  {"printOptions", "", ""},
+  {"pageMargins", "", ""},
+  {"pageSetup", "", ""},
+  {"headerFooter", "oddHeader oddFooter evenHeader evenFooter firstHeader firstFooter", ""},
+  {"rowBreaks", "brk", ""},
+  {"colBreaks", "brk", ""},
 };
 
 // The comments part: a note's cell and author (its font is its first run's). A note's own id and the
@@ -209,13 +229,27 @@ inline constexpr SurveyedElement kCommentsSurvey[] = {
   {"comment", "ref authorId", "guid shapeId:uint=0"},
 };
 
+// The children of a note: its own properties (commentPr) have no model.
+inline constexpr SurveyedElement kCommentsChildren[] = {
+  {"comment", "text", ""},
+};
+
+// The children of a rich text (a shared string's si, a cell's own is, a note's text) and of its runs
+// (a run's properties are declared with the styles part's, rPr): the phonetic guide of a text (its
+// runs rPh and their settings phoneticPr) has no model.
+inline constexpr SurveyedElement kTextChildren[] = {
+  {"si", "t r", ""},
+  {"is", "t r", ""},
+  {"text", "t r", ""},
+  {"r", "rPr t", ""},
+};
+
 // The styles part, read whole into the styles of the cells, the named styles and the differential
 // formats, and written anew from them: ids, counts and the xfs' apply flags are written from what
-// the styles hold, a number format's id is the writer's own, and a colour that is automatic is
-// written as none, which means it. A gradient keeps a direction of the model (its degree 0, 45, 90
-// or 135, or a path from the centre or from a corner) and its first two stops; another degree, a
-// path of other positions and the stops after the second are named. Within a differential format
-// the entries "dxf <element>" come first: its borders are thin lines and its underline single.
+// the styles hold, a number format's id is the writer's own, and a colour that nothing gives is
+// written as none, which means automatic (one given as auto is written so). A gradient is kept as
+// read, every stop. Within a differential format the entries "dxf <element>" come first: its
+// borders are thin lines and its underline single.
 inline constexpr SurveyedElement kStylesSurvey[] = {
   {"numFmts", "count", ""},
   {"numFmt", "numFmtId formatCode", ""},
@@ -229,6 +263,10 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"b", "val", ""},
   {"i", "val", ""},
   {"strike", "val", ""},
+  {"condense", "val", ""},
+  {"extend", "val", ""},
+  {"outline", "val", ""},
+  {"shadow", "val", ""},
   {"u", "val", ""},
   {"vertAlign", "val", ""},
   {"sz", "val", ""},
@@ -251,6 +289,8 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"diagonal", "style", ""},
   {"start", "style", ""},
   {"end", "style", ""},
+  {"vertical", "style", ""},
+  {"horizontal", "style", ""},
   {"xf",
    "numFmtId fontId fillId borderId xfId quotePrefix applyNumberFormat applyFont applyFill applyBorder applyAlignment "
    "applyProtection",
@@ -263,6 +303,11 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"dxf right", "", "style=thin"},
   {"dxf top", "", "style=thin"},
   {"dxf bottom", "", "style=thin"},
+  {"dxf diagonal", "", "style=thin"},
+  {"dxf start", "", "style=thin"},
+  {"dxf end", "", "style=thin"},
+  {"dxf vertical", "", "style=thin"},
+  {"dxf horizontal", "", "style=thin"},
   {"dxf u", "", "val=single"},
   {"rgbColor", "rgb", ""},
   {"tableStyles", "count", "defaultTableStyle=TableStyleMedium9 defaultPivotStyle=PivotStyleLight16"},
@@ -273,13 +318,13 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
 // which it loses nothing after '=' (a flag's `val` is "1" when it has none). The lists that hold
 // recently used colours and table styles are named as items of the part.
 inline constexpr SurveyedElement kStylesChildren[] = {
-  {"font", "b i strike u vertAlign sz color name family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
+  {"font", "b i strike condense extend outline shadow u vertAlign sz color name family charset scheme", ""},
   {"rPr", "b i strike u vertAlign sz color rFont family charset scheme", "condense=0 extend=0 outline=0 shadow=0"},
   {"fill", "patternFill gradientFill", ""},
   {"patternFill", "fgColor bgColor", ""},
   {"gradientFill", "stop", ""},
   {"stop", "color", ""},
-  {"border", "left right top bottom diagonal start end", "vertical horizontal"},
+  {"border", "left right top bottom diagonal start end vertical horizontal", ""},
   {"left", "color", ""},
   {"right", "color", ""},
   {"top", "color", ""},
@@ -287,11 +332,13 @@ inline constexpr SurveyedElement kStylesChildren[] = {
   {"diagonal", "color", ""},
   {"start", "color", ""},
   {"end", "color", ""},
+  {"vertical", "color", ""},
+  {"horizontal", "color", ""},
   {"xf", "alignment protection", ""},
   {"dxf", "font numFmt fill border", "alignment protection"},
   {"dxf font", "b i strike u color", "name sz vertAlign family charset scheme condense=0 extend=0 outline=0 shadow=0"},
-  {"dxf fill", "patternFill", "gradientFill"},
-  {"dxf border", "left right top bottom", "diagonal vertical horizontal start end"},
+  {"dxf fill", "patternFill gradientFill", ""},
+  {"dxf border", "left right top bottom diagonal vertical horizontal start end", ""},
 };
 
 // The lists of the styles part and what each holds (the walk of the children above reaches them

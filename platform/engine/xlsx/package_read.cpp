@@ -9,9 +9,9 @@ const std::vector<std::string>& Package::names() const { return parts_.names(); 
 
 bool Package::has(const std::string& name) const { return index_.count(name) > 0; }
 
-bool Package::read(const std::string& name, std::vector<unsigned char>& out) const {
+bool Package::read(const std::string& name, std::vector<unsigned char>& out, XmlSink* sink) const {
   if (!has(name)) return false;
-  if (const std::string* held = parts_.whole(name)) {
+  if (const std::string* held = parts_.whole(name, sink)) {
     out.assign(held->begin(), held->end());
     return true;
   }
@@ -22,9 +22,9 @@ bool Package::read(const std::string& name, std::vector<unsigned char>& out) con
 }
 
 std::optional<XmlNode> Package::xml(const std::string& name) const {
-  std::vector<unsigned char> buf;
-  if (!read(name, buf)) return std::nullopt;
-  return parse_xml(buf);
+  TreeBuilder tree;
+  if (!has(name) || !parts_.read_checked(name, tree)) return std::nullopt;
+  return tree.take();
 }
 
 }  // namespace engine::files::xlsx

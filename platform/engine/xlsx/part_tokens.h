@@ -25,10 +25,13 @@ namespace engine::files::xlsx {
 // screen's open of the package, a part as the text the screen handed on or as it inflates. It owns the
 // parts the screen left to their readers (PartTexts::deferred), so that none is read before it is
 // screened:
+// - a part read as a tree (`read_checked`) is checked by the pass that builds the tree;
 // - a part read whole (`whole`, `read_entry`) is screened first, as the screen screens a part;
 // - a part read in pieces (`pieces`) comes with its check, which its reader feeds as it inflates;
-// - `read` runs the load and then screens every deferred part no read has checked; when the load
-//   fails it screens those first, so that a package is refused as the screen would refuse it.
+// - `read` runs the load and then screens every deferred part the screen checks first (a sheet or
+//   the shared strings: screened_first) that no read has checked; when the load fails it screens
+//   those first, so that a package is refused as the screen would refuse it. The other parts are
+//   checked only when they are read: one no reader takes never makes the package unreadable.
 // No reader opens an entry of the package itself: every read of a part goes through one of these.
 class PartReader {
  public:
@@ -54,10 +57,15 @@ class PartReader {
   const std::vector<std::string>& names() const { return names_; }
   // A part read whole: its text, screened first when it was deferred; null when the screen holds no
   // text of it (it is then read from the package: read_entry).
-  const std::string* whole(const std::string& part) const;
+  // With `sink`, the part is handed to it in the pass that checks it (or, checked already, in a pass
+  // of its own).
+  const std::string* whole(const std::string& part, XmlSink* sink = nullptr) const;
   // The first `limit` bytes of a part as it inflates (a deferred one screened first) into `bytes`;
   // false when the package has no such part.
   bool read_entry(const std::string& part, std::string& bytes, uint64_t limit) const;
+  // A part read once, checked as it is read (the screen's refusals) and handed to `sink` in the same
+  // pass; false when the package has no such part. A part left to its reader is checked then.
+  bool read_checked(const std::string& part, XmlSink& sink) const;
   // A part read in pieces: the text the screen handed on, or its entry opened to inflate, with what
   // its reader must check of it as it inflates when the screen left it to its reader.
   struct EntryCloser {
@@ -117,11 +125,10 @@ class PartTokens {
 
   PartTokens(const PartReader& package, const std::string& part) : part_(part) {
     PartReader::Pieces source = package.pieces(part);
-    if (source.held) {
+    if (source.held)
       held_ = *source.held;
-      return;
-    }
-    file_ = std::move(source.file);
+    else
+      file_ = std::move(source.file);
     // A part the screen left to be read as it inflates: checked here as it is read (what was clamped
     // noted on its first read), and read as the screen would have rewritten it (UTF-8, line ends
     // normalised, spans and areas clamped).

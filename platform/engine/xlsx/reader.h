@@ -27,7 +27,7 @@ namespace engine::files::xlsx {
 namespace ss = orcus::spreadsheet;
 using sv = std::string_view;
 
-// --- a small XML tree over liborcus's SAX parser (xml.cpp) ---------------------------------------
+// --- a small XML tree, built by the check that reads a part (xml.cpp) ------------------------------
 
 struct XmlNode {
   std::string name;                                        // local name
@@ -63,6 +63,20 @@ struct XmlNode {
   }
 };
 
+// The tree of a part as its check reads it (PartReader::read_checked): local names, no namespace
+// declarations, each element's text (its runs joined) beside its children.
+class TreeBuilder final : public XmlSink {
+ public:
+  void start(sv name, const Attributes& attributes) override;
+  void end() override;
+  void text(sv text) override;
+  XmlNode take() { return std::move(root_); }
+
+ private:
+  XmlNode root_;
+  std::vector<XmlNode*> open_;  // the elements open, the innermost last
+};
+// The tree of an XML text, checked as a part is.
 XmlNode parse_xml(const std::vector<unsigned char>& bytes);
 
 // An xsd:boolean: "1" and "true" are true ("0", "false" and anything else false).
@@ -111,7 +125,8 @@ class Package {
  public:
   explicit Package(const PartReader& parts);
   bool has(const std::string& name) const;
-  bool read(const std::string& name, std::vector<unsigned char>& out) const;
+  // A part's bytes; with `sink`, handed to it in the pass that checks the part.
+  bool read(const std::string& name, std::vector<unsigned char>& out, XmlSink* sink = nullptr) const;
   std::optional<XmlNode> xml(const std::string& name) const;
   const std::vector<std::string>& names() const;
 
@@ -119,12 +134,14 @@ class Package {
     std::string type, target;
     bool external = false;
   };
-  // The relationships of a part by id (targets resolved to package paths unless external).
-  std::map<std::string, Rel> rels(const std::string& part) const;
+  // The relationships of a part by id (targets resolved to package paths unless external), its
+  // relationships part read once.
+  const std::map<std::string, Rel>& rels(const std::string& part) const;
 
  private:
   const PartReader& parts_;
-  std::set<std::string> index_;  // of the names
+  std::set<std::string> index_;                                     // of the names
+  mutable std::map<std::string, std::map<std::string, Rel>> rels_;  // by the part they are of
 };
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
@@ -152,6 +169,8 @@ struct FontExtras {
   std::optional<ScriptType> script;
   std::optional<FontScheme> scheme;
   std::optional<int> family, charset;
+  uint8_t effects_given = 0, effects = 0;  // FontEffect bits: those the font gives, and those on
+  bool baseline_stated = false;            // vertAlign given as the baseline
   bool any() const { return parts() != 0; }
   // The FontPart bits of what this sets.
   uint16_t parts() const;
@@ -175,8 +194,13 @@ struct FillExtras {
 };
 
 struct BorderExtras {
-  std::array<BorderLine, kCellBorderSides> sides;
+  Borders borders;
 };
+
+// A gradientFill element: the model's direction and two colours, and the file's form.
+Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected = nullptr);
+// A border element, of a cell's format or (`dxf`) of a differential format, whose lines are thin.
+Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected = nullptr);
 
 struct StyleExtras {
   std::vector<FontExtras> fonts;

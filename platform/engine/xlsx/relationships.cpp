@@ -37,8 +37,9 @@ std::string rels_path_of(const std::string& part) {
 
 }  // namespace
 
-std::map<std::string, Package::Rel> Package::rels(const std::string& part) const {
-  std::map<std::string, Rel> out;
+const std::map<std::string, Package::Rel>& Package::rels(const std::string& part) const {
+  if (auto read = rels_.find(part); read != rels_.end()) return read->second;
+  std::map<std::string, Rel>& out = rels_[part];
   auto x = xml(rels_path_of(part));
   if (!x) return out;
   for (const XmlNode& r : x->children) {

@@ -1,8 +1,8 @@
-// The check every XLSX package passes before liborcus reads it. liborcus trusts its input: its zip
-// reader allocates what an entry's header declares, and its XML parser asserts on a character
-// reference beyond U+10FFFF and reads past the end of a truncated part. So each entry is inflated
-// here first, with libzip and under limits, and each XML part is read by libxml2 (which reports
-// what it refuses), streaming, so that the check costs a fixed buffer whatever the package holds.
+// The check every XLSX package passes before or as its parts are read. Each entry is inflated here
+// first, with libzip and under limits (a header may declare any size), and each XML part is read by
+// libxml2 (which reports what it refuses), streaming, so that the check costs a fixed buffer whatever
+// the package holds: the sheets and the shared strings here, before the tokenizer that reads them;
+// the other parts in the pass of their reader (PartCheck with an XmlSink), once, and only when read.
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -392,6 +392,11 @@ struct XmlCheck {
   bool line_ends = false;     // the part holds a CR, which XML reads as a line end (line_ends.h)
   std::string root;           // the name of the part's root element, as written
   std::string bad_reference;  // a character reference in a processing instruction that is no character
+  XmlSink* sink = nullptr;    // handed the part as it is read, when given
+  // Of the tag being read, kept from tag to tag so that reading one allocates nothing.
+  Attributes attributes;
+  XmlSink::Attributes local;
+  std::vector<std::string> values;  // of the attributes `local` gives otherwise than written
 };
 
 // The first "&#...;" in `text` that names no character (U+0000, a surrogate, beyond U+10FFFF) or
@@ -445,22 +450,56 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     return;
   }
   if (check->depth == 1 && check->root.empty()) check->root = reinterpret_cast<const char*>(name);
-  Attributes attrs;
-  for (const xmlChar** a = attributes; a && a[0]; a += 2)
-    attrs.emplace_back(reinterpret_cast<const char*>(a[0]), a[1] ? reinterpret_cast<const char*>(a[1]) : "");
-  for (size_t i = 0; i < attrs.size() && !check->strict; ++i) {  // a declaration, or a relationship's Type
-    const std::string_view n = attrs[i].first;
+  const auto value_of = [](const xmlChar* v) { return std::string_view(v ? reinterpret_cast<const char*>(v) : ""); };
+  for (const xmlChar** a = attributes; a && a[0] && !check->strict; a += 2) {  // a declaration, or a relationship's Type
+    const std::string_view n = value_of(a[0]);
     check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_of(n) == "Type") &&
-                    attrs[i].second.substr(0, kStrict.size()) == kStrict;
+                    value_of(a[1]).substr(0, kStrict.size()) == kStrict;
   }
   const std::string_view element = local_of(reinterpret_cast<const char*>(name));
-  if (check->clamp || (element != "col" && element != "f")) return;
+  // The attributes as views, for what reads them: most tags of a sheet need none.
+  const bool clamps = !check->clamp && (element == "col" || element == "f");
+  if (!check->sink && !clamps) return;
+  Attributes& attrs = check->attributes;
+  attrs.clear();
+  for (const xmlChar** a = attributes; a && a[0]; a += 2) attrs.emplace_back(value_of(a[0]), value_of(a[1]));
+  if (check->sink) {
+    // libxml2 gives an ampersand of a value, however written, as "&#38;" (it leaves references to
+    // entities in values for a tree to tell apart; no other '&' reaches a value).
+    XmlSink::Attributes& local = check->local;
+    std::vector<std::string>& values = check->values;
+    local.clear();
+    values.clear();
+    values.reserve(attrs.size());  // `local` holds views of them
+    for (const auto& [n, v] : attrs) {
+      if (n == "xmlns" || n.substr(0, 6) == "xmlns:") continue;
+      local.emplace_back(local_of(n), v);
+      std::string type;  // a Strict relationship type by its Transitional name
+      if (n == "Type" && v.substr(0, kStrict.size()) == kStrict && !(type = transitional_name(v)).empty()) {
+        local.back().second = values.emplace_back(std::move(type));
+      } else if (v.find('&') != std::string_view::npos) {
+        std::string& value = values.emplace_back(v);
+        for (size_t at = 0; (at = value.find("&#38;", at)) != std::string::npos; ++at) value.replace(at, 5, "&");
+        local.back().second = value;
+      }
+    }
+    check->sink->start(element, local);
+  }
+  if (!clamps) return;
   for (auto& a : attrs) a.first = local_of(a.first);
   check->clamp = needs_clamp(element, attrs);
 }
 
 void on_end_element(void* ctx, const xmlChar*) {
-  --static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private)->depth;
+  auto* check = static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+  --check->depth;
+  if (check->sink) check->sink->end();
+}
+
+// Text and CDATA, for a sink (the check alone asks for neither).
+void on_characters(void* ctx, const xmlChar* text, int length) {
+  auto* check = static_cast<XmlCheck*>(static_cast<xmlParserCtxt*>(ctx)->_private);
+  check->sink->text(std::string_view(reinterpret_cast<const char*>(text), size_t(length)));
 }
 
 // A SAX handler of the first interface, for the callbacks above.
@@ -805,7 +844,7 @@ constexpr uint64_t kHeldBytes = 16 * kMiB;
 // `size`, what it inflates to, is the room it takes; a part in UTF-16 or UTF-32 (`wide`) is decoded
 // to UTF-8 as it inflates.
 std::string entry_text(zip_t* za, zip_uint64_t index, uint64_t size, std::optional<unicode::Wide> wide = std::nullopt) {
-  std::unique_ptr<zip_file_t, EntryCloser> f(zip_fopen_index(za, index, 0));
+  std::unique_ptr<zip_file_t, EntryCloser> f(za ? zip_fopen_index(za, index, 0) : nullptr);
   std::string out;
   out.reserve(size_t(wide ? size / 2 : size));
   std::optional<unicode::WideDecoder> decoder;
@@ -885,7 +924,7 @@ struct PartCheck::State {
 };
 
 PartCheck::PartCheck(const std::string& shown, const char* name, std::string_view head, zip_t* za, zip_uint64_t index,
-                     uint64_t size)
+                     uint64_t size, XmlSink* sink)
     : s_(new State) {
   State& s = *s_;
   s.shown = shown;
@@ -901,6 +940,10 @@ PartCheck::PartCheck(const std::string& shown, const char* name, std::string_vie
     s.converter = std::make_unique<TextDecoder>(s.encoding);
     if (!s.converter->ok())
       s.refuse(s.part + " declares the encoding \"" + s.encoding + "\", which the reader does not know");
+  }
+  if (sink) {
+    s.check.sink = sink;
+    s.sax.characters = s.sax.ignorableWhitespace = s.sax.cdataBlock = on_characters;
   }
   s.parser.reset(xmlCreatePushParserCtxt(&s.sax, nullptr, nullptr, 0, name));
   if (!s.parser) throw std::bad_alloc();
@@ -1026,7 +1069,7 @@ class Screen {
     if (!f) refuse("the XLSX file is damaged (truncated or corrupted): " + part + " cannot be inflated (" + zip_strerror(za_) + ")");
     std::optional<PartCheck> check;
     uint64_t inflated = 0;
-    bool xml = false, first = true;
+    bool xml = false, first = true, unchecked = false;
     std::optional<std::string> held;  // the part as it inflates, within kHeldBytes
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer_.get(), 64 * 1024);
@@ -1040,14 +1083,20 @@ class Screen {
         first = false;
         xml = n > 0 && !legacy_drawing(st.name) && is_xml(st.name, buffer_.get(), size_t(n));
         if (!xml) continue;
-        check.emplace(shown_, st.name, std::string_view(buffer_.get(), size_t(n)), za_, i, st.size);
+        texts_.entries[st.name] = {i, st.size};
+        const std::string_view head(buffer_.get(), size_t(n));
         const bool fits = may_defer && held_total_ + st.size <= kHeldBytes;
-        if (may_defer && !fits && check->in_pieces()) {
+        // A part its reader takes as it inflates (UTF-8 or wide) is left to it: past what is held,
+        // or when the pass that reads it checks it.
+        const bool in_pieces = encoding_of(head).empty() || wide_of(head);
+        if (may_defer && in_pieces && !fits) {
           texts_.deferred.insert(st.name);
           texts_.not_held.insert(st.name);
           deferred_.push_back(i);
           return;
         }
+        unchecked = may_defer && in_pieces && !screened_first(st.name);
+        if (!unchecked) check.emplace(shown_, st.name, head, za_, i, st.size);
         if (fits) {
           held.emplace().reserve(size_t(st.size));
           held_total_ += st.size;
@@ -1058,6 +1107,11 @@ class Screen {
         continue;
       }
       const std::string_view raw(buffer_.get(), size_t(n));
+      if (unchecked) {
+        held->append(raw);
+        if (n == 0) break;
+        continue;
+      }
       const std::string_view chunk = check->feed(raw, n == 0);
       // A part in an encoding of iconv's is held as written and converted whole where it is rewritten.
       if (held) held->append(check->wide() || check->encoding().empty() ? chunk : raw);
@@ -1066,11 +1120,35 @@ class Screen {
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
     if (xml && !held && !texts_.parts.count(st.name)) texts_.not_held.insert(st.name);  // unless rewritten below
-    if (check && check->rewritten())
+    if (unchecked) {
+      texts_.unchecked.insert(st.name);
+      texts_.parts.emplace(st.name, PartText{std::move(*held), false});
+    } else if (check && check->rewritten())
       to_rewrite_.push_back({i, check->clamp(), check->line_ends(), check->strict(), check->encoding(), std::move(held),
                              check->wide(), st.size});
     else if (held)
       texts_.parts.emplace(st.name, PartText{std::move(*held), false});
+  }
+
+  // A part held as it inflated and not checked yet (PartTexts::unchecked), checked from that text as
+  // entry() checks a part.
+  // `sink`, when given, is handed the part in the same pass.
+  void held(zip_uint64_t i, const std::string& name, std::string raw, XmlSink* sink = nullptr) {
+    PartCheck check(shown_, name.c_str(), raw, za_, i, raw.size(), sink);
+    std::string text;
+    text.reserve(raw.size());
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t at = 0;; at += kPiece) {
+      const std::string_view piece = std::string_view(raw).substr(std::min(at, raw.size()), kPiece);
+      const bool last = at + piece.size() >= raw.size();
+      text.append(check.feed(piece, last));  // UTF-8 or wide: what the check gives is the text
+      if (last) break;
+    }
+    if (check.rewritten())
+      to_rewrite_.push_back({i, check.clamp(), check.line_ends(), check.strict(), check.encoding(), std::move(text),
+                             check.wide(), raw.size()});
+    else
+      texts_.parts.emplace(name, PartText{std::move(text), false});
   }
 
   // 3. Parts in UTF-8 with the Transitional names, line ends normalised, spans and areas clamped.
@@ -1115,6 +1193,12 @@ class Screen {
 };
 
 }  // namespace
+
+bool screened_first(std::string_view part) {
+  const size_t slash = part.rfind('/');
+  const std::string_view folder = part.substr(0, slash + 1), file = part.substr(slash + 1);
+  return folder == "xl/worksheets/" || file.substr(0, 13) == "sharedStrings";
+}
 
 OpenedPackage open_package(std::string_view content) {
   OpenedPackage out;
@@ -1171,28 +1255,51 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
 
 void screen_parts(std::string_view content, const std::string& shown, PartTexts& texts, std::vector<std::string>& notes,
                   const std::vector<std::string>& names) {
-  if (std::none_of(names.begin(), names.end(), [&](const std::string& name) { return texts.deferred.count(name) > 0; }))
-    return;
+  const auto left_to_reader = [&](const std::string& name) { return texts.deferred.count(name) || texts.unchecked.count(name); };
+  if (std::none_of(names.begin(), names.end(), left_to_reader)) return;
   std::string error;
   if (!texts.package) texts.package = open_zip(content, ZIP_CHECKCONS, error);  // the screen's open, else one like it
   if (!texts.package) fail(ErrorKind::FileFormat, "open", shown, "the zip archive cannot be read again (" + error + ")");
   zip_t* za = texts.package.get();
   std::vector<std::pair<zip_uint64_t, std::string>> left;  // in the package's order, as the screen goes
   for (const std::string& name : names) {
-    if (!texts.deferred.count(name)) continue;
+    if (!left_to_reader(name)) continue;
     const zip_int64_t at = zip_name_locate(za, name.c_str(), ZIP_FL_ENC_RAW);
     if (at < 0) fail(ErrorKind::FileFormat, "open", shown, part_name(name.c_str()) + " cannot be found again");
     left.emplace_back(zip_uint64_t(at), name);
   }
   std::sort(left.begin(), left.end());
   Screen screen(za, shown, notes, {});
-  for (const auto& [at, name] : left) screen.entry(at, false);
+  for (const auto& [at, name] : left) {
+    auto held = texts.parts.find(name);
+    if (texts.unchecked.count(name) && held != texts.parts.end())
+      screen.held(at, name, std::move(held->second.text));
+    else
+      screen.entry(at, false);
+  }
   PartTexts checked = screen.finish();
   for (auto& [name, text] : checked.parts) {
     texts.not_held.erase(name);
     texts.parts.insert_or_assign(name, std::move(text));
   }
-  for (const auto& [at, name] : left) texts.deferred.erase(name);  // once every one passed
+  for (const auto& [at, name] : left) {  // once every one passed
+    texts.deferred.erase(name);
+    texts.unchecked.erase(name);
+  }
+}
+
+void screen_held(const std::string& shown, PartTexts& texts, const std::string& name, std::vector<std::string>& notes,
+                 XmlSink& sink) {
+  auto held = texts.parts.find(name);
+  const PartTexts::Entry* entry = texts.entry(name);
+  if (!texts.unchecked.count(name) || held == texts.parts.end() || !entry || !texts.package)
+    throw std::logic_error("the part \"" + name + "\" is not held unchecked");
+  Screen screen(texts.package.get(), shown, notes, {});
+  screen.held(entry->index, name, std::move(held->second.text), &sink);
+  PartTexts checked = screen.finish();
+  texts.parts.erase(held);
+  for (auto& [part, text] : checked.parts) texts.parts.insert_or_assign(part, std::move(text));
+  texts.unchecked.erase(name);
 }
 
 bool entry_names(::zip* za, std::vector<std::string>& names) {

@@ -40,6 +40,19 @@ struct PartTexts {
   // Of those, the ones past what is held that the screen left to be checked where they are read, as
   // they inflate (PartCheck), or by screen_parts before any other reader takes them.
   std::set<std::string> deferred;
+  // Parts in `parts` held as they inflated, not checked yet: the parts read as trees, which their
+  // reader checks in the pass that builds the tree (PartCheck with an XmlSink), or screen_parts
+  // before any other reader takes them. A part no reader reads is never checked.
+  std::set<std::string> unchecked;
+  // Where each XML part is in the package and what it inflates to, as the screen found them.
+  struct Entry {
+    uint64_t index = 0, size = 0;
+  };
+  std::map<std::string, Entry> entries;
+  const Entry* entry(const std::string& name) const {
+    auto found = entries.find(name);
+    return found == entries.end() ? nullptr : &found->second;
+  }
   // The screen's open of the package, which the readers of the parts it does not hold read through.
   std::shared_ptr<struct zip> package;
   const PartText* find(const std::string& name) const {
@@ -58,10 +71,15 @@ struct OpenedPackage {
   FileFormat format = FileFormat::Unknown;
 };
 OpenedPackage open_package(std::string_view content);
-// Inflates every entry of a package under the limits and reads every XML part with a parser that
-// reports: throws EngineError (FileFormat, naming the file and the part) for a damaged zip, a part
-// over a limit, a DTD, or a part that is not well-formed XML (character references beyond U+10FFFF,
-// to U+0000 or to a lone surrogate among them). Nothing reaches liborcus before this passes. Column
+// Whether the screen checks a part before any reader takes it: the parts read by the tokenizer (the
+// sheets and the shared strings), whose reader checks nothing of XML itself. Every other XML part in
+// UTF-8 or a wide encoding is checked by the pass of its reader, and only when it is read.
+bool screened_first(std::string_view part);
+// Inflates every entry of a package under the limits and reads the XML parts screened_first takes
+// with a parser that reports: throws EngineError (FileFormat, naming the file and the part) for a
+// damaged zip, a part over a limit, a DTD, or a part that is not well-formed XML (character
+// references beyond U+10FFFF, to U+0000 or to a lone surrogate among them). The other XML parts in
+// UTF-8 or a wide encoding are held `unchecked`, for the pass of their reader to check. Column
 // spans beyond the sheet are clamped and array formulas over most of a sheet taken out (their cells
 // keep their values), and the line ends of parts that hold a CR in their content normalised as XML
 // reads them: the parts' texts are returned, and `notes` says what was clamped. An XML part past the
@@ -74,14 +92,30 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown_name, s
 // rewrites are added to `texts`, and none is deferred after it.
 void screen_parts(std::string_view content, const std::string& shown_name, PartTexts& texts,
                   std::vector<std::string>& notes, const std::vector<std::string>& names);
+// What the check of a part reads, as a reader that builds from the same pass takes it: elements by
+// their local names, their attributes by local names without the namespace declarations (a Strict
+// relationship type given its Transitional name), text in UTF-8 with XML's line ends and references read.
+class XmlSink {
+ public:
+  using Attributes = std::vector<std::pair<std::string_view, std::string_view>>;
+  virtual ~XmlSink() = default;
+  virtual void start(std::string_view name, const Attributes& attributes) = 0;
+  virtual void end() = 0;
+  virtual void text(std::string_view text) = 0;
+};
+// The screen of a part held unchecked (PartTexts::unchecked), `sink` handed the part in the same pass:
+// its text becomes the one screen_parts would give.
+void screen_held(const std::string& shown_name, PartTexts& texts, const std::string& name, std::vector<std::string>& notes,
+                 XmlSink& sink);
 // The screen's check of one XML part, fed the part as it inflates: the same refusals, naming the file
 // and the part. `head` is the part's first piece (its encoding is read there: an encoding the readers
 // do not know is refused).
 class PartCheck {
  public:
   // `package`, `entry` and `size`: where the part is, for what the check reads again of a part refused.
+  // `sink`, when given, is handed the part as the check reads it.
   PartCheck(const std::string& shown_name, const char* part, std::string_view head, struct zip* package, uint64_t entry,
-            uint64_t size);
+            uint64_t size, XmlSink* sink = nullptr);
   ~PartCheck();
   PartCheck(const PartCheck&) = delete;
   PartCheck& operator=(const PartCheck&) = delete;

@@ -45,10 +45,13 @@ class RichText {
     const sv n = t.name();
     if (skip_at_ == 0 && props_at_ == 0) {
       if (n == "rPh" && !empty) skip_at_ = depth_ + 1;
-      // The phonetic guide of a text (its runs and their settings) has no model.
-      if ((n == "rPh" || n == "phoneticPr") && depth_ == 0 && passed_over)
-        passed_over->emplace("element " + std::string(n) + " of " + holder,
-                             n == "rPh" ? "phonetic runs" : "phonetic settings");
+      // A child of the text or of a run that its declaration does not take (a phonetic guide). The
+      // children of nearly every string (a text's t and r, a run's rPr and t) are not looked up.
+      const bool in_run = run_at_ && depth_ == run_at_;
+      if (passed_over && (depth_ == 0 || in_run) && n != "t" && n != (in_run ? "rPr" : "r"))
+        survey_children(
+          *surveyed(kTextChildren, in_run ? sv("r") : sv(holder)), 1, [&](size_t) { return n; },
+          [](size_t) { return true; }, "", *passed_over);
       if (n == "r") {
         nested_ |= run_at_ != 0;
         if (!run_at_ && !empty) {

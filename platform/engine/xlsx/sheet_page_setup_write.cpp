@@ -13,6 +13,11 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
   out.start("filterColumn").int_attr("colId", c.field);
   if (!ws.auto_filter_buttons() || c.hidden_button) out.attr("hiddenButton", "1");
+  if (c.empty()) {
+    // Its button's state alone.
+    out.end();
+    return;
+  }
   if (c.top10_items > 0) {
     out.start("top10");
     if (!c.top10_top) out.attr("top", "0");
@@ -134,7 +139,7 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
   const std::vector<FilterColumn>& columns = ws.filter_columns();
   for (int32_t field = 0; field < range->column_count(); ++field) {
     while (next < columns.size() && columns[next].field < field) ++next;
-    if (next < columns.size() && columns[next].field == field && !columns[next].empty())
+    if (next < columns.size() && columns[next].field == field)
       write_filter_column(out, ws, columns[next]);
     else if (!ws.auto_filter_buttons())
       out.start("filterColumn").int_attr("colId", field).attr("hiddenButton", "1").end();

@@ -69,7 +69,7 @@ class SheetItems::Scanner {
   void start_element(sv n) {
     ++depth_;
     if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
-    if (depth_ > 1 && depth_ <= kNamedDepth + 1) survey_child(opened_[depth_ - 2], n);
+    if (depth_ > 1 && depth_ <= kNamedDepth + 1 && !ext_depth_) survey_child(opened_[depth_ - 2], n);
     if (depth_ <= kNamedDepth) opened_[depth_ - 1].assign(n.data(), n.size());
     if (depth_ == 2 && n == "extLst") in_sheet_ext_ = true;
     if (!rules_.empty() || skipped_depth_ ||
@@ -79,7 +79,7 @@ class SheetItems::Scanner {
     }
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
-    if (!ext_depth_ && (depth_ <= 4 || !out_.filter_columns.empty())) survey(n);  // a filter's criteria are deeper
+    if (!ext_depth_ && depth_ <= kNamedDepth + 1) survey(n);  // down to a filter's criteria
     if (n == "col") {
       const std::string* level_text = attr(kOutlineLevel);
       const int level = level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, "the col", kOutlineLevel, &out_.corrected) : 0;
@@ -299,12 +299,6 @@ class SheetItems::Scanner {
     out_.split_y = y;
     if (const std::string* top_left = attr("topLeftCell")) try_parse_cell_name(*top_left, out_.split_cell);
   }
-  // The kind of an auto-filter criterion the engine has no model of, null for others.
-  static const char* filter_kind(sv n) {
-    return n == "colorFilter"  ? "colour filters of the auto-filter"
-           : n == "iconFilter" ? "icon filters of the auto-filter"
-                               : nullptr;
-  }
   // An item of the worksheet, or the first element of one of its extensions, that has no model.
   // A value read otherwise than written, named on load (the first kMaxCorrected of a part).
   void correct(std::string what) {
@@ -360,9 +354,9 @@ class SheetItems::Scanner {
           correct("the autoFilter ref=\"" + ref->substr(0, 64) + "\" is no area of the sheet and is left out");
         }
       }
-    } else if (!out_.filter_columns.empty() && filter_kind(n)) {
-      // A criterion without a model: its column is left out whole.
-      out_.passed_over.emplace(std::string(n), filter_kind(n));
+    } else if (depth_ == 4 && opened_[2] == "filterColumn" && !out_.filter_columns.empty() && n != "extLst" &&
+               !survey_lists(surveyed(kSheetChildren, "filterColumn")->kept, n)) {
+      // A criterion its declaration does not take (named as such): its column is left out whole.
       drop_filter_column_ = true;
     } else if (n == "filterColumn") {
       FilterColumn c;
@@ -501,7 +495,15 @@ class SheetItems::Scanner {
         else
           named = false;
       }
-    if (named && is_valid_date(d.year, d.month, d.day)) c.dates.push_back(d);
+    if (named && is_valid_date(d.year, d.month, d.day)) {
+      c.dates.push_back(d);
+      return;
+    }
+    std::string written;
+    for (sv name : kDateGroupParts)
+      if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
+    correct("the dateGroupItem" + written + (grouping ? " dateTimeGrouping=\"" + grouping->substr(0, 32) + "\"" : "") +
+            " of the auto-filter's column " + std::to_string(c.field) + " is no date's group and is left out");
   }
   // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
   // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a
@@ -615,7 +617,7 @@ class SheetItems::Scanner {
   bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
   SortState* sort_state_ = nullptr;  // the sort state being read
   int breaks_ = 0;                   // the breaks being read: 1 of rows, 2 of columns
-  static constexpr int kNamedDepth = 3;
+  static constexpr int kNamedDepth = 4;
   std::string opened_[kNamedDepth];  // the elements open down to the depth whose children are declared
   std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;         // of the elements left out, open

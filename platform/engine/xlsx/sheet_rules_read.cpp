@@ -169,11 +169,14 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
     if (d.name != "dxf") continue;
     Style s;
     if (const XmlNode* f = d.child("font")) {
-      // What a rule's font changes, as the writer keeps it (not its scheme, family or character set).
+      // What a rule's font changes, as the writer keeps it (not its scheme, family, character set,
+      // effects or a baseline stated).
       FontExtras e = read_font(*f, corrected);
       e.scheme.reset();
       e.family.reset();
       e.charset.reset();
+      e.effects_given = 0;
+      e.baseline_stated = false;
       e.apply(s.font);
     }
     if (const XmlNode* nf = d.child("numFmt")) {
@@ -187,7 +190,11 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
         s.custom = code;
     }
     if (const XmlNode* fill = d.child("fill")) {
-      if (const XmlNode* p = fill->child("patternFill")) {
+      if (const XmlNode* g = fill->child("gradientFill")) {
+        s.fill.gradient = read_gradient(*g, corrected);
+        s.fill.pattern = FillPattern::Solid;
+        s.fill.foreground = s.fill.gradient.color1;
+      } else if (const XmlNode* p = fill->child("patternFill")) {
         // A differential fill's colour is its background; no pattern type means solid. A solid
         // fill's foreground, which shows nothing, is kept as the fill's background colour.
         std::optional<Color> bg = color_of(p->child("bgColor"), corrected);
@@ -206,18 +213,7 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
         }
       }
     }
-    if (const XmlNode* b = d.child("border")) {
-      // clang-format off
-      constexpr std::pair<sv, BorderSide> kSides[] = {{"left", BorderSide::Left}, {"right", BorderSide::Right},
-                                                      {"top", BorderSide::Top}, {"bottom", BorderSide::Bottom}};
-      // clang-format on
-      for (const auto& [name, side] : kSides)
-        if (const XmlNode* l = b->child(name))
-          if (l->attr("style") && l->get("style") != "none") {
-            s.borders[side].style = LineStyle::Thin;
-            if (std::optional<Color> c = color_of(l->child("color"), corrected)) s.borders[side].color = *c;
-          }
-    }
+    if (const XmlNode* b = d.child("border")) s.borders = read_border(*b, true, corrected);
     out.push_back(std::move(s));
   }
   return out;

@@ -47,6 +47,14 @@ inline constexpr std::pair<FillPattern, const char*> kPatternNames[] = {
   {FillPattern::Gray6, "gray0625"},
 };
 
+// A font's effects, in the order a font element gives them.
+inline constexpr std::pair<FontEffect, const char*> kFontEffectNames[] = {
+  {kEffectCondense, "condense"},
+  {kEffectExtend, "extend"},
+  {kEffectOutline, "outline"},
+  {kEffectShadow, "shadow"},
+};
+
 inline constexpr std::pair<TextAlignment, const char*> kHorizontalNames[] = {
   {TextAlignment::Left, "left"},
   {TextAlignment::Center, "center"},

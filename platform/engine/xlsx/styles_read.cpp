@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
@@ -34,14 +35,17 @@ std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* correc
   }
   if (const std::string* ix = n->attr("indexed")) {
     int k = integer_in(*ix, INT32_MIN, INT32_MAX);
-    if (k == 64) return Color::automatic();
     if ((k >= 0 && k <= 65) || k == kNoteFillIndex || k == kNoteTextIndex) {
       Color c = Color::indexed(k);
       c.tint = tint;
       return c;
     }
   }
-  if (n->attr("auto")) return Color::automatic();
+  if (const std::string* a = n->attr("auto")) {
+    Color c;
+    if (truthy(*a)) c.kind = ColorKind::AutomaticIndex;
+    return c;
+  }
   return std::nullopt;
 }
 
@@ -110,27 +114,7 @@ bool path_from_corner(const XmlNode& g) {
   return true;
 }
 
-constexpr std::string_view kWithoutModel = "an attribute without a model", kValueWithoutModel = "a value without a model";
-
-// What a gradient says beyond the model's directions and first two stops.
-void survey_gradient(const XmlNode& g, const std::string& prefix, std::map<std::string, std::string>& out) {
-  if (g.get("type") == "path") {
-    bool center = true;
-    for (const char* side : {"left", "right", "top", "bottom"}) center = center && std::atof(g.get(side, "0").c_str()) == 0.5;
-    if (!center && !path_from_corner(g)) out.emplace(prefix + "attribute left of gradientFill", std::string(kValueWithoutModel));
-  } else {
-    const double degree = std::atof(g.get("degree", "0").c_str());
-    if (degree != 0 && degree != 45 && degree != 90 && degree != 135)
-      out.emplace(prefix + "attribute degree of gradientFill", std::string(kValueWithoutModel));
-  }
-  size_t stops = 0;
-  for (const XmlNode& s : g.children) {
-    if (s.name != "stop") continue;
-    if (stops < 2 && std::atof(s.get("position", "0").c_str()) != double(stops))
-      out.emplace(prefix + "attribute position of stop", std::string(kValueWithoutModel));
-    if (++stops == 3) out.emplace(prefix + "element stop of gradientFill", "the stops after the second");
-  }
-}
+constexpr std::string_view kWithoutModel = "an attribute without a model";
 
 // The entry of an element in one of the styles tables, the differential formats' own first.
 template <size_t N>
@@ -150,7 +134,6 @@ void survey_node(const XmlNode& n, bool in_dxf, const std::string& prefix, std::
   const SurveyedElement* e = entry_in(kStylesSurvey, n, in_dxf);
   for (const auto& [name, value] : n.attrs)
     if (!e || survey_not_taken(*e, name, value)) named("attribute " + name + " of " + n.name, kWithoutModel);
-  if (n.name == "gradientFill" && !in_dxf) survey_gradient(n, prefix, out);
   const SurveyedElement* children = entry_in(kStylesChildren, n, in_dxf);
   if (!children) children = surveyed(kStylesLists, n.name);
   for (const XmlNode& c : n.children) {
@@ -199,20 +182,42 @@ void check_xf_ids(const XmlNode& xf, size_t index, sv list, const XfIdCounts& co
   }
 }
 
+// A format's number format id that names neither a built-in format nor one of the part's: its cells
+// show General, or a date for the ids of the formats of East Asian locales, which the file does
+// not spell out (as the import reads them).
+void check_number_format_id(const XmlNode& xf, size_t index, sv list, const std::set<int64_t>& defined,
+                            std::vector<std::string>& corrected) {
+  const std::string* v = xf.attr("numFmtId");
+  if (!v) return;
+  const std::optional<int64_t> id = checked_integer(*v, 0, INT32_MAX);
+  if (id && (defined.count(*id) || (*id <= 255 && !builtin_number_format(int(*id)).empty()))) return;
+  const bool locale_date = id && ((*id >= 27 && *id <= 36) || (*id >= 50 && *id <= 58));
+  note_corrected(corrected, "the xf " + std::to_string(index) + " of " + std::string(list), "numFmtId", *v,
+                 "the id of a built-in number format or of one of the part's numFmts",
+                 locale_date ? "the date format 14" : "General");
+}
+
 void read_xf_list(const XmlNode& root, sv name, std::vector<XfExtras>& out, std::vector<std::string>& corrected) {
   const XmlNode* list = root.child(name);
   if (!list) return;
   XfIdCounts counts;
   for (size_t i = 0; i < std::size(kXfIds); ++i) counts[i] = count_of(root, kXfIds[i].list, kXfIds[i].element);
+  std::set<int64_t> formats;
+  if (const XmlNode* numFmts = root.child("numFmts"))
+    for (const XmlNode& f : numFmts->children)
+      if (const std::string* id = f.attr("numFmtId"); id && f.name == "numFmt")
+        if (std::optional<int64_t> n = checked_integer(*id, 0, INT32_MAX)) formats.insert(*n);
   for (const XmlNode& xf : list->children) {
     if (xf.name != "xf") continue;
     check_xf_ids(xf, out.size(), name, counts, corrected);
+    check_number_format_id(xf, out.size(), name, formats, corrected);
     XfExtras e;
     e.quote_prefix = truthy(xf.get("quotePrefix"));
     if (const XmlNode* a = xf.child("alignment")) {
       Alignment al;
       al.horizontal = horizontal_of(a->get("horizontal"));
       al.vertical = vertical_of(a->get("vertical"));
+      al.bottom_stated = a->get("vertical") == "bottom";
       al.wrap_text = truthy(a->get("wrapText"));
       const std::string item = "the alignment of the xf " + std::to_string(out.size()) + " of " + std::string(name);
       if (const std::string* indent = a->attr("indent"))
@@ -244,6 +249,87 @@ void read_xf_list(const XmlNode& root, sv name, std::vector<XfExtras>& out, std:
 
 }  // namespace
 
+Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
+  Gradient out;
+  out.on = out.as_read = true;
+  out.path = g.get("type") == "path";
+  const auto number = [&](const XmlNode& n, const char* name, double& to) {
+    const std::string* v = n.attr(name);
+    if (!v) return;
+    if (double d; written_number(*v, d) && std::isfinite(d))
+      to = d;
+    else if (corrected)
+      note_corrected(*corrected, "the " + n.name, name, *v, "a number", number_to_text(to));
+  };
+  for (const auto& [name, to] : {std::pair<const char*, double*>{"degree", &out.degree}, {"left", &out.left}, {"right", &out.right}, {"top", &out.top}, {"bottom", &out.bottom}})
+    number(g, name, *to);
+  for (const XmlNode& s : g.children) {
+    if (s.name != "stop") continue;
+    GradientStop stop;
+    number(s, "position", stop.position);
+    // A stop holds its colour; one without any shows nothing and is left out.
+    if (std::optional<Color> c = color_of(s.child("color"), corrected)) {
+      stop.color = *c;
+      out.stops.push_back(stop);
+    }
+  }
+  // The model's direction and two colours: a path from its corner or its centre; a linear
+  // gradient by its degree.
+  out.color1 = out.stops.empty() ? Color::automatic() : out.stops[0].color;
+  out.color2 = out.stops.size() < 2 ? out.color1 : out.stops[1].color;
+  out.style = out.path            ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
+              : out.degree == 90  ? GradientStyle::Horizontal
+              : out.degree == 45  ? GradientStyle::DiagonalDown
+              : out.degree == 135 ? GradientStyle::DiagonalUp
+                                  : GradientStyle::Vertical;
+  return out;
+}
+
+Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected) {
+  // A differential format's lines are thin, whatever style they name but none.
+  const auto line = [&](const char* name) {
+    BorderLine l;
+    const XmlNode* n = b.child(name);
+    if (!n) return l;
+    l.style = line_of(n->get("style"));
+    if (dxf && n->attr("style") && n->get("style") != "none") l.style = LineStyle::Thin;
+    if (std::optional<Color> c = color_of(n->child("color"), corrected)) l.color = *c;
+    return l;
+  };
+  Borders out;
+  // The reading order's start and end are the left and right sides: kept as given, unless the
+  // border gives the left or right too, which is read.
+  const BorderLine left = line("left"), start = line("start"), right = line("right"), end = line("end");
+  out.left_as_start = left == BorderLine() && start != BorderLine();
+  out.right_as_end = right == BorderLine() && end != BorderLine();
+  const auto note = [&](bool dropped, const char* what) {
+    if (dropped && corrected && corrected->size() < kMaxCorrected &&
+        std::find(corrected->begin(), corrected->end(), what) == corrected->end())
+      corrected->push_back(what);
+  };
+  note(!out.left_as_start && start != BorderLine(), "the start of a border that gives its left too is not kept: the left is read");
+  note(!out.right_as_end && end != BorderLine(), "the end of a border that gives its right too is not kept: the right is read");
+  out[BorderSide::Left] = out.left_as_start ? start : left;
+  out[BorderSide::Right] = out.right_as_end ? end : right;
+  out[BorderSide::Top] = line("top");
+  out[BorderSide::Bottom] = line("bottom");
+  out.vertical = line("vertical");
+  out.horizontal = line("horizontal");
+  // A file has one diagonal line, drawn up, down or both ways; one drawn no way, or directions
+  // without a line, are kept as given.
+  const BorderLine diagonal = line("diagonal");
+  const bool up = truthy(b.get("diagonalUp")), down = truthy(b.get("diagonalDown"));
+  if (diagonal.is_set() && (up || down)) {
+    if (up) out[BorderSide::DiagonalUp] = diagonal;
+    if (down) out[BorderSide::DiagonalDown] = diagonal;
+  } else {
+    out.diagonal = diagonal;
+    out.up_stated = up;
+    out.down_stated = down;
+  }
+  return out;
+}
+
 FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   FontExtras e;
   const XmlNode* name = f.child("name");
@@ -270,8 +356,14 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
   if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
   if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
+  for (const auto& [effect, name] : kFontEffectNames)
+    if (const XmlNode* n = f.child(name)) {
+      e.effects_given |= effect;
+      if (flag_value(*n)) e.effects |= effect;
+    }
   if (const XmlNode* v = f.child("vertAlign")) {
     std::string val = v->get("val");
+    e.baseline_stated = val == "baseline";
     e.script = val == "superscript" ? ScriptType::Superscript : val == "subscript" ? ScriptType::Subscript
                                                                                    : ScriptType::None;
   }
@@ -312,6 +404,8 @@ void FontExtras::apply(Font& f) const {
   if (underline) f.underline = *underline;
   if (strike) f.strike = *strike;
   if (script) f.script = *script;
+  if (baseline_stated) f.baseline_stated = true;
+  f.effects = uint8_t((f.effects & ~effects_given) | (effects & effects_given));
   if (scheme) f.scheme = *scheme;
   if (family) f.family = *family;
   if (charset) {
@@ -360,56 +454,15 @@ StyleExtras read_style_extras(const XmlNode& root) {
         e.fg = color_of(p->child("fgColor"), corrected);
         e.bg = color_of(p->child("bgColor"), corrected);
       } else if (const XmlNode* g = f.child("gradientFill")) {
-        std::vector<Color> stops;
-        for (const XmlNode& s : g->children)
-          if (s.name == "stop")
-            if (auto c = color_of(s.child("color"), corrected)) stops.push_back(*c);
-        const int degree = integer_in(g->get("degree", "0"), INT32_MIN, INT32_MAX);
-        if (double written; g->attr("degree") && !(written_number(*g->attr("degree"), written) && written == degree))
-          note_corrected(x.corrected, "the gradientFill", "degree", *g->attr("degree"), "a whole number of degrees",
-                         std::to_string(degree));
-        if (stops.size() >= 2) {
-          e.gradient.on = true;
-          e.gradient.color1 = stops.front();
-          e.gradient.color2 = stops[1];
-          e.gradient.style = g->get("type") == "path" ? (path_from_corner(*g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
-                             : degree == 90           ? GradientStyle::Horizontal
-                             : degree == 45           ? GradientStyle::DiagonalDown
-                             : degree == 135          ? GradientStyle::DiagonalUp
-                                                      : GradientStyle::Vertical;
-          e.pattern = FillPattern::Solid;
-          e.fg = stops.front();
-        }
+        e.gradient = read_gradient(*g, corrected);
+        e.pattern = FillPattern::Solid;
+        e.fg = e.gradient.color1;
       }
       x.fills.push_back(e);
     }
   if (const XmlNode* borders = root.child("borders"))
-    for (const XmlNode& b : borders->children) {
-      if (b.name != "border") continue;
-      BorderExtras e;
-      auto side = [&](const char* name, BorderSide s) {
-        if (const XmlNode* n = b.child(name)) {
-          LineStyle ls = line_of(n->get("style"));
-          if (ls == LineStyle::None) return;
-          e.sides[size_t(s)] = {ls, color_of(n->child("color"), corrected).value_or(Color::automatic())};
-        }
-      };
-      side("left", BorderSide::Left);
-      side("start", BorderSide::Left);
-      side("right", BorderSide::Right);
-      side("end", BorderSide::Right);
-      side("top", BorderSide::Top);
-      side("bottom", BorderSide::Bottom);
-      if (const XmlNode* d = b.child("diagonal")) {
-        LineStyle ls = line_of(d->get("style"));
-        Color c = color_of(d->child("color"), corrected).value_or(Color::automatic());
-        if (ls != LineStyle::None) {
-          if (truthy(b.get("diagonalUp"))) e.sides[size_t(BorderSide::DiagonalUp)] = {ls, c};
-          if (truthy(b.get("diagonalDown"))) e.sides[size_t(BorderSide::DiagonalDown)] = {ls, c};
-        }
-      }
-      x.borders.push_back(e);
-    }
+    for (const XmlNode& b : borders->children)
+      if (b.name == "border") x.borders.push_back({read_border(b, false, corrected)});
   read_xf_list(root, "cellXfs", x.cell_xfs, x.corrected);
   read_xf_list(root, "cellStyleXfs", x.style_xfs, x.corrected);
   x.dxfs = read_dxfs(root, corrected);

@@ -30,8 +30,8 @@ void key_color(std::string& key, const Color& c) {
 
 std::string font_key(const Font& f) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%.17g|%d%d|%d|%d|%d|%d%d|%d|%d", f.size, f.bold, f.italic, int(f.underline), int(f.strike),
-                int(f.script), f.charset, f.charset_stated, f.family, int(f.scheme));
+  std::snprintf(buf, sizeof buf, "%.17g|%d%d%d|%d|%d|%d%d|%d%d|%d|%d", f.size, f.bold, f.italic, f.effects, int(f.underline),
+                int(f.strike), int(f.script), f.baseline_stated, f.charset, f.charset_stated, f.family, int(f.scheme));
   std::string key = buf;
   key_color(key, f.color);
   return key + "|" + f.name;
@@ -42,18 +42,30 @@ std::string fill_key(const Fill& f) {
   key_color(key, f.foreground);
   key_color(key, f.background);
   if (f.gradient.on) {
-    key += "|g" + std::to_string(int(f.gradient.style));
-    key_color(key, f.gradient.color1);
-    key_color(key, f.gradient.color2);
+    const Gradient& g = f.gradient;
+    key += "|g" + std::to_string(int(g.style));
+    key_color(key, g.color1);
+    key_color(key, g.color2);
+    if (g.as_read) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, "|%d,%.17g,%.17g,%.17g,%.17g,%.17g", g.path, g.degree, g.left, g.right, g.top, g.bottom);
+      key += buf;
+      for (const GradientStop& stop : g.stops) {
+        std::snprintf(buf, sizeof buf, "|%.17g", stop.position);
+        key += buf;
+        key_color(key, stop.color);
+      }
+    }
   }
   return key;
 }
 
 std::string border_key(const Borders& b) {
-  std::string key;
-  for (const BorderLine& l : b.sides) {
-    key += std::to_string(int(l.style));
-    key_color(key, l.color);
+  std::string key = std::to_string(b.left_as_start | b.right_as_end << 1 | b.up_stated << 2 | b.down_stated << 3);
+  for (const BorderLine* l : {&b.sides[0], &b.sides[1], &b.sides[2], &b.sides[3], &b.sides[4], &b.sides[5], &b.vertical,
+                              &b.horizontal, &b.diagonal}) {
+    key += "|" + std::to_string(int(l->style));
+    key_color(key, l->color);
   }
   return key;
 }
@@ -82,6 +94,9 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   flag("b", kFontBold, f.bold);
   flag("i", kFontItalic, f.italic);
   flag("strike", kFontStrike, f.is_strikeout());
+  if (!stated)
+    for (const auto& [effect, name] : kFontEffectNames)
+      if (f.effects & effect) out.start(name).end();
   if (says(kFontUnderline, f.underline != Underline::None)) {
     const char* kind = f.underline == Underline::Double || f.underline == Underline::WavyDouble ? "double"
                        : f.underline == Underline::Accounting                                   ? "singleAccounting"
@@ -92,13 +107,15 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
     if (kind) out.attr("val", kind);
     out.end();
   }
-  if (says(kFontScript, f.script != ScriptType::None))
+  if (says(kFontScript, f.script != ScriptType::None || f.baseline_stated))
     out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript"
                          : f.script == ScriptType::Subscript ? "subscript"
                                                              : "baseline");
   if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
   if (says(kFontColor, true)) {
-    if (stated && f.color.is_automatic())
+    // A run says an automatic colour (a note's whole font too); a font of the styles part leaves it
+    // out, which means it.
+    if ((stated || element == "rPr") && f.color.is_automatic())
       out.start("color").attr("auto", "1").end();
     else
       write_color(out, "color", f.color);
@@ -117,11 +134,25 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   out.end();
 }
 
-void write_fill(XmlWriter& out, const Fill& f) {
-  out.start("fill");
-  if (f.gradient.on) {
-    const Gradient& g = f.gradient;
-    out.start("gradientFill");
+// A stop's colour, which it holds: one that nothing gives is an empty colour element.
+void write_stop(XmlWriter& out, double position, const Color& c) {
+  out.start("stop").double_attr("position", position);
+  if (c.kind == ColorKind::Automatic)
+    out.start("color").end();
+  else
+    write_color(out, "color", c);
+  out.end();
+}
+
+// A gradient as read (its type, degree, rectangle and stops), or in the model's direction.
+void write_gradient(XmlWriter& out, const Gradient& g) {
+  out.start("gradientFill");
+  if (g.as_read) {
+    if (g.path) out.attr("type", "path");
+    for (const auto& [name, value] : {std::pair<const char*, double>{"degree", g.degree}, {"left", g.left}, {"right", g.right}, {"top", g.top}, {"bottom", g.bottom}})
+      if (value != 0) out.double_attr(name, value);
+    for (const GradientStop& stop : g.stops) write_stop(out, stop.position, stop.color);
+  } else {
     if (g.style == GradientStyle::FromCenter || g.style == GradientStyle::FromCorner) {
       out.attr("type", "path");
       if (g.style == GradientStyle::FromCenter) out.attr("left", "0.5").attr("right", "0.5").attr("top", "0.5").attr("bottom", "0.5");
@@ -130,11 +161,16 @@ void write_fill(XmlWriter& out, const Fill& f) {
                                                                        : g.style == GradientStyle::DiagonalUp   ? 135
                                                                                                                 : 0);
     }
-    out.start("stop").attr("position", "0");
-    write_color(out, "color", g.color1);
-    out.end().start("stop").attr("position", "1");
-    write_color(out, "color", g.color2);
-    out.end().end();
+    write_stop(out, 0, g.color1);
+    write_stop(out, 1, g.color2);
+  }
+  out.end();
+}
+
+void write_fill(XmlWriter& out, const Fill& f) {
+  out.start("fill");
+  if (f.gradient.on) {
+    write_gradient(out, f.gradient);
   } else {
     // Colours set on a fill without a pattern are kept too; no program paints them.
     const char* name = name_in(kPatternNames, f.pattern);
@@ -146,27 +182,39 @@ void write_fill(XmlWriter& out, const Fill& f) {
   out.end();
 }
 
+// A side, its colour with or without a line.
 void write_border_line(XmlWriter& out, const char* name, const BorderLine& l, bool thin_only = false) {
   out.start(name);
-  if (l.is_set()) {
-    out.attr("style", thin_only ? "thin" : name_in(kLineNames, l.style));
-    write_color(out, "color", l.color);
-  }
+  if (l.is_set()) out.attr("style", thin_only ? "thin" : name_in(kLineNames, l.style));
+  write_color(out, "color", l.color);
   out.end();
 }
 
-void write_border(XmlWriter& out, const Borders& b) {
+// A border of a cell's format, or (`dxf`) of a differential format, whose lines are thin and which
+// writes only the sides a cell has and those that say something.
+void write_border(XmlWriter& out, const Borders& b, bool dxf = false) {
   const BorderLine& down = b[BorderSide::DiagonalDown];
   const BorderLine& up = b[BorderSide::DiagonalUp];
+  // A file has one diagonal line, drawn up, down or both ways; while neither is set, the line and
+  // the directions are the file's.
+  const bool drawn = up.is_set() || down.is_set();
   out.start("border");
-  if (up.is_set()) out.attr("diagonalUp", "1");
-  if (down.is_set()) out.attr("diagonalDown", "1");
-  write_border_line(out, "left", b[BorderSide::Left]);
-  write_border_line(out, "right", b[BorderSide::Right]);
-  write_border_line(out, "top", b[BorderSide::Top]);
-  write_border_line(out, "bottom", b[BorderSide::Bottom]);
-  // A file has one diagonal line, drawn up, down or both ways.
-  write_border_line(out, "diagonal", up.is_set() ? up : down);
+  if (drawn ? up.is_set() : b.up_stated) out.attr("diagonalUp", "1");
+  if (drawn ? down.is_set() : b.down_stated) out.attr("diagonalDown", "1");
+  const auto line = [&](const char* name, const BorderLine& l, bool always) {
+    if (always || l != BorderLine()) write_border_line(out, name, l, dxf);
+  };
+  if (b.left_as_start) line("start", b[BorderSide::Left], true);
+  if (b.right_as_end) line("end", b[BorderSide::Right], true);
+  if (!b.left_as_start) line("left", b[BorderSide::Left], true);
+  if (!b.right_as_end) line("right", b[BorderSide::Right], true);
+  line("top", b[BorderSide::Top], true);
+  line("bottom", b[BorderSide::Bottom], true);
+  line("diagonal", up.is_set() ? up : down.is_set() ? down
+                                                    : b.diagonal,
+       !dxf);
+  line("vertical", b.vertical, false);
+  line("horizontal", b.horizontal, false);
   out.end();
 }
 
@@ -179,8 +227,8 @@ void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::strin
 void write_color(XmlWriter& out, std::string_view name, const Color& c) {
   char buf[16];
   switch (c.kind) {
-  case ColorKind::Automatic:
-  case ColorKind::AutomaticIndex: return;
+  case ColorKind::Automatic: return;
+  case ColorKind::AutomaticIndex: out.start(name).attr("auto", "1"); break;
   case ColorKind::Rgb:
     std::snprintf(buf, sizeof buf, "%08X", unsigned(c.argb));
     out.start(name).attr("rgb", buf);
@@ -261,9 +309,9 @@ uint32_t StylesWriter::add_xf(const Style& s, uint32_t parent, std::vector<Xf>& 
   Xf xf{font_of(s.font), fill_of(s.fill), border_of(s.borders), number_of(s), parent, &s};
   const Alignment& a = s.alignment;
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%u|%u|%u|%u|%u|%d,%d,%d,%d,%d,%d,%d,%d|%d%d%d", xf.font, xf.fill, xf.border, xf.number, parent,
-                int(a.horizontal), int(a.vertical), a.wrap_text, a.indent, a.rotation, a.shrink_to_fit, int(a.direction),
-                a.justify_distributed, s.locked, s.formula_hidden, s.quote_prefix);
+  std::snprintf(buf, sizeof buf, "%u|%u|%u|%u|%u|%d,%d,%d,%d,%d,%d,%d,%d,%d|%d%d%d", xf.font, xf.fill, xf.border, xf.number,
+                parent, int(a.horizontal), int(a.vertical), a.bottom_stated, a.wrap_text, a.indent, a.rotation, a.shrink_to_fit,
+                int(a.direction), a.justify_distributed, s.locked, s.formula_hidden, s.quote_prefix);
   auto [it, added] = index.emplace(buf, uint32_t(list.size()));
   if (added) {
     if (list.size() >= kMaxCellXfs)
@@ -292,7 +340,7 @@ uint32_t StylesWriter::xf_of(uint32_t style_id) {
 
 uint32_t StylesWriter::dxf_of(const Style& s) {
   const Style plain;
-  if (s.font == plain.font && s.fill == plain.fill && s.custom.empty() && s.number == 0 && !s.borders.any()) return kNoDxf;
+  if (s.font == plain.font && s.fill == plain.fill && s.custom.empty() && s.number == 0 && !s.borders.says_anything()) return kNoDxf;
   std::string key = font_key(s.font) + "#" + fill_key(s.fill) + "#" + border_key(s.borders) + "#" + std::to_string(s.number) + "#" + s.custom;
   auto [it, added] = dxf_index_.emplace(key, uint32_t(dxfs_.size()));
   if (added) {
@@ -326,7 +374,10 @@ void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
     const Alignment& a = s.alignment;
     out.start("alignment");
     if (const char* h = name_in(kHorizontalNames, a.horizontal)) out.attr("horizontal", h);
-    if (const char* v = name_in(kVerticalNames, a.vertical)) out.attr("vertical", v);
+    if (const char* v = name_in(kVerticalNames, a.vertical))
+      out.attr("vertical", v);
+    else if (a.bottom_stated)
+      out.attr("vertical", "bottom");
     if (a.rotation) out.int_attr("textRotation", a.rotation == kVerticalText ? kVerticalText : file_rotation(a.rotation));
     if (a.wrap_text) out.attr("wrapText", "1");
     if (a.indent) out.int_attr("indent", std::min(a.indent, kMaxIndent));
@@ -389,7 +440,7 @@ void StylesWriter::write(XmlWriter& out) const {
     const Font &f = s.font, &p = plain.font;
     const uint16_t stated = uint16_t((f.bold ? kFontBold : 0) | (f.italic ? kFontItalic : 0) | (f.is_strikeout() ? kFontStrike : 0) |
                                      (f.underline != Underline::None ? kFontUnderline : 0) |
-                                     (f.script != ScriptType::None ? kFontScript : 0) | (f.color.is_automatic() ? 0 : kFontColor) |
+                                     (f.script != ScriptType::None ? kFontScript : 0) | (f.color.kind == ColorKind::Automatic ? 0 : kFontColor) |
                                      (f.size != p.size ? kFontSize : 0) | (f.name != p.name ? kFontName : 0));
     if (stated) write_font(out, f, "font", "name", stated);
     if (!s.custom.empty() || s.number != 0) {
@@ -399,10 +450,16 @@ void StylesWriter::write(XmlWriter& out) const {
     }
     // A solid differential fill is its background colour in the file; the fill's background, when
     // it has both, is the file's foreground.
+    // A colour stated automatic is written so; one that nothing gives is not written.
     const Fill& fill = s.fill;
-    if (fill.pattern == FillPattern::Solid) {
-      const bool both = !fill.foreground.is_automatic() && !fill.background.is_automatic();
-      const Color c = fill.foreground.is_automatic() ? fill.background : fill.foreground;
+    const auto given = [](const Color& c) { return c.kind != ColorKind::Automatic; };
+    if (fill.gradient.on) {
+      out.start("fill");
+      write_gradient(out, fill.gradient);
+      out.end();
+    } else if (fill.pattern == FillPattern::Solid) {
+      const bool both = given(fill.foreground) && given(fill.background);
+      const Color c = given(fill.foreground) ? fill.foreground : fill.background;
       out.start("fill").start("patternFill").attr("patternType", "solid");
       if (both) write_color(out, "fgColor", fill.background);
       write_color(out, "bgColor", c);
@@ -414,14 +471,7 @@ void StylesWriter::write(XmlWriter& out) const {
       write_color(out, "bgColor", fill.background);
       out.end().end();
     }
-    if (s.borders.any()) {
-      out.start("border");
-      write_border_line(out, "left", s.borders[BorderSide::Left], true);
-      write_border_line(out, "right", s.borders[BorderSide::Right], true);
-      write_border_line(out, "top", s.borders[BorderSide::Top], true);
-      write_border_line(out, "bottom", s.borders[BorderSide::Bottom], true);
-      out.end();
-    }
+    if (s.borders.says_anything()) write_border(out, s.borders, true);
     out.end();
   }
   out.end();

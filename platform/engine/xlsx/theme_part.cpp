@@ -39,21 +39,20 @@ bool rgb_of(const std::string& hex, uint32_t& out) {
   return true;
 }
 
-// A slot's colour: an RGB one, or a system colour by its last value (by its name without one).
-bool slot_color(const XmlNode& slot, uint32_t& out) {
-  for (const XmlNode& c : slot.children) {
-    if (c.name == "srgbClr") return rgb_of(c.get("val"), out);
-    if (c.name == "sysClr") {
-      if (rgb_of(c.get("lastClr"), out)) return true;
-      const std::string v = c.get("val");
-      if (v == "windowText" || v == "window") {
-        out = v == "window" ? 0xFFFFFFFFu : 0xFF000000u;
-        return true;
-      }
-      return false;
-    }
-  }
-  return false;
+// A slot's colour element: an RGB one, or a system colour by its last value (by its name without
+// one); nullopt for another element, or a value of neither.
+std::optional<uint32_t> slot_color(std::string_view name, const XmlSink::Attributes& attributes) {
+  const auto value = [&](std::string_view attribute) {
+    for (const auto& [n, v] : attributes)
+      if (n == attribute) return std::string(v);
+    return std::string();
+  };
+  uint32_t out;
+  if (name == "srgbClr") return rgb_of(value("val"), out) ? std::optional<uint32_t>(out) : std::nullopt;
+  if (rgb_of(value("lastClr"), out)) return out;
+  const std::string v = value("val");
+  if (v == "windowText" || v == "window") return v == "window" ? 0xFFFFFFFFu : 0xFF000000u;
+  return std::nullopt;
 }
 
 std::string hex_of(uint32_t argb) {
@@ -244,23 +243,41 @@ void write_default_theme(XmlWriter& out, const Theme& theme) {
 
 }  // namespace
 
-Theme read_theme(const std::vector<unsigned char>& bytes) {
+// The first clrScheme of the part, wherever it stands; each slot of it the first time it comes, its
+// first child the colour (srgbClr or sysClr; another element gives none).
+void ThemeScheme::start(std::string_view name, const Attributes& attributes) {
+  if (state_ == Before && name == "clrScheme") {
+    state_ = InScheme;
+    depth_ = 0;
+    return;
+  }
+  if (state_ != InScheme) return;
+  if (depth_ == 0) {
+    slot_ = slot_of(name);
+    if (slot_ >= 0 && seen_[slot_]) slot_ = -1;
+    colored_ = false;
+  } else if (depth_ == 1 && slot_ >= 0 && !colored_ && (name == "srgbClr" || name == "sysClr")) {
+    colored_ = true;
+    colors[slot_] = slot_color(name, attributes);
+  }
+  ++depth_;
+}
+
+void ThemeScheme::end() {
+  if (state_ != InScheme) return;
+  if (depth_ == 0) {
+    state_ = After;  // the scheme ends
+  } else if (--depth_ == 0 && slot_ >= 0) {
+    seen_[slot_] = true;
+    slot_ = -1;
+  }
+}
+
+Theme read_theme(const std::vector<unsigned char>& bytes, const ThemeScheme& scheme) {
   Theme theme;
   theme.part.assign(bytes.begin(), bytes.end());
-  // The colours where the writer rewrites them: the part is scanned up to the end of its colour
-  // scheme, and only each slot's content is read as a tree.
-  const SlotPlaces places = slot_places(theme.part);
-  for (size_t s = 0; s < Theme::kColors; ++s) {
-    if (!places.found[s] || places.start[s].empty) continue;
-    const std::string_view content =
-      std::string_view(theme.part).substr(places.start[s].end, places.content_end[s] - places.start[s].end);
-    std::vector<unsigned char> slot;
-    slot.reserve(content.size() + 13);
-    for (std::string_view piece : {std::string_view("<slot>"), content, std::string_view("</slot>")})
-      slot.insert(slot.end(), piece.begin(), piece.end());
-    uint32_t argb;
-    if (slot_color(parse_xml(slot), argb)) theme.colors[s] = argb;
-  }
+  for (size_t s = 0; s < Theme::kColors; ++s)
+    if (scheme.colors[s]) theme.colors[s] = *scheme.colors[s];
   theme.part_colors = theme.colors;
   return theme;
 }

@@ -351,9 +351,10 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
       if (of_type(rel, "/theme") && !rel.external && !x.theme) {
         std::vector<unsigned char> bytes;
-        if (pkg.read(rel.target, bytes)) {
+        ThemeScheme scheme;
+        if (pkg.read(rel.target, bytes, &scheme)) {
           while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
-          x.theme = read_theme(bytes);
+          x.theme = read_theme(bytes, scheme);
         }
       }
     }

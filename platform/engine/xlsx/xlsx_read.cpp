@@ -102,6 +102,8 @@ class Builder {
       : wb_(wb), doc_(doc), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
 
   void build() {
+    // A part refused as it was read refuses the package before what it would have given is missed.
+    if (extras_.error) std::rethrow_exception(extras_.error);
     if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
     take_package_extras();
@@ -305,31 +307,8 @@ class Builder {
         s.fill.foreground = fe->gradient.color1;
       }
     }
-    if (xf.border < doc_.borders.size()) {
-      const RawBorder& b = doc_.borders[xf.border];
-      const BorderExtras* be = xf.border < styles_.borders.size() ? &styles_.borders[xf.border] : nullptr;
-      auto side = [&](ss::border_direction_t d, BorderSide to) {
-        auto it = b.style.find(d);
-        if (it == b.style.end() || line_of(it->second) == LineStyle::None) {
-          // A side given as start or end, which the import does not report.
-          if (be && be->sides[size_t(to)].is_set()) s.borders[to] = be->sides[size_t(to)];
-          return;
-        }
-        auto c = b.argb.find(d);
-        std::optional<Color> extra;
-        if (be && be->sides[size_t(to)].is_set()) extra = be->sides[size_t(to)].color;
-        s.borders[to] = {line_of(it->second), rgb_color(c == b.argb.end() ? std::nullopt : std::optional<uint32_t>(c->second), extra)};
-      };
-      side(ss::border_direction_t::left, BorderSide::Left);
-      side(ss::border_direction_t::right, BorderSide::Right);
-      side(ss::border_direction_t::top, BorderSide::Top);
-      side(ss::border_direction_t::bottom, BorderSide::Bottom);
-      // Diagonals: one line in the file, drawn up, down or both ways as the package says.
-      if (be) {
-        s.borders[BorderSide::DiagonalUp] = be->sides[size_t(BorderSide::DiagonalUp)];
-        s.borders[BorderSide::DiagonalDown] = be->sides[size_t(BorderSide::DiagonalDown)];
-      }
-    }
+    // The border as the part's extras read it, every side and what the file says beside them.
+    if (xf.border < styles_.borders.size()) s.borders = styles_.borders[xf.border].borders;
     if (xf.has_protection && xf.protection < doc_.protections.size()) {
       s.locked = doc_.protections[xf.protection].locked;
       s.formula_hidden = doc_.protections[xf.protection].hidden;
@@ -924,6 +903,25 @@ class Builder {
     }
   }
 
+  // Notes in `out` what a note carries that its declaration does not take: its attributes, its
+  // children, those of its text and of the text's runs.
+  static void survey_note(const XmlNode& c, std::map<std::string, std::string>& out) {
+    survey_attributes(
+      kCommentsSurvey[0], c.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(c.attrs[i].first, c.attrs[i].second); },
+      "", out);
+    const auto children = [&](const XmlNode& n) {
+      const SurveyedElement* e = n.name == "comment" ? &kCommentsChildren[0] : surveyed(kTextChildren, n.name);
+      survey_children(
+        *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
+    };
+    children(c);
+    if (const XmlNode* t = c.child("text")) {
+      children(*t);
+      for (const XmlNode& run : t->children)
+        if (run.name == "r") children(run);
+    }
+  }
+
   void read_comments(Worksheet& ws, const std::string& part) {
     auto x = pkg_.xml(part);
     if (!x) return;
@@ -940,8 +938,7 @@ class Builder {
     std::map<std::string, std::string> unmodelled;
     for (const XmlNode& c : list->children) {
       if (c.name != "comment") continue;
-      survey_named(
-        kCommentsSurvey[0], [&](sv name) { return c.attr(name); }, unmodelled);
+      survey_note(c, unmodelled);
       CellPos p;
       if (!try_parse_cell_name(c.get("ref"), p)) {
         correct("the comment ref=\"" + c.get("ref").substr(0, 64) + "\" is no cell of the sheet and is left out");
@@ -1170,6 +1167,38 @@ class Builder {
     }
   }
 
+  // The columns of a sheet's auto-filter as the model holds them, one for each column of the range
+  // at most: a column outside the range, or a later one of the same column, is named and left out
+  // (each kind once), the others kept.
+  std::vector<FilterColumn> filter_columns_read(const SheetExtras& extras, const Worksheet& ws, bool buttons) {
+    std::vector<FilterColumn> out;
+    if (!extras.auto_filter) return out;
+    const int32_t count = extras.auto_filter->column_count();
+    std::vector<bool> held(size_t(count), false);
+    const FilterColumn *outside = nullptr, *repeated = nullptr;
+    size_t outside_count = 0, repeated_count = 0;
+    for (const FilterColumn& c : extras.filter_columns) {
+      if (c.empty() && !buttons) continue;
+      if (c.field < 0 || c.field >= count) {
+        if (!outside_count++) outside = &c;
+      } else if (held[size_t(c.field)]) {
+        if (!repeated_count++) repeated = &c;
+      } else {
+        held[size_t(c.field)] = true;
+        out.push_back(c);
+        out.back().hidden_button = buttons && c.hidden_button;
+      }
+    }
+    const auto named = [&](const FilterColumn* c, size_t n, const std::string& why) {
+      if (c)
+        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the filterColumn colId=\"" + std::to_string(c->field) +
+                                         "\"" + (n > 1 ? " (and " + std::to_string(n - 1) + " more)" : "") + why);
+    };
+    named(outside, outside_count, " is no column of the auto-filter's " + std::to_string(count) + " and is left out");
+    named(repeated, repeated_count, " repeats a column of the auto-filter and is left out (the first is read)");
+    return out;
+  }
+
   void build_page_setup(const SheetExtras& extras, Worksheet& ws) {
     try {
       PageSetup p = extras.page_setup;
@@ -1179,16 +1208,11 @@ class Builder {
       warn(WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
     }
     ws.set_auto_filter(extras.auto_filter);
-    // The buttons are hidden when every column of the range hides its own; a column that only
-    // hides its button filters nothing.
+    // The buttons are hidden when every column of the range hides its own; then a column that only
+    // hides its button says nothing more. Otherwise a column without criteria is kept with its button.
     const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
     ws.set_auto_filter_buttons(buttons);
-    std::vector<FilterColumn> filters;
-    for (const FilterColumn& c : extras.filter_columns)
-      if (!c.empty()) {
-        filters.push_back(c);
-        filters.back().hidden_button = buttons && c.hidden_button;
-      }
+    std::vector<FilterColumn> filters = filter_columns_read(extras, ws, buttons);
     ws.sort_state() = extras.sort_state;
     if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
     ws.page_breaks() = extras.page_breaks;

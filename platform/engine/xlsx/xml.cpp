@@ -1,6 +1,5 @@
-// A small XML tree over liborcus's SAX parser, and the attribute values the reader's files share.
-#include <orcus/sax_parser.hpp>
-
+// A small XML tree, built by the check that reads a part, and the attribute values the reader's
+// files share.
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -9,51 +8,35 @@
 
 namespace engine::files::xlsx {
 
-namespace {
+void TreeBuilder::start(sv name, const Attributes& attributes) {
+  XmlNode n;
+  n.name = std::string(name);
+  n.attrs.reserve(attributes.size());
+  for (const auto& [a, v] : attributes) n.attrs.emplace_back(std::string(a), std::string(v));
+  if (open_.empty()) {
+    root_ = std::move(n);
+    open_.push_back(&root_);
+  } else {
+    // A parent's children grow only while it is the innermost element open, so the pointers held stay.
+    open_.back()->children.push_back(std::move(n));
+    open_.push_back(&open_.back()->children.back());
+  }
+}
 
-class TreeBuilder {
- public:
-  void doctype(const orcus::sax::doctype_declaration&) {}
-  void start_declaration(sv) {}
-  void end_declaration(sv) {}
-  // Namespace declarations are no attributes of the element.
-  void attribute(const orcus::sax::parser_attribute& a) {
-    if (a.ns == "xmlns" || (a.ns.empty() && a.name == "xmlns")) return;
-    attrs_.emplace_back(std::string(a.name), std::string(a.value));
-  }
-  void start_element(const orcus::sax::parser_element& e) {
-    XmlNode n;
-    n.name = std::string(e.name);
-    n.attrs.swap(attrs_);
-    if (stack_.empty()) {
-      root_ = std::move(n);
-      stack_.push_back(&root_);
-    } else {
-      stack_.back()->children.push_back(std::move(n));
-      stack_.push_back(&stack_.back()->children.back());
-    }
-  }
-  void end_element(const orcus::sax::parser_element&) {
-    if (!stack_.empty()) stack_.pop_back();
-  }
-  void characters(sv v, bool) {
-    if (!stack_.empty()) stack_.back()->text.append(v);
-  }
-  void attribute(sv, sv) {}
-  XmlNode root_;
+void TreeBuilder::end() {
+  if (!open_.empty()) open_.pop_back();
+}
 
- private:
-  std::vector<XmlNode*> stack_;
-  std::vector<std::pair<std::string, std::string>> attrs_;
-};
-
-}  // namespace
+void TreeBuilder::text(sv text) {
+  if (!open_.empty()) open_.back()->text.append(text);
+}
 
 XmlNode parse_xml(const std::vector<unsigned char>& bytes) {
-  TreeBuilder b;
-  orcus::sax_parser<TreeBuilder> p(reinterpret_cast<const char*>(bytes.data()), bytes.size(), b);
-  p.parse();
-  return std::move(b.root_);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TreeBuilder tree;
+  PartCheck check("the text", "the text", text, nullptr, 0, text.size(), &tree);
+  check.feed(text, true);
+  return tree.take();
 }
 
 int64_t integer_of(sv v) {

@@ -83,7 +83,8 @@ void auto_filter_set_row_range(void* self, int32_t row, int32_t start_column, in
 // ---- the filters of the auto-filter's columns ---------------------------------------------------
 
 // Changes the filter of one column (made when the column has none) and sets the columns back: the
-// engine checks them before anything changes. A column left with no filter is dropped.
+// engine checks them before anything changes. A column left with no filter and its button shown is
+// dropped.
 template <class F>
 void column_set(void* self, int32_t field, F edit) {
     call_void([&] {
@@ -98,7 +99,7 @@ void column_set(void* self, int32_t field, F edit) {
         const bool hidden_button = it->hidden_button;  // the kinds of filter come and go, the button stays
         edit(*it);
         it->hidden_button = hidden_button;
-        if (it->empty())
+        if (it->empty() && !hidden_button)
             columns.erase(it);
         sheet.set_filter_columns(std::move(columns));
     });
@@ -285,7 +286,8 @@ public:
                 return c;
         throw_invalid_operation("The filter of column " + std::to_string(field) + " was removed.");
     }
-    // Changes the column's filter and sets the columns back; a column left with no filter goes.
+    // Changes the column's filter and sets the columns back; a column left with no filter and its
+    // button shown goes.
     template <class F>
     void edit(F change) const {
         column();
@@ -293,7 +295,7 @@ public:
         for (auto it = columns.begin(); it != columns.end(); ++it)
             if (it->field == field) {
                 change(*it);
-                if (it->empty())
+                if (it->empty() && !it->hidden_button)
                     columns.erase(it);
                 break;
             }
@@ -429,11 +431,13 @@ void filter_column_field_set(void* self, int32_t value) {
 }
 
 // FilterType: CustomFilters (1) for comparisons, MultipleFilters (3) for a list of values.
-// Top10 (5) and DynamicFilter (2) for those filters.
+// Top10 (5) and DynamicFilter (2) for those filters; None (6) for a column that only holds its
+// button's state.
 int32_t filter_type_of(const ::engine::FilterColumn& c) {
-    return c.top10_items > 0 ? 5 : c.dynamic >= 0 ? 2
-                               : c.custom.empty() ? 3
-                                                  : 1;
+    return c.empty() ? 6 : c.top10_items > 0 ? 5
+                       : c.dynamic >= 0      ? 2
+                       : c.custom.empty()    ? 3
+                                             : 1;
 }
 
 int32_t filter_column_type_get(void* self) {
