@@ -158,4 +158,29 @@ Area parse_area(std::string_view text) {
   return {p.row, p.column, q.row, q.column};
 }
 
+std::vector<std::string_view> split_references(std::string_view text) {
+  std::vector<std::string_view> out;
+  bool in_quotes = false;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\'') in_quotes = !in_quotes;
+    if (i == text.size() || (text[i] == ',' && !in_quotes)) {
+      std::string_view part = text.substr(start, i - start);
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      out.push_back(part);
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+std::string area_address(const Area& a) {
+  bool whole_columns = a.first_row == 0 && a.last_row == kMaxRow;
+  bool whole_rows = a.first_column == 0 && a.last_column == kMaxColumn;
+  if (whole_columns && !whole_rows) return column_name(a.first_column) + ":" + column_name(a.last_column);
+  if (whole_rows && !whole_columns) return std::to_string(a.first_row + 1) + ":" + std::to_string(a.last_row + 1);
+  return area_name(a);
+}
+
 }  // namespace engine

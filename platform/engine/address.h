@@ -75,6 +75,8 @@ int32_t parse_column_name(std::string_view name);
 std::string cell_name(int32_t row, int32_t column);
 // "A1" or "A1:B2".
 std::string area_name(const Area& area);
+// area_name, but whole columns "C:D" and whole rows "2:5".
+std::string area_address(const Area& area);
 
 // "A1", "$B$7", "xfd1048576" (case-insensitive, '$' allowed); false for anything else.
 bool try_parse_cell_name(std::string_view name, CellPos& out);
@@ -83,6 +85,9 @@ CellPos parse_cell_name(std::string_view name);
 // "A1:B2", "B2:A1" is refused as reversed, a single "A1" is a one-cell area, "A:C" whole columns,
 // "2:5" whole rows.
 Area parse_area(std::string_view text);
+// The parts of a list of references joined by commas outside quoted sheet names ("A1, 'a,b'!B2"),
+// each without the spaces around it.
+std::vector<std::string_view> split_references(std::string_view text);
 // An area without a hole, appended to `out`: the parts above, left of, right of and below it, so
 // the first of them keeps the area's first cell where the hole does not take it.
 void area_without(const Area& a, const Area& hole, std::vector<Area>& out);

@@ -239,4 +239,33 @@ void auto_fit_columns(Worksheet& sheet, const Area& area) {
   }
 }
 
+namespace {
+
+// The lines of a text.
+std::vector<std::string_view> text_lines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.emplace_back(text.data() + start, end - start);
+  lines.emplace_back(text.data() + start, text.size() - start);
+  return lines;
+}
+
+}  // namespace
+
+int32_t value_width_pixels(Worksheet& sheet, int32_t row, int32_t column) {
+  const std::string text = sheet.string_value(row, column);
+  const Font& font = sheet.style(row, column).font;
+  double widest = 0;
+  for (std::string_view line : text_lines(text)) widest = std::max(widest, text_width_pixels(font, line));
+  return int32_t(std::ceil(widest));
+}
+
+int32_t value_height_pixels(Worksheet& sheet, int32_t row, int32_t column) {
+  const std::string text = sheet.string_value(row, column);
+  const double points = sheet.style(row, column).font.size;
+  const double line = std::round(points * 15 / 11 * 4 / 3);
+  return int32_t(line * double(text_lines(text).size()));
+}
+
 }  // namespace engine

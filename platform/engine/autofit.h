@@ -3,6 +3,7 @@
 // font file for a font's name, weight and slant, as a renderer on this machine would; FreeType
 // measures it at 96 dots per inch).
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/address.h"
@@ -35,5 +36,11 @@ int line_height_pixels(const Font& font);
 // are left out; hidden rows, rows where no cell shows text and, with `only_auto`, rows of a height
 // of their own keep their height.
 void auto_fit_rows(Worksheet& sheet, const Area& area, bool only_auto = false);
+
+// The width in pixels of the widest line the cell shows (its formatted value), in its font.
+int32_t value_width_pixels(Worksheet& sheet, int32_t row, int32_t column);
+// The height in pixels of the lines the cell shows: a line of a font is as high as a row fitted to
+// it (15 points for 11).
+int32_t value_height_pixels(Worksheet& sheet, int32_t row, int32_t column);
 
 }  // namespace engine

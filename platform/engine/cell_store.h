@@ -16,11 +16,15 @@
 // A cell added where it would make a block before its column's last one, or join two blocks far
 // from its end (cells written in any order but row order), waits beside the blocks: its place is
 // kept in a bit of a word of 64 rows, which tells exactly whether a cell waits, and a hash of its
-// place is made only when a look needs the cell. The cells waiting go into the blocks together
-// (ordered by a radix sort on their places), each column's blocks over their rows made again in
-// one pass, before a walk or an edit of more than a few cells that may meet one of them. So no
-// write moves the blocks after it, whatever the order, and a column written in shuffled order keeps
-// few blocks to search until its cells settle.
+// place is made only when a look needs the cell. In the first sixteen columns that have cells
+// waiting, the words lie side by side and hold a bit for every cell of the column, in its blocks or
+// waiting: a cell written where none is, before the column's last block, waits after one look at
+// its word and no search of the blocks. The cells waiting go into the blocks together, each
+// column's blocks over their rows made again in one pass, before a walk or an edit of more than a
+// few cells that may meet one of them: in those sixteen columns each cell goes straight to its
+// place in the new blocks, the rank of its row among the bits; in others the cells are ordered by
+// a radix sort on their places first. So no write moves the blocks after it, whatever the order,
+// and a column written in shuffled order keeps few blocks to search until its cells settle.
 //
 // A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
 // sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
@@ -35,6 +39,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -115,6 +120,12 @@ class BasicCellStore {
   // The cell at p; made as CellT(args...) when missing (`made` tells which).
   template <typename... Args>
   CellT& emplace(CellPos p, bool& made, Args&&... args) {
+    // Where cells of the column wait and none is at p, before its last block, the cell waits
+    // without a look into the blocks.
+    if (!pending_.empty() && waiting_places_.waits_at_once(p)) {
+      made = true;
+      return wait(p, CellT(std::forward<Args>(args)...));
+    }
     Spot s = locate(p);
     made = !s.found;
     if (s.found) return columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
@@ -173,6 +184,10 @@ class BasicCellStore {
     ++size_;
     col.formulas = col.formulas || col.blocks[at].formulas;
     set_finger(s.column, at);
+    if (!pending_.empty()) {
+      waiting_places_.mark(p, true);
+      if (auto* d = waiting_places_.dense(p.column)) d->tail = col.blocks.back().first;
+    }
     return col.blocks[at].cells[size_t(offset)];
   }
 
@@ -198,6 +213,7 @@ class BasicCellStore {
     drop_empty(s.column, s.block);
     --size_;
     finger_valid_ = false;
+    if (!pending_.empty()) waiting_places_.mark(p, false);
     return true;
   }
 
@@ -219,6 +235,7 @@ class BasicCellStore {
       if (made.empty()) return;
       columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, std::move(made), 0, pack.formulas()});
       finger_valid_ = false;
+      note_rows(column, first_row, last_row);
       return;
     }
     std::vector<Block>& bs = columns_[ci].blocks;
@@ -247,6 +264,7 @@ class BasicCellStore {
                 std::make_move_iterator(made.end()));
       columns_[ci].formulas = columns_[ci].formulas || pack.formulas();
       finger_valid_ = false;
+      note_rows(column, first_row, last_row);
       return;
     }
     // In place when every stored cell stays and no missing one is made.
@@ -294,6 +312,7 @@ class BasicCellStore {
     columns_[ci].formulas = columns_[ci].formulas || pack.formulas();
     finger_valid_ = false;
     if (bs.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
+    note_rows(column, first_row, last_row);
   }
 
   // Moves the cells of the area to other places in it: `to(pos)` gives the new place of the cell at
@@ -762,6 +781,8 @@ class BasicCellStore {
     Reach reach;
     std::vector<CellT> cells;
     int32_t end() const { return first + int32_t(cells.size()); }
+    // One test, which rows written in any order predict as well as rows in turn.
+    bool holds(int32_t row) const { return uint32_t(row - first) < uint32_t(cells.size()); }
     void forget_reach() { reach = Reach(); }
   };
   // A cell put into block b: b may hold a formula now, whose reach is not known.
@@ -805,13 +826,11 @@ class BasicCellStore {
     // The place of the last search, and the block after it, find the cells near it at once.
     if (finger_valid_ && finger_column_ < columns_.size() && columns_[finger_column_].index == p.column) {
       const std::vector<Block>& bs = columns_[finger_column_].blocks;
-      for (size_t bi = finger_block_; bi < bs.size() && bi < finger_block_ + 2; ++bi) {
-        if (p.row < bs[bi].first) break;
-        if (p.row < bs[bi].end()) {
+      for (size_t bi = finger_block_; bi < bs.size() && bi < finger_block_ + 2; ++bi)
+        if (bs[bi].holds(p.row)) {
           finger_block_ = bi;
           return Spot{finger_column_, bi, true, true};
         }
-      }
     }
     s.column = column_near_finger(p.column);
     s.column_exists = s.column < columns_.size() && columns_[s.column].index == p.column;
@@ -824,24 +843,16 @@ class BasicCellStore {
     }
     // Each column keeps the block of its last search: reading along a row finds each column's
     // cell there, or in the next block.
-    for (size_t bi = col.hint; bi < bs.size() && bi < size_t(col.hint) + 2; ++bi) {
-      if (p.row < bs[bi].first) break;
-      if (p.row < bs[bi].end()) {
+    for (size_t bi = col.hint; bi < bs.size() && bi < size_t(col.hint) + 2; ++bi)
+      if (bs[bi].holds(p.row)) {
         s.block = bi;
         s.found = true;
         col.hint = uint32_t(bi);
         set_finger(s.column, bi);
         return s;
       }
-    }
-    size_t bi;
-    if (!bs.empty() && p.row >= bs.back().first) {
-      bi = bs.size();  // mostly cells are added at the end of their column
-    } else {
-      bi = size_t(std::upper_bound(bs.begin(), bs.end(), p.row,
-                                   [](int32_t r, const Block& b) { return r < b.first; }) -
-                  bs.begin());
-    }
+    // Mostly cells are added at the end of their column.
+    const size_t bi = p.row >= bs.back().first ? bs.size() : blocks_up_to(bs, p.row);
     s.block = bi;
     if (bi > 0 && p.row < bs[bi - 1].end()) {
       s.block = bi - 1;
@@ -850,6 +861,18 @@ class BasicCellStore {
       set_finger(s.column, s.block);
     }
     return s;
+  }
+
+  // The number of blocks whose first row is at most `row`, by a search whose steps take no branch:
+  // rows written in any order would mispredict each.
+  static size_t blocks_up_to(const std::vector<Block>& bs, int32_t row) {
+    const Block* base = bs.data();
+    for (size_t n = bs.size(); n > 1;) {
+      const size_t half = n / 2;
+      base = base[half].first <= row ? base + half : base;
+      n -= half;
+    }
+    return size_t(base - bs.data()) + (base->first <= row ? 1 : 0);
   }
 
   void set_finger(size_t column, size_t block) const {
@@ -1102,6 +1125,21 @@ class BasicCellStore {
   // word, so the table of a column filled in any order stays small beside its cells.
   class WaitingPlaces {
    public:
+    // A column whose words lie side by side: they hold a bit for each of its cells, in its blocks
+    // or waiting, so that a cell written where none is waits after one look at its word.
+    struct Dense {
+      int32_t column;
+      // Where no cell is before this row, a cell made waits (the first row of the column's last
+      // block, when it was last seen: a later one only makes fewer cells wait).
+      int32_t tail = 0;
+      int32_t top = INT32_MAX, bottom = -1;  // the rows of the cells waiting lie between
+      std::vector<uint64_t> words;           // by the row / 64, up to the last word with a bit
+    };
+    std::vector<Dense>& dense_columns() { return dense_; }
+    Dense* dense(int32_t column) { return const_cast<Dense*>(dense_of(column)); }
+
+    // Whether a cell may be at p: for a column whose words lie side by side, whether one is there,
+    // in the blocks or waiting; for others, whether one waits there.
     bool contains(CellPos p) const {
       const uint32_t word = uint32_t(p.row) / 64;
       if (const Dense* d = word < kDenseWords ? dense_of(p.column) : nullptr)
@@ -1110,12 +1148,17 @@ class BasicCellStore {
       const Slot* s = find(key_of(p));
       return s && (s->bits >> (uint32_t(p.row) % 64) & 1);
     }
-    void add(CellPos p) {
+    // A cell waits at p: the words of a column that lie side by side from now are returned, to be
+    // given the rows of its blocks.
+    Dense* add(CellPos p) {
       const uint32_t word = uint32_t(p.row) / 64;
-      if (Dense* d = word < kDenseWords ? dense_for(p.column) : nullptr) {
+      bool made = false;
+      if (Dense* d = word < kDenseWords ? dense_for(p.column, made) : nullptr) {
         if (word >= d->words.size()) d->words.resize(size_t(word) + 1);
         d->words[word] |= uint64_t(1) << (uint32_t(p.row) % 64);
-        return;
+        d->top = std::min(d->top, p.row);
+        d->bottom = std::max(d->bottom, p.row);
+        return made ? d : nullptr;
       }
       if ((count_ + 1) * 2 > slots_.size()) grow();
       const uint64_t key = key_of(p);
@@ -1126,6 +1169,29 @@ class BasicCellStore {
         ++count_;
       }
       slots_[i].bits |= uint64_t(1) << (uint32_t(p.row) % 64);
+      return nullptr;
+    }
+    // A cell came into or left the blocks at p: the words of its column, where they lie side by
+    // side, follow.
+    void mark(CellPos p, bool present) {
+      Dense* d = dense(p.column);
+      if (!d) return;
+      const size_t word = uint32_t(p.row) / 64;
+      const uint64_t bit = uint64_t(1) << (uint32_t(p.row) % 64);
+      if (present) {
+        if (word >= d->words.size()) d->words.resize(word + 1);
+        d->words[word] |= bit;
+      } else if (word < d->words.size()) {
+        d->words[word] &= ~bit;
+      }
+    }
+    // Whether a cell made at p waits at once: its column's words lie side by side, no cell is
+    // there, and the row comes before the column's last block.
+    bool waits_at_once(CellPos p) const {
+      const Dense* d = dense_of(p.column);
+      if (!d || p.row >= d->tail) return false;
+      const size_t word = uint32_t(p.row) / 64;
+      return word >= d->words.size() || !(d->words[word] >> (uint32_t(p.row) % 64) & 1);
     }
     // A word left without bits stays: the table is cleared whole when the cells settle.
     void remove(CellPos p) {
@@ -1152,10 +1218,6 @@ class BasicCellStore {
       uint64_t key = kEmpty;
       uint64_t bits = 0;
     };
-    struct Dense {
-      int32_t column;
-      std::vector<uint64_t> words;  // by the row / 64, up to the last word with a cell waiting
-    };
     const Dense* dense_of(int32_t column) const {
       if (last_dense_ < dense_.size() && dense_[last_dense_].column == column) return &dense_[last_dense_];
       for (size_t i = 0; i < dense_.size(); ++i)
@@ -1166,11 +1228,12 @@ class BasicCellStore {
       return nullptr;
     }
     // A column's words lie side by side if they do already, or while fewer columns have theirs so.
-    Dense* dense_for(int32_t column) {
+    Dense* dense_for(int32_t column, bool& made) {
       if (const Dense* d = dense_of(column)) return const_cast<Dense*>(d);
       if (dense_.size() == kDenseColumns) return nullptr;
-      dense_.push_back({column, {}});
+      dense_.push_back({column, 0, INT32_MAX, -1, {}});
       last_dense_ = dense_.size() - 1;
+      made = true;
       return &dense_.back();
     }
     static uint64_t key_of(CellPos p) { return uint64_t(uint32_t(p.column)) << 32 | uint32_t(p.row) / 64; }
@@ -1218,11 +1281,28 @@ class BasicCellStore {
   // it, so that cells written once in any order are never hashed one by one.
   CellT& wait(CellPos p, CellT&& cell) {
     if (pending_.size() + 1 == kMostWaiting) settle_waiting();  // a slot fits in its word
-    waiting_places_.add(p);
+    if (auto* d = waiting_places_.add(p)) note_blocks(*d);
     pending_.push_back({p, std::move(cell)});
     ++size_;
     return pending_.back().cell;
   }
+  // A column's words that lie side by side from now take the rows of its blocks.
+  template <typename Dense>
+  void note_blocks(Dense& d) const {
+    const size_t ci = first_column_at(d.column);
+    if (ci == columns_.size() || columns_[ci].index != d.column) return;
+    const std::vector<Block>& bs = columns_[ci].blocks;
+    d.tail = bs.back().first;
+    if (d.words.size() <= size_t(bs.back().end() - 1) / 64) d.words.resize(size_t(bs.back().end() - 1) / 64 + 1);
+    for (const Block& b : bs) set_rows(d.words, b.first, b.end());
+  }
+  // Cells of a column came into or left its blocks over the rows while others wait: the words of
+  // the places follow (a few rows: an edit of many settles the cells first).
+  void note_rows(int32_t column, int32_t first_row, int32_t last_row) {
+    if (pending_.empty() || !waiting_places_.dense(column)) return;
+    for (int32_t r = first_row; r <= last_row; ++r) waiting_places_.mark({r, column}, locate({r, column}).found);
+  }
+
   // The places in pending_ of the cells that came since the last look are hashed.
   void index_waiting() const {
     for (; indexed_ < pending_.size(); ++indexed_)
@@ -1257,7 +1337,8 @@ class BasicCellStore {
     if (a.cell_count() <= int64_t(kFewCells)) {
       bool any = false;
       for (int32_t r = a.first_row; r <= a.last_row && !any; ++r)
-        for (int32_t c = a.first_column; c <= a.last_column && !any; ++c) any = waiting({r, c}) != nullptr;
+        for (int32_t c = a.first_column; c <= a.last_column && !any; ++c)
+          any = waiting_places_.contains({r, c}) && !locate({r, c}).found && waiting({r, c}) != nullptr;
       if (!any) return;
     }
     settle();
@@ -1270,13 +1351,169 @@ class BasicCellStore {
   static int32_t row_of(uint64_t w) { return int32_t(w >> kSlotBits & ((uint64_t(1) << kRowBits) - 1)); }
   CellT* cell_of(uint64_t w) { return &pending_[size_t(w & (kMostWaiting - 1))].cell; }
 
+  // The cells waiting in a column whose places lie side by side, and the cells of the blocks they
+  // fall between or join, go to new blocks over their rows: each row's place is its rank among
+  // those rows, read from the words of the places (the rows of those blocks added to them).
+  struct Placing {
+    int32_t column;
+    size_t lo = 0, hi = 0;  // the column's blocks made again
+    size_t first_word = 0;  // the word of the first row
+    std::vector<Block> made;
+    // By word from first_word: the first block made that ends past the word's first row.
+    std::vector<uint32_t> word_block;
+    bool formulas = false;  // a cell put holds a formula
+
+    Block& block_of(int32_t row) {
+      size_t k = word_block[size_t(row) / 64 - first_word];
+      while (made[k].end() <= row) ++k;
+      return made[k];
+    }
+    CellT* spot(int32_t row) {
+      Block& b = block_of(row);
+      return &b.cells[size_t(row - b.first)];
+    }
+    void put(int32_t row, CellT&& cell) {
+      Block& b = block_of(row);
+      took(b, cell);
+      formulas = formulas || cell.has_formula();
+      // The place holds a cell made empty, which owns nothing: the cell is built over it unread.
+      ::new (static_cast<void*>(&b.cells[size_t(row - b.first)])) CellT(std::move(cell));
+    }
+  };
+
+  // Rows [from, to) set in words of 64 rows.
+  static void set_rows(std::vector<uint64_t>& words, int32_t from, int32_t to) {
+    for (int32_t r = from; r < to;) {
+      const int bit = r % 64, n = std::min(64 - bit, to - r);
+      words[size_t(r) / 64] |= (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1) << bit);
+      r += n;
+    }
+  }
+
+  // The blocks of a column whose places lie side by side, made over the rows of its cells waiting
+  // and of the blocks they touch, those blocks' cells put in (the cells waiting come after).
+  template <typename Dense>
+  Placing placing_of(Dense& d) {
+    Placing q;
+    q.column = d.column;
+    std::vector<uint64_t>& words = d.words;
+    int32_t first = d.top, last = d.bottom;
+    const size_t ci = first_column_at(d.column);
+    std::vector<Block>* bs = ci < columns_.size() && columns_[ci].index == d.column ? &columns_[ci].blocks : nullptr;
+    if (bs) {
+      const int32_t top = first, bottom = last;
+      q.lo = size_t(std::lower_bound(bs->begin(), bs->end(), top, [](const Block& b, int32_t r) { return b.end() < r; }) -
+                    bs->begin());
+      q.hi = q.lo;
+      while (q.hi < bs->size() && (*bs)[q.hi].first <= bottom + 1) ++q.hi;
+      if (q.lo < q.hi) {
+        first = std::min(first, (*bs)[q.lo].first);
+        last = std::max(last, (*bs)[q.hi - 1].end() - 1);
+      }
+    }
+    if (words.size() <= size_t(last) / 64) words.resize(size_t(last) / 64 + 1);
+    q.first_word = size_t(first) / 64;
+    const size_t last_word = size_t(last) / 64;
+    // Each run of rows a block, or blocks of a block's most cells.
+    int32_t run = -1, run_end = -1;
+    auto close = [&] {
+      for (int32_t r = run; r < run_end; r += kBlockCells) {
+        q.made.emplace_back();
+        q.made.back().first = r;
+        q.made.back().cells.resize(size_t(std::min(kBlockCells, run_end - r)));
+      }
+    };
+    for (size_t w = q.first_word; w <= last_word; ++w) {
+      // The words hold the column's other blocks too: the rows outside [first, last] are not taken.
+      uint64_t bits = words[w];
+      if (w == q.first_word) bits &= ~uint64_t(0) << (first % 64);
+      if (w == last_word) bits &= ~uint64_t(0) >> (63 - last % 64);
+      while (bits != 0) {
+        const int s = __builtin_ctzll(bits);
+        const uint64_t rest = ~(bits >> s);
+        const int n = rest == 0 ? 64 : __builtin_ctzll(rest);
+        const int32_t start = int32_t(w * 64) + s;
+        if (start != run_end) {
+          close();
+          run = start;
+        }
+        run_end = start + n;
+        bits = s + n >= 64 ? 0 : bits & (~uint64_t(0) << (s + n));
+      }
+    }
+    close();
+    if (q.made.empty()) return q;  // the cells that waited were removed
+    q.word_block.resize(last_word - q.first_word + 1);
+    size_t k = 0;
+    for (size_t w = q.first_word; w <= last_word; ++w) {
+      while (k + 1 < q.made.size() && q.made[k].end() <= int32_t(w * 64)) ++k;
+      q.word_block[w - q.first_word] = uint32_t(k);
+    }
+    if (bs)
+      for (size_t bi = q.lo; bi < q.hi; ++bi) {
+        Block& b = (*bs)[bi];
+        note_moved(b, 0);
+        for (size_t i = 0; i < b.cells.size(); ++i) q.put(b.first + int32_t(i), std::move(b.cells[i]));
+      }
+    return q;
+  }
+
+  // The placings of the columns whose places lie side by side and hold a cell waiting.
+  std::vector<Placing> placings() {
+    std::vector<Placing> out;
+    for (auto& d : waiting_places_.dense_columns()) {
+      Placing q = placing_of(d);
+      if (!q.made.empty()) out.push_back(std::move(q));
+    }
+    return out;
+  }
+
+  // Each placing's blocks take the place of those it made again.
+  void put_placings(std::vector<Placing>& placings) {
+    for (Placing& q : placings) {
+      const size_t ci = first_column_at(q.column);
+      if (ci == columns_.size() || columns_[ci].index != q.column)
+        columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{q.column, {}, 0});
+      Column& col = columns_[ci];
+      std::vector<Block>& bs = col.blocks;
+      bs.erase(bs.begin() + std::ptrdiff_t(q.lo), bs.begin() + std::ptrdiff_t(q.hi));
+      bs.insert(bs.begin() + std::ptrdiff_t(q.lo), std::make_move_iterator(q.made.begin()),
+                std::make_move_iterator(q.made.end()));
+      col.formulas = col.formulas || q.formulas;
+      col.hint = 0;
+      formula_moved_ = formula_moved_ || q.formulas;  // a cell moves from where it waited or stood
+    }
+  }
+
   void settle_waiting() {
-    // The cells by column and row: their words in a radix sort on the places.
+    // The cells of columns whose places lie side by side go to their places in new blocks, in the
+    // order they came (each place asked for well before its cell is moved); the others by their
+    // words in a radix sort on the places.
+    std::vector<Placing> placing = placings();
+    auto placing_at = [&](int32_t column, size_t& last) -> Placing* {
+      if (last < placing.size() && placing[last].column == column) return &placing[last];
+      for (last = 0; last < placing.size(); ++last)
+        if (placing[last].column == column) return &placing[last];
+      return nullptr;
+    };
+    constexpr size_t kAhead = 16;
     std::vector<uint64_t> live;
-    live.reserve(pending_.size());
-    for (size_t i = 0; i < pending_.size(); ++i) {
-      const CellPos p = pending_[i].at;
-      if (p.row >= 0) live.push_back((uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | i);
+    size_t last = 0, last_ahead = 0;
+    auto ahead = pending_.begin();
+    for (size_t i = 0; i < kAhead && ahead != pending_.end(); ++i) ++ahead;
+    size_t i = 0;
+    for (auto it = pending_.begin(); it != pending_.end(); ++it, ++i) {
+      if (ahead != pending_.end()) {
+        if (ahead->at.row >= 0)
+          if (Placing* q = placing_at(ahead->at.column, last_ahead)) __builtin_prefetch(q->spot(ahead->at.row), 1);
+        ++ahead;
+      }
+      const CellPos p = it->at;
+      if (p.row < 0) continue;
+      if (Placing* q = placing_at(p.column, last))
+        q->put(p.row, std::move(it->cell));
+      else
+        live.push_back((uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | i);
     }
     if (live.size() < kFewCells) {
       std::sort(live.begin(), live.end());  // a few: the same order without the digits' tables
@@ -1337,6 +1574,7 @@ class BasicCellStore {
       bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
       col.hint = 0;
     }
+    put_placings(placing);
     pending_.clear();
     pending_index_.clear();
     indexed_ = 0;

@@ -1,6 +1,8 @@
 #include "engine/datetime.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "engine/errors.h"
@@ -159,6 +161,25 @@ int64_t ticks_from_serial(double serial, DateSystem system) {
   if (day > int64_t(max_serial(system))) throw_out_of_range("The value is not a date of the workbook's date system");
   int64_t days = real_day(day, system) - kDays0001_01_01;
   return days * kTicksPerDay + millis * 10000;
+}
+
+double local_now_serial(DateSystem system) {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  int64_t local_seconds = static_cast<int64_t>(timegm(&local));
+  int64_t fraction = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
+  int64_t ticks = (local_seconds * 1000000 + fraction) * 10 + kUnixEpochTicks;
+  return serial_from_ticks(ticks, system);
+}
+
+int64_t local_offset_seconds(int64_t utc_seconds) {
+  std::time_t t = std::time_t(utc_seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
 }
 
 }  // namespace engine

@@ -46,5 +46,12 @@ double serial_from_ticks(int64_t ticks, DateSystem system);
 // (0001-01-01, how a time without a date crosses), the fraction of a day it is; else the date's.
 double cell_serial_from_ticks(int64_t ticks, DateSystem system);
 int64_t ticks_from_serial(double serial, DateSystem system);
+// 1970-01-01 in CLR ticks, and the ticks of a second.
+constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
+constexpr int64_t kTicksPerSecond = 10000000;
+// The local time now, to the microsecond, as a serial of the system.
+double local_now_serial(DateSystem system);
+// The offset of local time from UTC at a time (seconds since 1970 UTC), in seconds.
+int64_t local_offset_seconds(int64_t utc_seconds);
 
 }  // namespace engine

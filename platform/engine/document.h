@@ -137,4 +137,18 @@ struct DocumentProperties {
   CustomProperty* find_custom(const std::string& name);
 };
 
+// ---- properties linked to content (link_source: a defined name of the workbook) ----
+
+class CellValue;
+class Workbook;
+
+// The property `linked` with the value the first cell of its name's range holds now (an empty cell
+// and an error value as their text); an Argument error naming 'source' when the name refers to no
+// range of the workbook.
+CustomProperty refreshed_property(Workbook& wb, const CustomProperty& linked);
+// Puts the property's value into the first cell of its name's range (the same error).
+void put_linked_value(Workbook& wb, const CustomProperty& p);
+// A property's value as a cell value: texts, numbers, logical values, times (the local clock time).
+CellValue property_cell_value(const CustomProperty& p);
+
 }  // namespace engine

@@ -126,6 +126,12 @@ bool can_save(FileFormat f) {
   return f == FileFormat::Xlsx || f == FileFormat::Csv || f == FileFormat::Tsv || f == FileFormat::TabDelimited;
 }
 
+void check_can_save(FileFormat f, const std::string& target, const char* name) {
+  if (!can_save(f))
+    fail(ErrorKind::FileFormat, "save", target,
+         std::string("saving as ") + name + " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
+}
+
 FileFormat files::package_format(const std::vector<std::string>& names, std::string_view types) {
   bool workbook_xml = false;
   for (const std::string& n : names) {
@@ -459,9 +465,7 @@ FileFormat save_format(const SaveOptions& options, const std::string& path) {
   FileFormat f = options.format;
   if (f == FileFormat::Unknown && !path.empty()) f = format_from_extension(path);
   if (f == FileFormat::Unknown) f = FileFormat::Xlsx;
-  if (!can_save(f))
-    fail(ErrorKind::FileFormat, "save", path.empty() ? "the stream" : path,
-         std::string("saving as ") + file_format_name(f) + " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
+  check_can_save(f, path.empty() ? "the stream" : path, file_format_name(f));
   if (f == FileFormat::Xlsx && options.encrypted)
     fail(ErrorKind::FileFormat, "save", path.empty() ? "the stream" : path,
          "the workbook has an open password, and the XLSX writer cannot encrypt a file (remove the password to save it "

@@ -42,6 +42,9 @@ const char* file_format_name(FileFormat f);
 // CSV, TSV and tab-delimited text).
 bool can_open(FileFormat f);
 bool can_save(FileFormat f);
+// Refuses a format the engine does not save (FileFormat, naming the target, a path or "the stream",
+// and the format by `name`).
+void check_can_save(FileFormat f, const std::string& target, const char* name);
 
 enum class TextEncoding : uint8_t {
   Auto,     // reading: a byte order mark tells, else UTF-8 when the bytes are valid UTF-8, else

@@ -218,4 +218,17 @@ std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide) {
   return hidden;
 }
 
+void edit_filter_column(Worksheet& sheet, int32_t field, const std::function<void(FilterColumn&)>& change) {
+  std::vector<FilterColumn> columns = sheet.filter_columns();
+  auto it = std::find_if(columns.begin(), columns.end(), [&](const FilterColumn& c) { return c.field == field; });
+  if (it == columns.end()) {
+    columns.emplace_back();
+    columns.back().field = field;
+    it = columns.end() - 1;
+  }
+  change(*it);
+  if (it->empty() && !it->hidden_button) columns.erase(it);
+  sheet.set_filter_columns(std::move(columns));
+}
+
 }  // namespace engine

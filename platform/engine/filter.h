@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,5 +106,10 @@ struct FilterColumn {
 // groups. Top-10 and dynamic filters are decided once over the column's values (periods by the
 // workbook's clock).
 std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide);
+
+// Changes the filter of the column `field` of the sheet's auto-filter (made when the column has
+// none) and sets the columns back, checked by Worksheet::set_filter_columns before anything
+// changes; a column left with no filter and its button shown goes.
+void edit_filter_column(Worksheet& sheet, int32_t field, const std::function<void(FilterColumn&)>& change);
 
 }  // namespace engine

@@ -20,7 +20,7 @@ bool PageMargins::operator==(const PageMargins& o) const {
 }
 
 bool PageSetup::operator==(const PageSetup& o) const {
-  return landscape == o.landscape && paper_size == o.paper_size && margins == o.margins &&
+  return landscape == o.landscape && printer_orientation == o.printer_orientation && paper_size == o.paper_size && margins == o.margins &&
          write_default_margins == o.write_default_margins && zoom == o.zoom &&
          fit_to_pages == o.fit_to_pages && fit_wide == o.fit_wide && fit_tall == o.fit_tall &&
          auto_first_page_number == o.auto_first_page_number && first_page_number == o.first_page_number &&
@@ -92,24 +92,6 @@ std::string_view without_sheet(std::string_view text) {
   return bang == std::string_view::npos ? text : text.substr(bang + 1);
 }
 
-// The parts of a list joined by commas outside quotes.
-std::vector<std::string_view> split_list(std::string_view text) {
-  std::vector<std::string_view> out;
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == '\'') quoted = !quoted;
-    if (i == text.size() || (text[i] == ',' && !quoted)) {
-      std::string_view part = text.substr(start, i - start);
-      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-      out.push_back(part);
-      start = i + 1;
-    }
-  }
-  return out;
-}
-
 std::string without_dollars(std::string_view text) {
   std::string out;
   for (char c : text)
@@ -153,7 +135,7 @@ void cut_header_footer(std::string& script) { script.resize(prefix_within_units(
 
 std::vector<std::string> split_area_list(std::string_view text) {
   std::vector<std::string> out;
-  for (std::string_view part : split_list(text)) out.emplace_back(part);
+  for (std::string_view part : split_references(text)) out.emplace_back(part);
   return out;
 }
 
@@ -183,7 +165,7 @@ std::string absolute_areas(std::string_view text) {
 
 std::string moved_areas(std::string_view text, const std::function<bool(Area&)>& move) {
   std::string out;
-  for (std::string_view part : split_list(text)) {
+  for (std::string_view part : split_references(text)) {
     Area a;
     bool is_area = true;
     try {
@@ -201,7 +183,7 @@ std::string moved_areas(std::string_view text, const std::function<bool(Area&)>&
 
 std::string without_sheet_names(std::string_view text) {
   std::string out;
-  for (std::string_view part : split_list(text)) {
+  for (std::string_view part : split_references(text)) {
     if (!out.empty()) out += ',';
     out += without_sheet(part);
   }
@@ -210,7 +192,7 @@ std::string without_sheet_names(std::string_view text) {
 
 std::vector<Area> parse_print_areas(std::string_view text) {
   std::vector<Area> out;
-  for (std::string_view part : split_list(text)) {
+  for (std::string_view part : split_references(text)) {
     std::string plain = without_dollars(without_sheet(part));
     try {
       out.push_back(parse_area(plain));
@@ -223,7 +205,7 @@ std::vector<Area> parse_print_areas(std::string_view text) {
 
 bool split_print_titles(std::string_view text, std::string& rows, std::string& columns) {
   int32_t a, b;
-  for (std::string_view part : split_list(text)) {
+  for (std::string_view part : split_references(text)) {
     std::string plain(without_sheet(part));
     if (parse_title_rows(plain, a, b))
       rows = plain;

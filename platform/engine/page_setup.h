@@ -26,6 +26,10 @@ struct PageMargins {
 // a file keeps nothing of.
 struct PageSetup {
   bool landscape = false;
+  // The printer's own orientation (a file's "default"; portrait unless the printer says), until an
+  // orientation is set (`orient`).
+  bool printer_orientation = false;
+  void orient(bool to_landscape) { landscape = to_landscape, printer_orientation = false; }
   // A PaperSizeType value (0 is the letter paper, 8 A4, kPaperCustom a size of its own).
   int32_t paper_size = 0;
   // The margins, with whether the sheet holds them (a file's, or one set): a sheet that holds none

@@ -246,17 +246,16 @@ void PasswordDigest::set_file_form(std::string legacy_text, std::string algorith
   if (hex) verifier_ = uint16_t(v);
   legacy = std::move(legacy_text);
   // An iterated hash counts only with its value; the rest may be missing (then it cannot verify).
-  if (!hash.empty()) {
-    algorithm = algorithm_name.empty() ? std::string("?") : std::move(algorithm_name);
-    hash_value = std::move(hash);
-    salt_value = std::move(salt);
-    spin_count = std::move(spins);
-  }
+  // Its parts without the value are kept as read, and make no password.
+  algorithm = !hash.empty() && algorithm_name.empty() ? std::string("?") : std::move(algorithm_name);
+  hash_value = std::move(hash);
+  salt_value = std::move(salt);
+  spin_count = std::move(spins);
 }
 
 bool PasswordDigest::verify(const std::string& password) const {
   if (!is_set()) return false;
-  if (algorithm.empty()) return !legacy.empty() && password_verifier(password) == verifier_;
+  if (hash_value.empty()) return !legacy.empty() && password_verifier(password) == verifier_;
   HashFn h = hash_named(algorithm);
   if (!h) throw_invalid("The password's hash uses \"" + algorithm + "\", which is not computed here; expected SHA-512 or SHA-256.");
   uint64_t spins = 0;

@@ -22,7 +22,10 @@ class PasswordDigest {
   // A new digest of `password`; an empty one clears.
   void set(const std::string& password);
   void clear() { *this = PasswordDigest(); }
-  bool is_set() const { return !legacy.empty() || !algorithm.empty(); }
+  bool is_set() const { return !legacy.empty() || !hash_value.empty(); }
+  // Whether a file's form holds anything: the parts of an iterated hash given without its value
+  // are kept as read, though they make no password.
+  bool holds_parts() const { return is_set() || !algorithm.empty() || !salt_value.empty() || !spin_count.empty(); }
   // Compares in constant time; false when no password is set. Throws EngineError (InvalidOperation)
   // when the file's hash is one this engine does not compute or asks for more than kMaxSpinCount
   // iterations.

@@ -62,6 +62,13 @@ CellPos rule_anchor(const std::vector<Area>& areas) {
   return {areas.front().first_row, areas.front().first_column};
 }
 
+CellPos rule_anchor(const Worksheet& sheet, const ConditionalRule& rule) {
+  for (const auto& cf : sheet.rules().conditional_formats)
+    for (const auto& r : cf->rules)
+      if (r.get() == &rule) return rule_anchor(cf->areas);
+  return {0, 0};
+}
+
 std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor,
                             CellPos at, bool r1c1) {
   if (formula.empty() || (!r1c1 && at == anchor))

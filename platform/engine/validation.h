@@ -31,6 +31,8 @@ void merge_rule_areas(Workbook& book);
 // A rule's formulas are kept in A1 notation without "=", for the rule's first cell (the top-left of
 // its first area; A1 while it has none).
 CellPos rule_anchor(const std::vector<Area>& areas);
+// The first cell of the conditional format of the sheet that holds the rule (A1 for a rule of none).
+CellPos rule_anchor(const Worksheet& sheet, const ConditionalRule& rule);
 // The formula as it stands at `at` (its relative references moved there), in R1C1 or A1, without
 // "=". A text that is no formula (one the engine cannot parse) is given as it is kept.
 std::string rule_formula_at(const Worksheet& sheet, const std::string& formula, CellPos anchor, CellPos at, bool r1c1);

@@ -644,6 +644,26 @@ const Style& Workbook::add_named_style(const Style& s) {
   return *named_styles_.back();
 }
 
+void Workbook::update_named_style(const Style& s) {
+  const Style* old = find_named_style(s.name);
+  Style before = old != nullptr ? *old : Style();
+  const Style& now = add_named_style(s);
+  for (size_t i = 0; i < sheet_count(); ++i) {
+    Worksheet& ws = sheet(i);
+    std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
+    ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+      const Style& shown = styles_.get(cell.style());
+      if (shown.same_format(before) && shown.parent_name == now.name) {
+        Style next = now;
+        next.name.clear();
+        next.parent_name = now.name;
+        changes.push_back({{r, c}, styles_.intern(next)});
+      }
+    });
+    for (auto& change : changes) ws.set_style_id(change.first.first, change.first.second, change.second);
+  }
+}
+
 const Style* Workbook::named_style_of_lower(const std::string& lower_name) const {
   if (ascii_lower(normal_style_.get().name) == lower_name) return &normal_style_.get();
   for (const auto& n : named_styles_)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ struct Hyperlink {
   // The text as a file's link or the last edit gave it; what the link shows is its first cell's value.
   std::string text_to_display;
   std::string screen_tip;
+  // Of a file's link whose text is not the one its first cell showed: that cell's text then. While
+  // the cell shows it, the link's text is written as read.
+  std::optional<std::string> shown_when_read;
   // Told from the address: "mailto:" is an e-mail, "scheme://" external, a drive or path a file,
   // "[Sheet!]A1" and "#" followed by a place (a defined name too) a place in the workbook.
   LinkType link_type() const;
@@ -150,6 +154,13 @@ struct ExternalSheet {
   int id = -1;
   bool refresh_error = false;                              // the values could not be brought up to date when last asked
   std::map<std::pair<int32_t, int32_t>, CellValue> cells;  // (row, column): the value kept
+  // A cell's value as the link keeps it: #REF! for a cell read alone that it keeps nothing of (as
+  // formulas read it), empty within an area.
+  CellValue kept_value(int32_t row, int32_t column, bool alone) const {
+    auto found = cells.find({row, column});
+    if (found != cells.end()) return found->second;
+    return alone ? CellValue::error(ErrorValue::Ref) : CellValue();
+  }
 };
 
 struct ExternalName {
@@ -327,8 +338,12 @@ struct SheetView {
   int view_zooms[3] = {0, 0, 0};
   CellPos top_left{0, 0};  // the first visible row and column
   CellPos active_cell{0, 0};
-  // The selected areas, the active cell's first; empty: the active cell alone.
+  // The selected areas in order; empty: the active cell alone.
   std::vector<Area> selection;
+  // The area of `selection` the active cell is in, as a file gives it (activeCellId); where that one
+  // does not hold the active cell, the first that does (`active_area_index`).
+  int32_t active_area = 0;
+  size_t active_area_index() const;
   // Frozen panes: the rows above and the columns left of the split stay in view; `pane_cell` is the
   // first cell shown in the bottom-right pane. All 0 when the panes are not frozen.
   bool frozen = false;
@@ -413,6 +428,8 @@ class Worksheet {
   const std::string& name() const { return name_; }
   void set_name(std::string_view name);
   SheetVisibility visibility() const { return visibility_; }
+  // Hiding the active sheet makes the next visible one (after it, wrapping round) active; the
+  // last visible sheet cannot be hidden (EngineError, nothing changes).
   void set_visibility(SheetVisibility v);
   // The sheet's name for macros, "" when it has none; a copy of the sheet has none.
   const std::string& code_name() const { return code_name_; }
@@ -566,6 +583,8 @@ class Worksheet {
   void set_number_format(int32_t row, int32_t column, std::string format);
   // The value as text through the cell's number format (a date without one shows as m/d/yyyy).
   std::string string_value(int32_t row, int32_t column);
+  // The value as text without the number format (numbers in the General form, number_to_text).
+  std::string unformatted_string_value(int32_t row, int32_t column);
   // string_value with the workbook's number separators in a number (not a date or a time) shown.
   std::string display_string_value(int32_t row, int32_t column);
   // The same for a value calculated already, shown in a style of the workbook's pool.
@@ -580,6 +599,13 @@ class Worksheet {
   bool used_area(Area& out) const;
   // Each stored cell of the area, row by row.
   void for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const;
+  // The rows that hold settings of their own or a stored cell, in order.
+  std::vector<int32_t> present_rows() const;
+  // The positions of the stored cells of the area, row by row, and their number.
+  std::vector<CellPos> stored_cells(const Area& area) const;
+  size_t stored_cell_count(const Area& area) const;
+  // The columns of the stored cells of a row; with_data_only: of those that hold a value or a formula.
+  std::vector<int32_t> row_cell_columns(int32_t row, bool with_data_only) const;
   // The same, column by column and down each column, fn(pos, cell) called in place: the cheaper
   // walk for bulk readers (the store must keep its cells while it runs).
   template <typename Fn>
@@ -658,6 +684,9 @@ class Worksheet {
   void clear_row_height(int32_t row);
   double column_width(int32_t column) const;
   double view_column_width(int32_t column) const;
+  // The shown extent, in points, of rows first..last (columns when !rows; 0 when last < first):
+  // the standard size for every line without settings, its own (0 when hidden) for the others.
+  double lines_extent(bool rows, int32_t first, int32_t last) const;
   void set_column_width(int32_t column, double width);
   bool is_row_hidden(int32_t row) const;
   bool is_column_hidden(int32_t column) const;
@@ -1174,6 +1203,9 @@ class Workbook {
   size_t named_style_count() const { return 1 + named_styles_.size(); }
   const Style& named_style(size_t index) const;
   const Style& add_named_style(const Style& s);
+  // add_named_style, and the cells that showed the style of that name unchanged (its format, based
+  // on it) show the new one.
+  void update_named_style(const Style& s);
   // A named style of the workbook, or a built-in style by its name (added to the workbook's named
   // styles when first asked for); null if neither.
   const Style* find_named_style(std::string_view name);

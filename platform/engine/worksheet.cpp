@@ -111,7 +111,15 @@ bool SheetView::operator==(const SheetView& o) const {
          outline_symbols == o.outline_symbols && selected == o.selected && view == o.view && top_left == o.top_left &&
          active_cell == o.active_cell && selection == o.selection && frozen == o.frozen && pane_cell == o.pane_cell &&
          frozen_split == o.frozen_split && frozen_rows == o.frozen_rows && frozen_columns == o.frozen_columns && split_x == o.split_x &&
-         split_y == o.split_y && active_pane == o.active_pane;
+         split_y == o.split_y && active_pane == o.active_pane && active_area == o.active_area;
+}
+
+size_t SheetView::active_area_index() const {
+  const auto holds = [&](size_t i) { return selection[i].contains(active_cell.row, active_cell.column); };
+  if (active_area > 0 && size_t(active_area) < selection.size() && holds(size_t(active_area))) return size_t(active_area);
+  for (size_t i = 0; i < selection.size(); ++i)
+    if (holds(i)) return i;
+  return 0;
 }
 
 Pane SheetView::pane() const {
@@ -278,9 +286,11 @@ void Worksheet::set_visibility(SheetVisibility v) {
   }
   visibility_ = v;
   if (v != SheetVisibility::Visible && w.sheets_[w.active_].get() == this) {
-    for (size_t i = 0; i < w.sheets_.size(); ++i)
-      if (w.sheets_[i]->visibility_ == SheetVisibility::Visible) {
-        w.active_ = i;
+    // The active sheet moves to the next visible one.
+    const size_t n = w.sheets_.size();
+    for (size_t k = 1; k <= n; ++k)
+      if (w.sheets_[(w.active_ + k) % n]->visibility_ == SheetVisibility::Visible) {
+        w.active_ = (w.active_ + k) % n;
         break;
       }
   }
@@ -768,7 +778,7 @@ void Worksheet::clear_contents(const Area& area) {
   check_not_in_array(area, "clear");
   // A link shows its first cell's value: cleared, the link shows nothing.
   for (Hyperlink& l : links_)
-    if (area.contains(l.area.first_row, l.area.first_column)) l.text_to_display.clear();
+    if (area.contains(l.area.first_row, l.area.first_column)) l.text_to_display.clear(), l.shown_when_read.reset();
   cells_.remove_if(area, [&](CellPos p, Cell& c) {
     if (c.style() == inherited_style(p.row, p.column)) return true;
     c.value = CellValue();
@@ -850,6 +860,20 @@ std::string Worksheet::shown_text(const CellValue& v, uint32_t style) const {
   return "";
 }
 
+std::string Worksheet::unformatted_string_value(int32_t row, int32_t column) {
+  CellValue v = value(row, column);
+  switch (v.type()) {
+  case CellType::Empty: return "";
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Int: return std::to_string(v.as_int());
+  case CellType::Double:
+  case CellType::DateTime: return number_to_text(v.as_double());
+  case CellType::String: return std::string(v.as_string());
+  case CellType::Error: return error_text(v.as_error());
+  }
+  return "";
+}
+
 std::string Worksheet::display_string_value(int32_t row, int32_t column) {
   std::string text = string_value(row, column);
   const CellType type = value(row, column).type();
@@ -870,6 +894,34 @@ bool Worksheet::used_area(Area& out) const {
 
 void Worksheet::for_each_cell(const Area& area, const std::function<void(int32_t, int32_t, const Cell&)>& fn) const {
   cells_.each(area, [&](CellPos p, const Cell& c) { fn(p.row, p.column, c); });
+}
+
+std::vector<int32_t> Worksheet::present_rows() const {
+  std::set<int32_t> rows;
+  for (const auto& entry : rows_) rows.insert(entry.first);
+  Area used;
+  if (used_area(used)) for_each_cell(used, [&](int32_t row, int32_t, const Cell&) { rows.insert(row); });
+  return std::vector<int32_t>(rows.begin(), rows.end());
+}
+
+std::vector<CellPos> Worksheet::stored_cells(const Area& area) const {
+  std::vector<CellPos> cells;
+  for_each_cell(area, [&](int32_t row, int32_t column, const Cell&) { cells.push_back(CellPos{row, column}); });
+  return cells;
+}
+
+size_t Worksheet::stored_cell_count(const Area& area) const {
+  size_t count = 0;
+  for_each_cell(area, [&](int32_t, int32_t, const Cell&) { ++count; });
+  return count;
+}
+
+std::vector<int32_t> Worksheet::row_cell_columns(int32_t row, bool with_data_only) const {
+  std::vector<int32_t> out;
+  for_each_cell(Area{row, 0, row, kMaxColumn}, [&](int32_t, int32_t column, const Cell& cell) {
+    if (!with_data_only || cell.has_formula() || cell.value.type() != CellType::Empty) out.push_back(column);
+  });
+  return out;
 }
 
 void Worksheet::calculate() { wb().calculate(); }
@@ -1248,6 +1300,27 @@ double Worksheet::column_width(int32_t column) const {
 }
 
 double Worksheet::view_column_width(int32_t column) const { return is_column_hidden(column) ? 0 : column_width(column); }
+
+namespace {
+// Points of a column width (characters), as the sheet shows it.
+double width_points(double width) { return row_pixels_to_points(column_width_to_pixels(width)); }
+}  // namespace
+
+double Worksheet::lines_extent(bool rows, int32_t first, int32_t last) const {
+  if (last < first) return 0;
+  const double standard = rows ? standard_row_height() : width_points(standard_column_width());
+  double total = standard * (double(last) - first + 1);
+  if (rows) {
+    for (auto it = rows_.lower_bound(first); it != rows_.end() && it->first <= last; ++it)
+      total += view_row_height(it->first) - standard;
+  } else {  // a run of columns of equal settings at once
+    for (auto it = columns_.from(first); it != columns_.end() && it->first <= last; ++it) {
+      const int32_t from = std::max(first, it->first), to = std::min(last, it->second.last);
+      total += (width_points(view_column_width(from)) - standard) * (double(to) - from + 1);
+    }
+  }
+  return total;
+}
 
 void Worksheet::set_column_width(int32_t column, double width) {
   check_column(column);
@@ -1935,6 +2008,7 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
 void Worksheet::set_hyperlink_text(size_t index, std::string text) {
   Hyperlink& l = hyperlink(index);
   const CellPos first{l.area.first_row, l.area.first_column};
+  l.shown_when_read.reset();
   if (text.empty()) {
     if (const Cell* cell = find_cell(first.row, first.column)) check_cell_not_in_array(*cell, first.row, first.column, "change");
     l.text_to_display.clear();

@@ -126,7 +126,7 @@ const Case kCases[] = {
    "showRuler=\"0\" showOutlineSymbols=\"0\" tabSelected=\"1\" topLeftCell=\"B2\" zoomScale=\"85\" zoomScaleNormal=\"85\" "
    "zoomScalePageLayoutView=\"70\" zoomScaleSheetLayoutView=\"60\" "
    "workbookViewId=\"0\"><pane xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" state=\"frozenSplit\"/>"
-   "<selection pane=\"bottomRight\" activeCell=\"D4\" sqref=\"D4:E5\"/></sheetView></sheetViews>"
+   "<selection pane=\"bottomRight\" activeCell=\"F7\" activeCellId=\"1\" sqref=\"D4:E5 F7\"/></sheetView></sheetViews>"
    "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"12.5\" defaultRowHeight=\"20\" customHeight=\"1\" zeroHeight=\"1\" "
    "outlineLevelRow=\"1\" outlineLevelCol=\"1\"/><cols><col min=\"3\" max=\"3\" width=\"9.140625\" style=\"1\" hidden=\"1\" customWidth=\"1\" "
    "outlineLevel=\"1\" collapsed=\"1\"/></cols>",
@@ -165,7 +165,7 @@ const Case kCases[] = {
    "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"3\" min=\"1\" max=\"16383\" man=\"1\"/></rowBreaks>"
    "<colBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"2\" min=\"1\" max=\"1048575\" man=\"1\"/></colBreaks>",
    "", false,
-   "<sheetData><row r=\"1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
+   "<sheetData><row r=\"1\" spans=\"1:1\" s=\"1\" customFormat=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"1\" outlineLevel=\"1\" "
    "collapsed=\"1\"><c r=\"A1\" s=\"1\" t=\"b\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\">"
    "<f ca=\"1\">A2*2</f><v>4</v></c></row></sheetData>"},
   // The view of the other kind, split and not frozen; the first sheet hidden, a name of the second.
@@ -766,6 +766,27 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
      nullptr,
      nullptr,
      {"sheet \"Sheet1\": the item brk (automatic page breaks) is not kept"}},
+    // What rows, cells and formulas carry beyond what the reader takes, once per kind.
+    {{"", "", "", "", "", "", "", "", "", false,
+      "<sheetData><row r=\"1\" spans=\"1:2\"" + x14ac + " x14ac:dyDescent=\"0.25\"><c r=\"A1\" odd=\"1\"><f hint=\"1\">1+1</f>"
+                                                        "<v>2</v></c></row><row r=\"2\"" +
+        x14ac + " x14ac:dyDescent=\"0.25\"><c r=\"A2\" odd=\"2\"><v>3</v></c></row></sheetData>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the attribute dyDescent of row (an attribute without a model)",
+      "sheet \"Sheet1\": the attribute odd of c (an attribute without a model)",
+      "sheet \"Sheet1\": the attribute hint of f (an attribute without a model)"}},
+    // What a save writes from the sheet's state, where the file says otherwise (the rows of the
+    // package are grouped at level 1, its columns not).
+    {{"<sheetPr filterMode=\"1\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the attribute filterMode of sheetPr (a filter mode without an auto-filter that filters) is not kept"}},
+    {{"<sheetViews><sheetView workbookViewId=\"7\"><selection activeCell=\"B2\" activeCellId=\"0\" sqref=\"A1 B2\"/>"
+      "</sheetView></sheetViews>"},
+     nullptr,
+     nullptr,
+     {"sheet \"Sheet1\": the sheetView workbookViewId=\"7\" is not the index of the workbook's window that is kept (0): 0 is read",
+      "sheet \"Sheet1\": the selection activeCellId=\"0\" is not the index of a selected area holding the active cell, "
+      "from 0 to 1: 1 is read"}},
+    {{"<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"2\" outlineLevelCol=\"1\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr outlineLevelRow=\"2\" is not the highest outline level of the sheet's rows (1): 1 is read", "sheet \"Sheet1\": the sheetFormatPr outlineLevelCol=\"1\" is not the highest outline level of the sheet's columns (0): 0 is read"}},
   };
   for (const Named& c : cases) {
     std::string source = with_case(c.given);

@@ -44,6 +44,21 @@ Listing listed(const Model& m, const Area& a) {
   return out;
 }
 
+// The formula cells, in order of their places.
+Listing formula_cells(Store& s) {
+  Listing out;
+  s.each_formula_cell([&](CellPos q, TestCell& c) { out.push_back({q, c.n}); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Listing formula_cells(const Model& m) {
+  Listing out;
+  for (const auto& [q, c] : m)
+    if (c.formula) out.push_back({q, c.n});
+  return out;
+}
+
 // Rows near block boundaries and far apart, in a few columns and some far off.
 CellPos random_pos(std::mt19937& rng) {
   const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
@@ -524,12 +539,115 @@ TEST(EngineCellStore, WaitingCellsAreFoundRemovedAndWrittenAgainBeforeTheySettle
     ASSERT_EQ(c != nullptr, model.count(p) == 1);
     if (c) ASSERT_EQ(c->n, model[p].n);
   }
-  Listing formulas, want;
-  store.each_formula_cell([&](CellPos q, TestCell& c) { formulas.push_back({q, c.n}); });
-  for (const auto& [q, c] : model)
-    if (c.formula) want.push_back({q, c.n});
-  std::sort(formulas.begin(), formulas.end());
-  EXPECT_EQ(formulas, want);
+  EXPECT_EQ(formula_cells(store), formula_cells(model));
+}
+
+// Cells that wait settle into blocks with the cells of the blocks beside them, over the edges that
+// matter: rows on both sides of a block's most cells and of a word of 64 rows, the last rows of a
+// sheet, the sixteenth column (the columns past it keep their places hashed), and a column whose
+// blocks are all removed while its cells wait. Between the writes and the settle, cells waiting and
+// in the blocks are written again, removed, written once more and put in one pass.
+TEST(EngineCellStore, CellsThatWaitSettleWithTheBlocksBesideThem) {
+  constexpr int32_t kB = Store::kBlockCells;
+  auto rows = [](int32_t column, int32_t from, int32_t to) {  // [from, to)
+    std::vector<CellPos> v;
+    for (int32_t r = from; r < to; ++r) v.push_back({r, column});
+    return v;
+  };
+  const std::vector<int32_t> edges{0, 1, 62, 63, 64, 65, 127, 128, kB - 1, kB, kB + 1, 2 * kB - 1, 2 * kB, 2 * kB + 1};
+  struct Case {
+    const char* what;
+    std::vector<CellPos> in_order;  // written first, in this order: blocks
+    std::vector<CellPos> shuffled;  // then in shuffled order: most wait
+    std::vector<CellPos> emptied;   // removed once those are written
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"block and word edges", {}, {}, {}};
+    for (int32_t r = 0; r < 2 * kB + 100; ++r)
+      if (std::find(edges.begin(), edges.end(), r) == edges.end() && (r < 500 || r > 520)) c.in_order.push_back({r, 0});
+    for (int32_t r : edges) c.shuffled.push_back({r, 0});
+    for (const CellPos& p : rows(0, 500, 521)) c.shuffled.push_back(p);
+    cases.push_back(c);
+  }
+  {
+    Case c{"the sixteenth column", {}, {}, {}};
+    for (int32_t col = 0; col < 19; ++col) c.in_order.push_back({5000, col * 2});
+    for (int32_t col = 0; col < 19; ++col)
+      for (const CellPos& p : rows(col * 2, 0, 300)) c.shuffled.push_back(p);
+    cases.push_back(c);
+  }
+  {
+    Case c{"the last rows", rows(3, kMaxRow - 2, kMaxRow + 1), rows(3, kMaxRow - 200, kMaxRow - 2), {}};
+    c.shuffled.push_back({0, 3});
+    cases.push_back(c);
+  }
+  {
+    Case c{"a column emptied while its cells wait", rows(2, 100, 111), rows(2, 0, 90), rows(2, 100, 111)};
+    cases.push_back(c);
+  }
+  std::mt19937 rng(20261229);
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Store store;
+    Model model;
+    int64_t n = 0;
+    auto write = [&](CellPos p) {
+      bool made;
+      const bool formula = ++n % 9 == 0;
+      TestCell& c = store.emplace(p, made, n, formula);
+      ASSERT_EQ(made, model.count(p) == 0) << p.row << "," << p.column;
+      if (!made) {
+        c = TestCell(n, formula);
+        if (formula) store.note_formula(p);
+      }
+      model[p] = TestCell(n, formula);
+    };
+    for (const CellPos& p : k.in_order) write(p);
+    const size_t blocks = store.block_count();
+    std::shuffle(k.shuffled.begin(), k.shuffled.end(), rng);
+    for (const CellPos& p : k.shuffled) write(p);
+    for (const CellPos& p : k.emptied) {
+      ASSERT_TRUE(store.erase(p));
+      model.erase(p);
+    }
+    // Every place: written again (every 7th), removed (every 5th), and looked for.
+    std::vector<CellPos> places = k.in_order;
+    places.insert(places.end(), k.shuffled.begin(), k.shuffled.end());
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (i % 7 == 0) write(places[i]);
+      if (i % 5 == 0) ASSERT_EQ(store.erase(places[i]), model.erase(places[i]) == 1) << i;
+    }
+    for (size_t i = 0; i < places.size(); i += 10) write(places[i]);
+    auto look = [&] {
+      for (const CellPos& p : places) {
+        const TestCell* c = store.find(p);
+        ASSERT_EQ(c != nullptr, model.count(p) == 1) << p.row << "," << p.column;
+        if (c) ASSERT_EQ(c->n, model[p].n);
+      }
+    };
+    look();
+    // A few rows put in one pass beside the cells waiting, then a few more written out of order.
+    const CellPos at = k.shuffled[k.shuffled.size() / 2];
+    put_rows(store, model, at, std::min(kMaxRow, at.row + 2), -1000000);
+    for (size_t i = 1; i < places.size(); i += 10) write(places[i]);
+    ASSERT_EQ(store.size(), model.size());
+    const Area sheet{0, 0, kMaxRow, kMaxColumn};
+    ASSERT_EQ(listed(store, sheet), listed(model, sheet));
+    EXPECT_EQ(formula_cells(store), formula_cells(model));
+    // Settled: the cells of each run of rows lie in blocks of the run, as few as the blocks of
+    // the first writes and the cells that came since allow.
+    std::vector<std::pair<int32_t, int32_t>> by_column;  // (column, row)
+    for (const auto& entry : model) by_column.push_back({entry.first.column, entry.first.row});
+    std::sort(by_column.begin(), by_column.end());
+    size_t runs = 0;
+    for (size_t i = 0; i < by_column.size(); ++i)
+      if (i == 0 || by_column[i].first != by_column[i - 1].first || by_column[i].second != by_column[i - 1].second + 1)
+        ++runs;
+    EXPECT_GE(store.block_count(), runs);
+    EXPECT_LE(store.block_count(), runs + blocks + model.size() / size_t(kB));
+    look();
+  }
 }
 
 // A calculation points at formula cells: one the store moved since (the cells beside it came or

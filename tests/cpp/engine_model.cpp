@@ -134,6 +134,19 @@ TEST(EngineSheets, RemoveMoveCopyHide) {
   EXPECT_EQ(kind_of([&] { wb.remove_sheet(0); }), ErrorKind::InvalidOperation);  // the last sheet stays
 }
 
+TEST(EngineModel, HidingTheActiveSheetActivatesTheNextVisibleOne) {
+  Workbook wb;
+  for (int i = 0; i < 3; ++i) wb.add_sheet();
+  wb.sheet(0).set_visibility(SheetVisibility::Hidden);
+  wb.set_active_sheet_index(2);
+  wb.sheet(2).set_visibility(SheetVisibility::VeryHidden);
+  EXPECT_EQ(wb.active_sheet_index(), 3u);  // after it
+  wb.sheet(3).set_visibility(SheetVisibility::Hidden);
+  EXPECT_EQ(wb.active_sheet_index(), 1u);  // round past the end, over the hidden first sheet
+  wb.sheet(0).set_visibility(SheetVisibility::Visible);
+  EXPECT_EQ(wb.active_sheet_index(), 1u);  // showing a sheet moves nothing
+}
+
 TEST(EngineCells, ValuesOfEveryKindRoundTrip) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

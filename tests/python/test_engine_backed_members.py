@@ -9,7 +9,8 @@ import zipfile
 
 import orvane.tabrix as t
 
-from tests.python.book_support import Files
+from tests.python.book_support import Files, OpenedFiles
+from tests.python.file_support import excel_package
 
 
 def area(name):
@@ -440,6 +441,63 @@ class SheetParts(Files):
         sheet.hyperlinks[1].text_to_display = "Shown"
         links = self.reopened(book).worksheets.get(0).hyperlinks
         self.assertEqual([link.text_to_display for link in links], ["Example", "Shown"])
+
+
+class SettingsKeptAsRead(OpenedFiles):
+    """What a package says that a member reports otherwise (or not at all) is saved as read, and the
+    member says the same before and after the save, until an edit changes it."""
+
+    _VIEW = '<sheetViews><sheetView workbookViewId="0"/></sheetViews>'
+
+    def reopened(self, data_or_book, name):
+        book = self.opened(data_or_book, name + ".xlsx") if isinstance(data_or_book, bytes) else data_or_book
+        path = self.saved(book, name + "-saved.xlsx")
+        return t.Workbook(path), self.part(path, "xl/worksheets/sheet1.xml")
+
+    def test_a_links_own_text_is_kept_while_its_cell_shows_what_it_showed(self):
+        data = excel_package([("Sheet1", self._VIEW + '<sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c>'
+                                         '<c r="C1"><v>3</v></c></row></sheetData><hyperlinks>'
+                                         '<hyperlink ref="A1" location="Sheet1!B2" display="Kept"/>'
+                                         '<hyperlink ref="B1" location="Sheet1!B2" display="Edited"/>'
+                                         '<hyperlink ref="C1" location="Sheet1!B2" display="Stale"/></hyperlinks>')])
+        displays = lambda part: re.findall(r'<hyperlink ref="(\w+)"[^>]* display="([^"]*)"', part)
+        book, part = self.reopened(data, "links")
+        # The member shows the cell's text, as read and after the save.
+        self.assertEqual([link.text_to_display for link in self.opened(data).worksheets.get(0).hyperlinks], ["1", "2", "3"])
+        self.assertEqual([link.text_to_display for link in book.worksheets.get(0).hyperlinks], ["1", "2", "3"])
+        self.assertEqual(displays(part), [("A1", "Kept"), ("B1", "Edited"), ("C1", "Stale")])
+        links = book.worksheets.get(0).hyperlinks
+        links[1].text_to_display = "New"
+        book.worksheets.get(0).duvov.get("C1").put_value(5)
+        again, part = self.reopened(book, "edited")
+        self.assertEqual(displays(part), [("A1", "Kept"), ("B1", "New"), ("C1", "5")])
+        self.assertEqual([link.text_to_display for link in again.worksheets.get(0).hyperlinks], ["1", "New", "5"])
+
+    def test_the_printers_orientation_is_kept_until_one_is_set(self):
+        data = excel_package([("Sheet1", self._VIEW + '<sheetData/><pageMargins left="0.7" right="0.7" top="0.75" '
+                                         'bottom="0.75" header="0.3" footer="0.3"/><pageSetup orientation="default"/>')])
+        orientation = lambda part: re.search(r'<pageSetup[^>]* orientation="(\w+)"', part).group(1)
+        book, part = self.reopened(data, "default")
+        self.assertEqual(orientation(part), "default")
+        self.assertEqual(book.worksheets.get(0).page_setup.orientation, t.PageOrientationType.PORTRAIT)
+        for kind, written in [(t.PageOrientationType.PORTRAIT, "portrait"), (t.PageOrientationType.LANDSCAPE, "landscape")]:
+            book.worksheets.get(0).page_setup.orientation = kind
+            again, part = self.reopened(book, written)
+            self.assertEqual((orientation(part), again.worksheets.get(0).page_setup.orientation), (written, kind))
+
+    def test_the_parts_of_a_digest_without_its_hash_are_kept_and_make_no_password(self):
+        parts = 'algorithmName="SHA-512" saltValue="c2FsdA==" spinCount="1000"'
+        # DAA7 is the older form's verifier of "secret".
+        for legacy in ("", ' password="DAA7"'):
+            with self.subTest(legacy=legacy):
+                data = excel_package([("Sheet1", self._VIEW + '<sheetData/><sheetProtection%s %s sheet="1"/>' % (legacy, parts))])
+                book, part = self.reopened(data, "parts%d" % len(legacy))
+                saved = re.search(r"<sheetProtection [^>]*>", part).group(0)
+                for attribute in parts.split() + legacy.split():
+                    self.assertIn(attribute, saved)
+                protection = book.worksheets.get(0).protection
+                self.assertEqual((protection.is_protected_with_password, protection.verify_password("secret")),
+                                 (bool(legacy), bool(legacy)))
 
 
 if __name__ == "__main__":

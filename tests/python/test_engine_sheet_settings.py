@@ -152,6 +152,12 @@ class Selection(Files):
         self.assertEqual((selected(ws), ws.active_cell), (["B3:C5", "E11"], "E11"))
         ws.select_range(10, 4, 1, 1, False)  # already selected
         self.assertEqual(selected(ws), ["B3:C5", "E11"])
+        # The save names the area the active cell is in.
+        again = self.reopened(wb).worksheets.get(0)
+        self.assertEqual((selected(again), again.active_cell), (["B3:C5", "E11"], "E11"))
+        with zipfile.ZipFile(self.path("saved.xlsx")) as z:
+            self.assertIn('<selection activeCell="E11" activeCellId="1" sqref="B3:C5 E11"/>',
+                          z.read("xl/worksheets/sheet1.xml").decode())
         ranges = ws.get_selected_ranges()
         self.assertEqual([(r.first_row, r.first_column, r.row_count, r.column_count) for r in ranges],
                          [(2, 1, 3, 2), (10, 4, 1, 1)])

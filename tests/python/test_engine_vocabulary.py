@@ -226,10 +226,6 @@ def _now():
 class IndependentVocabulary(OpenedFiles):
     maxDiff = None
 
-    # Not yet: the elements read by readers of their own (the auto-filter, validations, page setup
-    # and breaks, the workbook's views and calculation settings, fonts and fills in the styles part,
-    # phonetic runs) still lose some of what they carry; the failure lists each.
-    @unittest.expectedFailure
     def test_every_attribute_and_child_is_kept_or_named(self):
         generated = json.loads(run_checked([SYSTEM_PYTHON, _CASES]))
         outcomes, faults = {}, []

@@ -24,20 +24,22 @@ TRUE_BY_DEFAULT = {
     "defaultGridColor", "summaryBelow", "summaryRight", "autoPageBreaks", "showHorizontalScroll",
     "showVerticalScroll", "showSheetTabs", "autoFilterDateGrouping", "showObjects", "saveExternalLinkValues",
     "showInkAnnotation", "showBorderUnselectedTables", "fullPrecision", "calcOnSave", "concurrentCalc",
-    "calcCompleted", "usePrinterDefaults", "scaleWithDoc", "alignWithMargins", "allowBlank", "showButton",
+    "calcCompleted", "usePrinterDefaults", "scaleWithDoc", "alignWithMargins", "showButton",
     "published", "enableFormatConditionsCalculation", "autoRecover", "locked", "objects", "scenarios",
     "formatCells", "formatColumns", "formatRows", "insertColumns", "insertRows", "insertHyperlinks",
     "deleteColumns", "deleteRows", "sort", "autoFilter", "pivotTables", "gridLinesSet", "outline",
     "selectLockedCells", "selectUnlockedCells", "sheet", "autoCompressPictures", "showHorizontalScroll",
 }
 # The schema's defaults where openpyxl's constructors give another or none: a case sets a value
-# other than the schema's, or it says nothing.
-SCHEMA_DEFAULTS = {"showObjects": "all", "calcMode": "auto", "refMode": "A1", "fullCalcOnLoad": False}
+# other than the schema's, or it says nothing (by class and attribute where the name is not enough).
+SCHEMA_DEFAULTS = {"showObjects": "all", "calcMode": "auto", "refMode": "A1", "fullCalcOnLoad": False,
+                   "view": "normal", "pageOrder": "downThenOver", "showErrorMessage": False,
+                   "showInputMessage": False, ("DataValidation", "operator"): "between"}
 # Values of a form or range of their own, by attribute name: the generic ones would be invalid.
 VALUES = {
     "topLeftCell": "B3", "activeCell": "B3", "sqref": "B3", "ref": "A1:B3", "zoomScale": 150,
     "zoomScaleNormal": 150, "zoomScalePageLayoutView": 150, "zoomScaleSheetLayoutView": 150, "colorId": 10,
-    "paperSize": 9, "scale": 90, "tabRatio": 700, "xSplit": 2, "ySplit": 3, "activeCellId": 0,
+    "paperSize": 9, "scale": 90, "tabRatio": 700, "xSplit": 2, "ySplit": 3, "activeCellId": 1,
     "rgb": "FF123456", "indexed": 10, "theme": 4, "tint": 0.5, "degree": 30, "textRotation": 45,
     "indent": 2, "relativeIndent": 1, "defaultThemeVersion": 153222, "calcId": 191029, "iterateCount": 50,
     "iterateDelta": 0.01, "concurrentManualCount": 2, "spinCount": 1000, "sz": 14, "family": 2,
@@ -81,6 +83,8 @@ def _required():
     from openpyxl.worksheet.filters import FilterColumn, CustomFilter, CustomFilters, SortCondition, SortState, DateGroupItem
     from openpyxl.worksheet.pagebreak import Break
     from openpyxl.cell.text import PhoneticText, PhoneticProperties
+    from openpyxl.worksheet.views import Pane
+    from openpyxl.worksheet.protection import SheetProtection
     return {
         ChildSheet: dict(name="Sheet1", sheetId=1, id="rId1"),
         DefinedName: dict(name="Rate", attr_text="Sheet1!$A$1"),
@@ -99,6 +103,10 @@ def _required():
                                           CustomFilter(operator="lessThan", val="5")]),
         DateGroupItem: dict(year=2024, month=5, day=6, hour=7, minute=8, second=9, dateTimeGrouping="second"),
         Break: dict(id=2),
+        # A pane is there for a split: a window split below its third row.
+        Pane: dict(ySplit=3),
+        # Excel writes the element for a protected sheet only.
+        SheetProtection: dict(sheet=True),
         PhoneticText: dict(sb=0, eb=1, t="a"),
         PhoneticProperties: dict(fontId=0),
     }
@@ -127,6 +135,22 @@ def _made(cls):
     return cls(**REQUIRED.get(cls, {}))
 
 
+def _fitted(obj):
+    """`obj` with what the thing a case set in it needs to mean it, as Excel writes it: a selection
+    of a pane in a window that has that pane, an active area of the selection that holds the active
+    cell."""
+    from openpyxl.worksheet.views import Pane, Selection, SheetView
+    if isinstance(obj, Selection) and obj.activeCellId:
+        obj.sqref, obj.activeCell = "A1 B3", "B3"
+    if isinstance(obj, SheetView) and obj.pane is None:
+        pane = next((s.pane for s in obj.selection if s.pane not in (None, "topLeft")), None)
+        if pane:
+            obj.pane = Pane(xSplit=2 if "Right" in pane else None, ySplit=3 if "bottom" in pane else None,
+                            topLeftCell="C4" if pane == "bottomRight" else "A4" if "bottom" in pane else "C1",
+                            activePane=pane, state="frozen")
+    return obj
+
+
 def _set_alone(cls, name, value):
     """An object of `cls` made with `name` set to `value`. A colour writes only the attribute of its
     kind (rgb, indexed, theme or auto), which its constructor chooses: set after it, another kind
@@ -143,7 +167,7 @@ def _set_alone(cls, name, value):
 
 def _value(cls, name, d):
     """A valid value of the descriptor `d` of `cls`.`name` other than its default, None for none."""
-    default = SCHEMA_DEFAULTS.get(name, _default(cls, name))
+    default = SCHEMA_DEFAULTS.get((cls.__name__, name), SCHEMA_DEFAULTS.get(name, _default(cls, name)))
     if isinstance(d, Relation):
         return None
     if isinstance(d, (Bool, NestedBool)):
@@ -223,8 +247,8 @@ class Walk:
         """The cases of the child `child` of `cls` (its member `name`), written as `tag`."""
         def with_child(c, cls=cls, name=name, many=many):
             obj = _made(cls)
-            setattr(obj, name, [c] if many else c)
-            return build(obj)
+            setattr(obj, name, [_fitted(c)] if many else _fitted(c))
+            return build(_fitted(obj))
         try:
             made = with_child(_made(child))
         except Exception as e:

@@ -13,7 +13,9 @@
 //
 // An attribute kept only while what it says holds is written from the model's state, not as read:
 // the filter mode only while the auto-filter has columns that filter, a frozen split only while
-// the panes are frozen, a selection as the sheet's shifts move it.
+// the panes are frozen, a selection as the sheet's shifts move it, the outline's levels as the
+// rows' and columns' highest, the view's window as the workbook's first (the one kept). A file
+// that says otherwise is told so on load.
 
 #include <algorithm>
 #include <charconv>
@@ -67,12 +69,14 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "xSplit ySplit topLeftCell activePane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft "
    "state:(split|frozen|frozenSplit)=split",
    ""},
-  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell sqref", "activeCellId:uint=0"},
+  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell activeCellId:uint=0 sqref", ""},
   {"sheetFormatPr",
    "baseColWidth defaultRowHeight customHeight:bool=0 zeroHeight:bool=0 defaultColWidth outlineLevelRow outlineLevelCol",
    "thickTop:bool=0 thickBottom:bool=0"},
   {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", "bestFit:bool=0 phonetic:bool=0"},
-  // The cell data's rows (read by the cells' reader); their spans, a hint to readers, are left out.
+  // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
+  // carries beyond these, those of other namespaces by their local names); their spans, a hint to
+  // readers, are taken and written as none.
   {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop:bool=0 thickBot:bool=0 ph:bool=0"},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
   {"c", "r s t", "cm:uint vm:uint ph:bool=0"},

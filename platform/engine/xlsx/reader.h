@@ -312,6 +312,7 @@ struct SheetExtras {
   double default_row_height = -1, default_column_width = -1;           // of sheetFormatPr; -1 when not given
   int32_t base_column_width = -1;                                      // of sheetFormatPr; -1 when not given
   bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
+  std::string outline_level_rows, outline_level_columns;               // of sheetFormatPr, as written
   // Of the worksheet element and its sheetPr.
   std::string unique_id, code_name;
   std::string picture_rid;  // of the background picture
@@ -319,9 +320,10 @@ struct SheetExtras {
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
-  std::string active_pane;                        // of the panes, for the selection whose active cell counts
-  std::map<std::string, CellPos> active_cells;    // by pane ("topLeft" without panes)
-  std::map<std::string, std::string> selections;  // the sqref of each pane's selection
+  std::string active_pane;                          // of the panes, for the selection whose active cell counts
+  std::map<std::string, CellPos> active_cells;      // by pane ("topLeft" without panes)
+  std::map<std::string, std::string> selections;    // the sqref of each pane's selection
+  std::map<std::string, std::string> active_areas;  // the activeCellId of each pane's selection
   // The first window's split, when it is split and not frozen: in twentieths of a point.
   double split_x = 0, split_y = 0;
   CellPos split_cell{0, 0};

@@ -341,7 +341,7 @@ void write_sheet_protection(XmlWriter& out, const SheetProtection& p) {
   const bool actions_set = std::any_of(std::begin(kActionAttributes), std::end(kActionAttributes), [&](const ActionAttribute& a) {
     return p.allows(a.action) != SheetProtection().allows(a.action);
   });
-  if (!p.on && !p.password.is_set() && !actions_set) return;
+  if (!p.on && !p.password.holds_parts() && !actions_set) return;
   out.start("sheetProtection");
   write_digest(out, "", p.password, "the password digest of a sheet");
   if (p.on && !p.allows(SheetAction::EditingContent)) out.attr("sheet", "1");

@@ -1,6 +1,7 @@
 // The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
 // cells go to the sheets' records (import.h), the rest of a sheet part to the sheet's items
 // (sheet_read.cpp).
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -190,11 +191,9 @@ class CellReader {
       has_si_ = si != nullptr;
       const std::string* ca = t_.attr("ca");
       f_always_ = ca && truthy(*ca);
-      if (t_.attr_count() > size_t(ft != nullptr) + (ref != nullptr) + (si != nullptr) + (ca != nullptr)) {
-        static const SurveyedElement& survey = *surveyed(kSheetSurvey, "f");
-        survey_named(
-          survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
-      }
+      // A data table's formula is named whole, with its attributes.
+      if (beyond_taken(size_t(ft != nullptr) + (ref != nullptr) + (si != nullptr) + (ca != nullptr)) && f_type_ != "dataTable")
+        survey_rest(kFormula);
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
       in_is_ = !empty;
@@ -251,13 +250,49 @@ class CellReader {
         note_corrected(x_.corrected, row_item(), "ht", *ht, "a number from 0 to " + number_to_text(kMaxRowHeight),
                        taken && v >= 0 ? number_to_text(std::min(v, kMaxRowHeight)) : "the default");
     }
-    static const SurveyedElement& survey = *surveyed(kSheetSurvey, "row");
-    survey_named(
-      survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
+    const size_t taken = size_t(t_.attr("r") != nullptr) + (t_.attr("spans") != nullptr) + (style != nullptr) +
+                         (custom != nullptr) + (t_.attr("ht") != nullptr) + (t_.attr("customHeight") != nullptr) +
+                         (t_.attr("hidden") != nullptr) + (level_text != nullptr) + (collapsed_text != nullptr);
+    if (beyond_taken(taken)) survey_rest(kRow);
   }
 
   // The open row, as a corrected value names it.
   std::string row_item() const { return "the row " + std::to_string(int64_t(row_) + 1); }
+
+  // The attributes the reader takes of rows, cells and formulas (those of their declarations it
+  // reads, and the hints it reads as what they mean: a row's spans, a shared formula's si).
+  enum Tag { kRow,
+             kCell,
+             kFormula };
+  static constexpr sv kTaken[3][9] = {{"r", "spans", "s", "customFormat", "ht", "customHeight", "hidden", "outlineLevel", "collapsed"},
+                                      {"r", "s", "t"},
+                                      {"t", "ref", "si", "ca"}};
+  static constexpr const char* kTagNames[3] = {"row", "c", "f"};
+
+  // Whether the open tag carries more than the `taken` attributes the reader looked up and found:
+  // a comparison for the tags of rows, cells and formulas, which are surveyed only past it.
+  bool beyond_taken(size_t taken) const { return t_.attr_count() > taken || !t_.foreign_attributes().empty(); }
+
+  // Names, through its declaration, what the open tag carries beyond what the reader takes: an
+  // attribute the declaration does not take, and those of other namespaces (by their local names),
+  // which are surveyed again only when they are not those of the last tag of the kind surveyed.
+  [[gnu::cold]] void survey_rest(Tag tag) {
+    static const SurveyedElement* const kDeclared[3] = {surveyed(kSheetSurvey, "row"), surveyed(kSheetSurvey, "c"),
+                                                        surveyed(kSheetSurvey, "f")};
+    const sv* own = kTaken[tag];
+    rest_.clear();
+    for (size_t i = 0; i < t_.attr_count(); ++i)
+      if (std::find(own, own + std::size(kTaken[tag]), t_.attr_at(i).name) == own + std::size(kTaken[tag]))
+        rest_.emplace_back(t_.attr_at(i).name, t_.attr_at(i).value);
+    survey_attributes(
+      *kDeclared[tag], rest_.size(), [&](size_t i) { return rest_[i]; }, "", x_.passed_over);
+    const std::vector<std::string>& foreign = t_.foreign_attributes();
+    if (foreign.empty() || foreign == foreign_seen_[tag]) return;
+    foreign_seen_[tag] = foreign;
+    const SurveyedElement undeclared{kTagNames[tag], "", ""};
+    survey_attributes(
+      undeclared, foreign.size(), [&](size_t i) { return std::pair<sv, sv>(foreign[i], sv()); }, "", x_.passed_over);
+  }
 
   void cell_start() {
     const std::string* r = t_.attr("r");
@@ -275,11 +310,7 @@ class CellReader {
     else
       s_.cell(row_, col_);
     // A cell of more than its place, style and type holds what the survey names.
-    if (t_.attr_count() > size_t(r != nullptr) + (type != nullptr) + (style != nullptr)) {
-      static const SurveyedElement& survey = *surveyed(kSheetSurvey, "c");
-      survey_named(
-        survey, [&](sv name) { return t_.attr(name); }, x_.passed_over);
-    }
+    if (beyond_taken(size_t(r != nullptr) + (type != nullptr) + (style != nullptr))) survey_rest(kCell);
     has_formula_ = in_is_ = false;
     has_si_ = false;
     value_.clear();
@@ -449,6 +480,8 @@ class CellReader {
   std::string type_, value_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
   std::string* collect_ = nullptr;
+  std::vector<std::pair<sv, sv>> rest_;       // the attributes of the open tag the reader does not take
+  std::vector<std::string> foreign_seen_[3];  // of rows, cells, formulas: the last surveyed of other namespaces
 };
 
 }  // namespace

@@ -88,7 +88,8 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
   if (p.fit_wide != 1) out.int_attr("fitToWidth", p.fit_wide);
   if (p.fit_tall != 1) out.int_attr("fitToHeight", p.fit_tall);
   if (p.over_then_down) out.attr("pageOrder", "overThenDown");
-  out.attr("orientation", p.landscape ? "landscape" : "portrait");
+  out.attr("orientation", p.printer_orientation ? "default" : p.landscape ? "landscape"
+                                                                          : "portrait");
   if (p.black_and_white) out.attr("blackAndWhite", "1");
   if (p.print_draft) out.attr("draft", "1");
   // PrintCommentsType: 0 in place, 1 none, 2 at the end; PrintErrorsType: 0 blank, 1 dash,

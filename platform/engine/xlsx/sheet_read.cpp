@@ -152,6 +152,8 @@ class SheetItems::Scanner {
       double base = -1;
       read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
       if (base >= 0) out_.base_column_width = int32_t(base);
+      if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows = level->substr(0, 64);
+      if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns = level->substr(0, 64);
     } else if (n == "sheetView") {
       if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
       if (views_++ == 0) {
@@ -171,6 +173,7 @@ class SheetItems::Scanner {
       if (const std::string* a = attr("activeCell"))
         if (try_parse_cell_name(*a, p)) out_.active_cells[pane] = p;
       if (const std::string* sqref = attr("sqref")) out_.selections[pane] = sqref->substr(0, 64 * kMaxSelectedAreas);
+      if (const std::string* id = attr("activeCellId")) out_.active_areas[pane] = id->substr(0, 64);
     } else if (n == "sheetProtection") {
       auto& attrs = out_.protection.emplace();
       for (size_t i = 0; i < attr_count_; ++i) attrs.emplace_back(attrs_[i].name, attrs_[i].value);
@@ -404,7 +407,7 @@ class SheetItems::Scanner {
       margin("footer", m.footer);
       p.margins = m;
     } else if (n == "pageSetup") {
-      if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape";
+      if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
       int32_t code = 1;
       if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
         code = 256;  // a size of its own
@@ -477,6 +480,9 @@ class SheetItems::Scanner {
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
+    // The view is the workbook's first window's, the one window kept: its id is written as 0.
+    if (const std::string* id = attr("workbookViewId"); id && !checked_integer(*id, 0, 0))
+      correct_number("sheetView", "workbookViewId", *id, "the index of the workbook's window that is kept (0)", "0");
   }
   // A date group of a column's list; one whose grouping or date is no date's is left out.
   void read_date_group(FilterColumn& c) {

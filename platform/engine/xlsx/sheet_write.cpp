@@ -112,7 +112,9 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
     const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);
     out.start("selection");
     if (panes && v.pane() != Pane::TopLeft) out.attr("pane", active_pane(v));
-    out.attr("activeCell", cell).attr("sqref", v.selection.empty() ? cell : areas_text(v.selection)).end();
+    out.attr("activeCell", cell);
+    if (const size_t area = v.active_area_index()) out.int_attr("activeCellId", int64_t(area));
+    out.attr("sqref", v.selection.empty() ? cell : areas_text(v.selection)).end();
   }
   out.end().end();
 }
@@ -159,11 +161,13 @@ void write_merges(XmlWriter& out, const Worksheet& ws) {
 // A link's address as a file holds it: the relationship's target up to a '#', the location after
 // it; a place in the workbook ("Sheet1!A1", "#Sheet1!A1") is a location only.
 // The text a link shows: its first cell's; for a cell holding nothing, the text the link was read
-// with (which clearing the cell clears).
+// with (which clearing the cell clears), and so while the cell shows what it showed when a link
+// of a text of its own was read.
 std::optional<std::string> link_text(const Worksheet& ws, const Hyperlink& l) {
   const Cell* cell = ws.find_cell(l.area.first_row, l.area.first_column);
   const bool holds = cell && (!cell->value.is_empty() || cell->has_formula());
   std::string shown = holds ? ws.shown_text(cell->value, cell->style()) : l.text_to_display;
+  if (holds && l.shown_when_read == shown) shown = l.text_to_display;
   if (shown.empty()) return std::nullopt;
   return shown;
 }

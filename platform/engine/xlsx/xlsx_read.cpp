@@ -425,6 +425,7 @@ class Builder {
     build_view(s, extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
+    note_rewritten(extras, ws);
     build_rules(extras, ws);
     // Row and column settings first: cells made afterwards do not take their styles.
     // A file's widths hold the padding of the cell; the engine's are the characters shown.
@@ -534,8 +535,18 @@ class Builder {
       if (rel != rels.end()) address = rel->second.target;
       if (!l.location.empty()) address = address.empty() ? location_only_address(l.location) : address + "#" + l.location;
       if (address.empty()) continue;
-      // Without a text of its own, a link shows its cell's.
-      ws.load_hyperlink(a, address, l.display.empty() ? ws.string_value(a.first_row, a.first_column) : l.display, l.tooltip);
+      // Without a text of its own, a link shows its cell's; one of its own is kept beside what the
+      // cell shows, while the cell shows it.
+      if (l.display.empty()) {
+        ws.load_hyperlink(a, address, ws.string_value(a.first_row, a.first_column), l.tooltip);
+        continue;
+      }
+      Hyperlink& link = ws.hyperlink(ws.load_hyperlink(a, address, l.display, l.tooltip));
+      const Cell* cell = ws.find_cell(a.first_row, a.first_column);
+      if (cell && (!cell->value.is_empty() || cell->has_formula())) {
+        std::string shown = ws.shown_text(cell->value, cell->style());
+        if (shown != l.display) link.shown_when_read = std::move(shown);
+      }
     }
   }
 
@@ -1260,6 +1271,25 @@ class Builder {
     for (const std::string& c : corrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
   }
 
+  // What a save writes from the state of the sheet rather than as read, named where the file says
+  // otherwise: the filter mode (written while the auto-filter filters) and the outline's levels
+  // (the rows' and the columns' highest).
+  static void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
+    if (extras.filter_mode && !ws.filter_mode())
+      extras.passed_over.emplace("attribute filterMode of sheetPr", "a filter mode without an auto-filter that filters");
+    int rows = 0, columns = 0;
+    for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
+    for (const auto& [first, run] : extras.columns) columns = std::max(columns, run.info.level);
+    const auto level = [&](const std::string& text, const char* name, const char* lines, int highest) {
+      if (!text.empty() && checked_integer(text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
+        note_corrected(extras.corrected, "the sheetFormatPr", name, text,
+                       std::string("the highest outline level of the sheet's ") + lines + " (" + std::to_string(highest) + ")",
+                       std::to_string(highest));
+    };
+    level(extras.outline_level_rows, "outlineLevelRow", "rows", rows);
+    level(extras.outline_level_columns, "outlineLevelCol", "columns", columns);
+  }
+
   void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
     SheetView v = extras.view;
     v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
@@ -1302,6 +1332,18 @@ class Builder {
       if (cell == extras.active_cells.end() && !areas.empty()) v.active_cell = {areas[0].first_row, areas[0].first_column};
       if (!(areas.size() == 1 && areas[0] == Area::cell(v.active_cell.row, v.active_cell.column)))
         v.selection = std::move(areas);
+      // The area the active cell is in; one that is no area of the selection holding it is named.
+      if (auto id = extras.active_areas.find(selection->first); id != extras.active_areas.end()) {
+        const size_t count = v.selection.size();
+        v.active_area = integer_in(id->second, -1, INT32_MAX);
+        if (!checked_integer(id->second, 0, INT32_MAX) || size_t(v.active_area) >= std::max<size_t>(count, 1) ||
+            v.active_area_index() != size_t(v.active_area))
+          warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the selection activeCellId=\"" + id->second +
+                                           "\" is not the index of a selected area holding the active cell, from 0 to " +
+                                           std::to_string(std::max<size_t>(count, 1) - 1) + ": " +
+                                           std::to_string(v.active_area_index()) + " is read");
+        v.active_area = int32_t(v.active_area_index());
+      }
     }
     try {
       ws.set_view(v);

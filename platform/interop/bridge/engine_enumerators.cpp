@@ -53,21 +53,6 @@ private:
     EnumerationStep m_step;
 };
 
-// Positions of the stored cells of an area, row by row.
-std::vector<CellPos> stored_cells(const ::engine::Worksheet& sheet, const Area& area) {
-    std::vector<CellPos> cells;
-    sheet.for_each_cell(area, [&](int32_t row, int32_t column, const ::engine::Cell&) {
-        cells.push_back(CellPos{row, column});
-    });
-    return cells;
-}
-
-size_t stored_count(const ::engine::Worksheet& sheet, const Area& area) {
-    size_t count = 0;
-    sheet.for_each_cell(area, [&](int32_t, int32_t, const ::engine::Cell&) { ++count; });
-    return count;
-}
-
 // The stored cells of an area of the owner's sheet as Cell objects, failing once the area gains
 // or loses a cell.
 clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& owner, const Area& area) {
@@ -79,7 +64,7 @@ clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& 
         uint64_t shifts = 0;     // and its count of inserts and deletes
     };
     auto state = std::make_shared<State>();
-    state->cells = stored_cells(sheet, area);
+    state->cells = sheet.stored_cells(area);
     state->sheet_count = sheet.cell_count();
     state->shifts = sheet.shift_count();
     return new_enumerator([owner, area, state](clr::ObjectRef& item) {
@@ -87,7 +72,7 @@ clr::ObjectRef stored_cells_enumerator(const std::shared_ptr<SheetBoundObject>& 
         if (now.shift_count() != state->shifts)
             throw_invalid_operation(kCollectionModified);
         if (now.cell_count() != state->sheet_count) {
-            if (stored_count(now, area) != state->cells.size())
+            if (now.stored_cell_count(area) != state->cells.size())
                 throw_invalid_operation(kCollectionModified);
             state->sheet_count = now.cell_count();
         }

@@ -52,14 +52,14 @@ At at(void* self) {
 void put_bool(void* self, bool value) {
     call_void([&] {
         At a = at(self);
-        put_cell_value(a.sheet, a.row, a.column, CellValue::boolean(value));
+        a.sheet.set_value(a.row, a.column, CellValue::boolean(value));
     });
 }
 
 void put_int(void* self, int32_t value) {
     call_void([&] {
         At a = at(self);
-        put_cell_value(a.sheet, a.row, a.column, CellValue::integer(value));
+        a.sheet.set_value(a.row, a.column, CellValue::integer(value));
     });
 }
 
@@ -68,7 +68,7 @@ void put_double(void* self, double value) {
         At a = at(self);
         if (!std::isfinite(value))
             throw_argument("A cell cannot hold an infinite or NaN number.");
-        put_cell_value(a.sheet, a.row, a.column, CellValue::number(value));
+        a.sheet.set_value(a.row, a.column, CellValue::number(value));
     });
 }
 
@@ -76,7 +76,7 @@ void put_double(void* self, double value) {
 void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
     std::string text;
     if (!optional_text(value, text)) {
-        put_cell_value(a.sheet, a.row, a.column, CellValue());
+        a.sheet.set_value(a.row, a.column, CellValue());
         return;
     }
     ::engine::put_typed_text(a.sheet, a.row, a.column, std::move(text), convert, set_style);
@@ -107,14 +107,14 @@ void put_datetime(void* self, int64_t word) {
     call_void([&] {
         At a = at(self);
         CellValue value = CellValue::date_time(cell_serial_of(word, system_of(a)));
-        put_cell_value(a.sheet, a.row, a.column, value);
+        a.sheet.set_value(a.row, a.column, value);
     });
 }
 
 void put_object(void* self, const VariantArg* value) {
     call_void([&] {
         At a = at(self);
-        put_cell_value(a.sheet, a.row, a.column, from_variant(value, system_of(a)));
+        a.sheet.set_value(a.row, a.column, from_variant(value, system_of(a)));
     });
 }
 
@@ -250,25 +250,10 @@ PyRef get_display_string_value(void* self) {
     });
 }
 
-// The value as text without the number format (numbers in the General form).
-std::string raw_text(At& a) {
-    CellValue v = a.sheet.value(a.row, a.column);
-    switch (v.type()) {
-    case CellType::Empty: return "";
-    case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
-    case CellType::Int: return std::to_string(v.as_int());
-    case CellType::Double:
-    case CellType::DateTime: return ::engine::number_to_text(v.as_double());
-    case CellType::String: return std::string(v.as_string());
-    case CellType::Error: return ::engine::error_text(v.as_error());
-    }
-    return "";
-}
-
 PyRef get_string_value_without_format(void* self) {
     return call<PyRef>(nullptr, [&] {
         At a = at(self);
-        return new_text(raw_text(a));
+        return new_text(a.sheet.unformatted_string_value(a.row, a.column));
     });
 }
 
@@ -276,7 +261,7 @@ PyRef get_string_value_without_format(void* self) {
 PyRef get_string_value_by(void* self, int32_t strategy) {
     return call<PyRef>(nullptr, [&] {
         At a = at(self);
-        return new_text(strategy == 0 ? raw_text(a) : a.sheet.string_value(a.row, a.column));
+        return new_text(strategy == 0 ? a.sheet.unformatted_string_value(a.row, a.column) : a.sheet.string_value(a.row, a.column));
     });
 }
 

@@ -24,40 +24,19 @@ using ::engine::Worksheet;
 
 // ---- the size of the value --------------------------------------------------------------------
 
-// The lines of the text the cell shows.
-std::vector<std::string_view> shown_lines(const std::string& text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.emplace_back(text.data() + start, end - start);
-    lines.emplace_back(text.data() + start, text.size() - start);
-    return lines;
-}
-
 // The width in pixels of the widest line the cell shows, in its font.
 int32_t width_of_value(void* self) {
     return call<int32_t>(0, [&] {
         auto cell = receiver_as<CellObject>(self);
-        Worksheet& sheet = cell->sheet();
-        const std::string text = sheet.string_value(cell->row(), cell->column());
-        const ::engine::Font& font = sheet.style(cell->row(), cell->column()).font;
-        double widest = 0;
-        for (std::string_view line : shown_lines(text))
-            widest = std::max(widest, ::engine::text_width_pixels(font, line));
-        return int32_t(std::ceil(widest));
+        return ::engine::value_width_pixels(cell->sheet(), cell->row(), cell->column());
     });
 }
 
-// The height in pixels of the lines the cell shows: a line of a font is as high as a row fitted to
-// it (15 points for 11).
+// The height in pixels of the lines the cell shows.
 int32_t height_of_value(void* self) {
     return call<int32_t>(0, [&] {
         auto cell = receiver_as<CellObject>(self);
-        Worksheet& sheet = cell->sheet();
-        const std::string text = sheet.string_value(cell->row(), cell->column());
-        const double points = sheet.style(cell->row(), cell->column()).font.size;
-        const double line = std::round(points * 15 / 11 * 4 / 3);
-        return int32_t(line * double(shown_lines(text).size()));
+        return ::engine::value_height_pixels(cell->sheet(), cell->row(), cell->column());
     });
 }
 

@@ -149,42 +149,6 @@ std::shared_ptr<WorksheetObject> worksheet_of(SheetBoundObject& owner) {
     return owner.root().worksheet(owner.sheet_ref());
 }
 
-void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, ::engine::CellValue value) {
-    sheet.set_value(row, column, std::move(value));
-}
-
-std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column) {
-    return from.moved_formula(row, column, to_row, to_column);
-}
-
-void check_formula_at(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const std::string& text) {
-    ::engine::formula::parse_formula(text, ::engine::Syntax::A1, sheet.workbook().sheet_names(), {sheet.id(), {row, column}});
-}
-
-void copy_cell(::engine::Worksheet& from, int32_t from_row, int32_t from_column, ::engine::Worksheet& to,
-               int32_t to_row, int32_t to_column) {
-    ::engine::check_cell(to_row, to_column);
-    const ::engine::Cell* source = from.find_cell(from_row, from_column);
-    if (source == nullptr) {
-        to.clear(::engine::Area::cell(to_row, to_column));
-        return;
-    }
-    std::string formula = moved_formula(from, from_row, from_column, to_row, to_column);
-    if (!formula.empty())
-        check_formula_at(to, to_row, to_column, formula);
-    ::engine::CellValue value = source->value;
-    uint32_t style = source->style();
-    ::engine::Style style_copy = from.style(from_row, from_column);
-    if (!formula.empty())
-        to.set_formula(to_row, to_column, formula);
-    else
-        to.set_value(to_row, to_column, value);
-    if (&from.workbook() == &to.workbook())
-        to.set_style_id(to_row, to_column, style);
-    else
-        to.set_style(to_row, to_column, style_copy);
-}
-
 // ---- rows and columns ---------------------------------------------------------------------------
 
 RowObject::RowObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet, int32_t row)
@@ -223,16 +187,7 @@ RowCollectionObject::RowCollectionObject(WorkbookObject& root, std::shared_ptr<:
     : SheetBoundObject(bound_type_of<RowCollectionObject>(), root, true, std::move(sheet)) {}
 RowCollectionObject::~RowCollectionObject() = default;
 
-std::vector<int32_t> RowCollectionObject::present_rows() const {
-    ::engine::Worksheet& ws = sheet();
-    std::set<int32_t> rows;
-    for (const auto& entry : ws.row_infos())
-        rows.insert(entry.first);
-    ::engine::Area used;
-    if (ws.used_area(used))
-        ws.for_each_cell(used, [&](int32_t row, int32_t, const ::engine::Cell&) { rows.insert(row); });
-    return std::vector<int32_t>(rows.begin(), rows.end());
-}
+std::vector<int32_t> RowCollectionObject::present_rows() const { return sheet().present_rows(); }
 
 ColumnCollectionObject::ColumnCollectionObject(WorkbookObject& root, std::shared_ptr<::engine::Worksheet> sheet)
     : SheetBoundObject(bound_type_of<ColumnCollectionObject>(), root, true, std::move(sheet)) {}

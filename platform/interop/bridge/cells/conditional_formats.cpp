@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/area_lists.h"
 #include "engine_enumerators.h"
 #include "engine_styles.h"
 #include "generic_array_impl.h"
@@ -78,20 +79,11 @@ void style_set(void* self, void* value) {
 
 // ---- formulas in a notation ------------------------------------------------------------------------
 
-// The first cell of the format that holds the rule (A1 for a rule of no format).
-::engine::CellPos anchor_of(const ::engine::Worksheet& sheet, const ConditionalRule& rule) {
-    for (const auto& cf : const_cast<::engine::Worksheet&>(sheet).rules().conditional_formats)
-        for (const auto& r : cf->rules)
-            if (r.get() == &rule)
-                return rule_anchor(cf->areas);
-    return {0, 0};
-}
-
 template <std::string ConditionalRule::*Field>
 PyRef formula_get(void* self, bool r1c1, bool) {
     return call<PyRef>(nullptr, [&] {
         auto rule = receiver_as<ConditionObject>(self);
-        const ::engine::CellPos anchor = anchor_of(rule->sheet(), rule->item());
+        const ::engine::CellPos anchor = ::engine::rule_anchor(rule->sheet(), rule->item());
         return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, anchor, anchor, r1c1));
     });
 }
@@ -101,7 +93,7 @@ PyRef formula_get_at(void* self, bool r1c1, bool, int32_t row, int32_t column) {
     return call<PyRef>(nullptr, [&] {
         ::engine::check_cell(row, column);
         auto rule = receiver_as<ConditionObject>(self);
-        return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, anchor_of(rule->sheet(), rule->item()),
+        return new_text(rule_formula_at(rule->sheet(), rule->item().*Field, ::engine::rule_anchor(rule->sheet(), rule->item()),
                                         {row, column}, r1c1));
     });
 }
@@ -115,7 +107,7 @@ template <std::string ConditionalRule::*Field>
 void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
     call_void([&] {
         auto rule = receiver_as<ConditionObject>(self);
-        rule->item().*Field = rule_formula_arg(rule->sheet(), value, anchor_of(rule->sheet(), rule->item()), r1c1);
+        rule->item().*Field = rule_formula_arg(rule->sheet(), value, ::engine::rule_anchor(rule->sheet(), rule->item()), r1c1);
     });
 }
 
@@ -123,7 +115,7 @@ void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
 void formulas_set(void* self, const StringArg* formula1, const StringArg* formula2, bool r1c1, bool) {
     call_void([&] {
         auto rule = receiver_as<ConditionObject>(self);
-        const ::engine::CellPos anchor = anchor_of(rule->sheet(), rule->item());
+        const ::engine::CellPos anchor = ::engine::rule_anchor(rule->sheet(), rule->item());
         std::string first = rule_formula_arg(rule->sheet(), formula1, anchor, r1c1);
         std::string second = rule_formula_arg(rule->sheet(), formula2, anchor, r1c1);
         rule->item().formula1 = std::move(first);
@@ -290,11 +282,7 @@ int32_t conditions_add_condition_of(void* self, int32_t type) {
 }
 
 int32_t add_area_to(ConditionalFormat& cf, const ::engine::Area& a) {
-    auto found = std::find(cf.areas.begin(), cf.areas.end(), a);
-    if (found != cf.areas.end())
-        return static_cast<int32_t>(found - cf.areas.begin());
-    cf.areas.push_back(a);
-    return static_cast<int32_t>(cf.areas.size() - 1);
+    return static_cast<int32_t>(::engine::add_distinct(cf.areas, a));
 }
 
 // Add(area, ...): the area and a rule over it; the Int32[] of their indexes.

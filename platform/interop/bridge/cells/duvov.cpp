@@ -57,14 +57,6 @@ void* check_cell(void* self, int32_t row, int32_t column) {
     });
 }
 
-// The stored cells in row order.
-std::vector<::engine::CellPos> stored_cells(::engine::Worksheet& sheet) {
-    std::vector<::engine::CellPos> out;
-    sheet.for_each_cell(Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                        [&](int32_t row, int32_t column, const ::engine::Cell&) { out.push_back({row, column}); });
-    return out;
-}
-
 // duvov[i]: the i-th stored cell in row order.
 int32_t sq_get_item(void* self, int32_t index, void** out) {
     return call<int32_t>(-1, [&] {
@@ -74,7 +66,7 @@ int32_t sq_get_item(void* self, int32_t index, void** out) {
         *out = nullptr;
         if (index < 0 || static_cast<size_t>(index) >= c->sheet().cell_count())
             return 2;
-        std::vector<::engine::CellPos> all = stored_cells(c->sheet());
+        std::vector<::engine::CellPos> all = c->sheet().stored_cells(kWholeSheet);
         *out = cell_handle(*c, all[static_cast<size_t>(index)].row, all[static_cast<size_t>(index)].column);
         return 0;
     });
@@ -170,7 +162,7 @@ int32_t get_max_data_column(void* self) { return data_bound(self, 3); }
 void* get_first_cell(void* self) {
     return call<void*>(nullptr, [&] {
         auto c = cells(self);
-        std::vector<::engine::CellPos> all = stored_cells(c->sheet());
+        std::vector<::engine::CellPos> all = c->sheet().stored_cells(kWholeSheet);
         return all.empty() ? static_cast<void*>(nullptr) : cell_handle(*c, all.front().row, all.front().column);
     });
 }
@@ -178,7 +170,7 @@ void* get_first_cell(void* self) {
 void* get_last_cell(void* self) {
     return call<void*>(nullptr, [&] {
         auto c = cells(self);
-        std::vector<::engine::CellPos> all = stored_cells(c->sheet());
+        std::vector<::engine::CellPos> all = c->sheet().stored_cells(kWholeSheet);
         return all.empty() ? static_cast<void*>(nullptr) : cell_handle(*c, all.back().row, all.back().column);
     });
 }

@@ -65,23 +65,9 @@ void* range_handle(SheetBoundObject& owner, const ::engine::Area& area);
 // The worksheet object of a sheet-bound object.
 std::shared_ptr<WorksheetObject> worksheet_of(SheetBoundObject& owner);
 
-// Puts a value in a cell (formulas there go; an array formula's cell refuses).
-void put_cell_value(::engine::Worksheet& sheet, int32_t row, int32_t column, ::engine::CellValue value);
-// The formula of a stored cell as copied to another place: relative references move by the offset
-// (one pushed off the sheet becomes #REF!), in A1 notation.
-std::string moved_formula(const ::engine::Worksheet& from, int32_t row, int32_t column, int32_t to_row, int32_t to_column);
-// Parses a formula text as it would stand in a cell of a sheet (the engine's error when it cannot):
-// copies check every formula this way before they change anything.
-void check_formula_at(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const std::string& text);
-
 // What a PasteOptions argument asks of a copy (None: a paste of all). An operation other than None
 // is refused (System.NotSupportedException): copies paste without one.
 ::engine::PasteOptions paste_options(void* options);
-
-// Copies what a cell holds (value or formula moved by the offset, style) into another cell of the
-// same or another sheet; an empty source cell empties the target.
-void copy_cell(::engine::Worksheet& from, int32_t from_row, int32_t from_column, ::engine::Worksheet& to,
-               int32_t to_row, int32_t to_column);
 
 // ---- rows and columns ---------------------------------------------------------------------------
 

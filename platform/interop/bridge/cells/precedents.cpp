@@ -55,16 +55,12 @@ using ::engine::CellValue;
 
 Receiver<ReferredAreaObject> referred_of(void* self) { return receiver_as<ReferredAreaObject>(self); }
 
-// A linked cell's value as the link keeps it: #REF! for a cell read alone that it keeps nothing of
-// (as formulas read it), empty within an area.
+// A linked cell's value as the link keeps it (ExternalSheet::kept_value), a sheet it lacks keeping
+// nothing.
 CellValue linked_value(const ReferredAreaObject& r, int32_t row, int32_t column, bool alone) {
+    static const ::engine::ExternalSheet kNothing;
     const ::engine::ExternalSheet* linked = r.link_sheet();
-    if (linked != nullptr) {
-        auto found = linked->cells.find({row, column});
-        if (found != linked->cells.end())
-            return found->second;
-    }
-    return alone ? CellValue::error(::engine::ErrorValue::Ref) : CellValue();
+    return (linked != nullptr ? *linked : kNothing).kept_value(row, column, alone);
 }
 
 PyRef referred_values(void* self, bool calculate) {

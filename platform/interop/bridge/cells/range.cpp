@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/area_lists.h"
 #include "engine/typed_text.h"
 #include "engine_cells.h"
 
@@ -46,32 +47,12 @@ int32_t get_cell_count(void* self) {
     });
 }
 
-// "B2:C4", "C3", whole columns "C:D", whole rows "2:5".
-std::string address_of(const Area& a) {
-    bool whole_columns = a.first_row == 0 && a.last_row == ::engine::kMaxRow;
-    bool whole_rows = a.first_column == 0 && a.last_column == ::engine::kMaxColumn;
-    if (whole_columns && !whole_rows)
-        return ::engine::column_name(a.first_column) + ":" + ::engine::column_name(a.last_column);
-    if (whole_rows && !whole_columns)
-        return std::to_string(a.first_row + 1) + ":" + std::to_string(a.last_row + 1);
-    return ::engine::area_name(a);
-}
-
 PyRef get_address(void* self) {
-    return call<PyRef>(nullptr, [&] { return new_text(address_of(range_at(self).area)); });
+    return call<PyRef>(nullptr, [&] { return new_text(::engine::area_address(range_at(self).area)); });
 }
 
 // "=Sheet1!$A$1:$B$2" (the sheet name quoted where it needs it).
-std::string refers_to_text(const RangeAt& r) {
-    auto absolute = [](int32_t row, int32_t column) {
-        return "$" + ::engine::column_name(column) + "$" + std::to_string(row + 1);
-    };
-    std::string text = "=" + ::engine::formula::quote_sheet_name(r.sheet.name()) + "!" +
-                       absolute(r.area.first_row, r.area.first_column);
-    if (!r.area.is_single_cell())
-        text += ":" + absolute(r.area.last_row, r.area.last_column);
-    return text;
-}
+std::string refers_to_text(const RangeAt& r) { return ::engine::refers_to_text(r.sheet.name(), {r.area}); }
 
 PyRef get_refers_to(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(refers_to_text(range_at(self))); });

@@ -22,17 +22,6 @@ RowAt row_at(void* self) {
     return RowAt{std::move(row), sheet, index};
 }
 
-// The stored cells of a row, by column.
-std::vector<int32_t> row_cells(const RowAt& r, bool with_data_only) {
-    std::vector<int32_t> out;
-    r.sheet.for_each_cell(Area{r.index, 0, r.index, ::engine::kMaxColumn},
-                          [&](int32_t, int32_t column, const ::engine::Cell& cell) {
-                              if (!with_data_only || cell.has_formula() || cell.value.type() != ::engine::CellType::Empty)
-                                  out.push_back(column);
-                          });
-    return out;
-}
-
 double row_get_height(void* self) {
     return call<double>(0, [&] {
         RowAt r = row_at(self);
@@ -99,7 +88,10 @@ void row_set_collapsed(void* self, bool collapsed) {
     });
 }
 bool row_get_is_blank(void* self) {
-    return call<bool>(true, [&] { return row_cells(row_at(self), true).empty(); });
+    return call<bool>(true, [&] {
+        RowAt r = row_at(self);
+        return r.sheet.row_cell_columns(r.index, true).empty();
+    });
 }
 
 void* row_cell(RowAt& r, int32_t column) {
@@ -113,7 +105,7 @@ int32_t row_sq_get_item(void* self, int32_t index, void** out) {
         if (out == nullptr)
             clr::throw_null_reference();
         *out = nullptr;
-        std::vector<int32_t> columns = row_cells(r, false);
+        std::vector<int32_t> columns = r.sheet.row_cell_columns(r.index, false);
         if (index < 0 || static_cast<size_t>(index) >= columns.size())
             return 2;
         *out = row_cell(r, columns[static_cast<size_t>(index)]);
@@ -123,7 +115,7 @@ int32_t row_sq_get_item(void* self, int32_t index, void** out) {
 void* row_get_cell_by_index(void* self, int32_t index) {
     return call<void*>(nullptr, [&] {
         RowAt r = row_at(self);
-        std::vector<int32_t> columns = row_cells(r, false);
+        std::vector<int32_t> columns = r.sheet.row_cell_columns(r.index, false);
         if (index < 0 || static_cast<size_t>(index) >= columns.size())
             throw_out_of_range("index", "Index was out of range. Must be non-negative and less than the number of cells in the row.");
         return row_cell(r, columns[static_cast<size_t>(index)]);
@@ -139,7 +131,7 @@ void* row_get_cell_or_null(void* self, int32_t column) {
 void* row_end_cell(void* self, bool first, bool data) {
     return call<void*>(nullptr, [&] {
         RowAt r = row_at(self);
-        std::vector<int32_t> columns = row_cells(r, data);
+        std::vector<int32_t> columns = r.sheet.row_cell_columns(r.index, data);
         if (columns.empty())
             return static_cast<void*>(nullptr);
         return row_cell(r, first ? columns.front() : columns.back());

@@ -197,40 +197,16 @@ void* get_current_region(void* self) {
 
 // ---- position and size of a range ---------------------------------------------------------------
 
-// Points of a column width (characters), as the sheet shows it.
-double width_points(double width) { return ::engine::column_width_to_pixels(width) * 72.0 / 96.0; }
-
-// The shown extent, in points, of rows [first, last] (columns when !rows): the standard size for
-// every line without settings, its own (0 when hidden) for the others.
-double extent(const ::engine::Worksheet& sheet, bool rows, int32_t first, int32_t last) {
-    if (last < first)
-        return 0;
-    const double standard = rows ? sheet.standard_row_height() : width_points(sheet.standard_column_width());
-    double total = standard * (double(last) - first + 1);
-    if (rows) {
-        const auto& infos = sheet.row_infos();
-        for (auto it = infos.lower_bound(first); it != infos.end() && it->first <= last; ++it)
-            total += sheet.view_row_height(it->first) - standard;
-    } else {  // a run of columns of equal settings at once
-        const auto& infos = sheet.column_infos();
-        for (auto it = infos.from(first); it != infos.end() && it->first <= last; ++it) {
-            const int32_t from = std::max(first, it->first), to = std::min(last, it->second.last);
-            total += (width_points(sheet.view_column_width(from)) - standard) * (double(to) - from + 1);
-        }
-    }
-    return total;
-}
-
 double range_extent(void* self, int which) {
     return call<double>(0, [&] {
         auto range = receiver_as<RangeObject>(self);
         const ::engine::Worksheet& sheet = range->sheet();
         const Area& a = range->area();
         switch (which) {
-        case 0: return extent(sheet, false, 0, a.first_column - 1);
-        case 1: return extent(sheet, true, 0, a.first_row - 1);
-        case 2: return extent(sheet, false, a.first_column, a.last_column);
-        default: return extent(sheet, true, a.first_row, a.last_row);
+        case 0: return sheet.lines_extent(false, 0, a.first_column - 1);
+        case 1: return sheet.lines_extent(true, 0, a.first_row - 1);
+        case 2: return sheet.lines_extent(false, a.first_column, a.last_column);
+        default: return sheet.lines_extent(true, a.first_row, a.last_row);
         }
     });
 }

@@ -2,8 +2,6 @@
 // ThreadedCommentCollection and ThreadedComment, and the workbook's authors
 // (WorksheetCollection.threaded_comment_authors) as ThreadedCommentAuthorCollection and
 // ThreadedCommentAuthor. A thread lives in its comment, so it moves, copies and goes with the cell.
-#include <chrono>
-#include <ctime>
 
 #include "engine_cells.h"
 
@@ -183,19 +181,6 @@ clr::ObjectRef ThreadObject::at(size_t index) const {
     return std::make_shared<ThreadedCommentObject>(const_cast<ThreadObject*>(this)->root(), sheet_ref(), position(), index);
 }
 
-// The local time now as a serial of the workbook's date system.
-double now_serial(::engine::Workbook& wb) {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    int64_t local_seconds = static_cast<int64_t>(timegm(&local));
-    int64_t fraction = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
-    int64_t ticks = (local_seconds * 1000000 + fraction) * 10 + 621355968000000000LL;
-    return ::engine::serial_from_ticks(ticks, wb.date_system());
-}
-
 // Appends a threaded comment by an author; the index of the entry.
 size_t append(::engine::Worksheet& sheet, size_t comment, const std::string& text, const AuthorData& author) {
     ::engine::ThreadedNote note;
@@ -203,7 +188,7 @@ size_t append(::engine::Worksheet& sheet, size_t comment, const std::string& tex
     note.author_name = author.name;
     note.author_user_id = author.user_id;
     note.author_provider_id = author.provider_id;
-    note.created = now_serial(sheet.workbook());
+    note.created = ::engine::local_now_serial(sheet.workbook().date_system());
     ::engine::Comment& c = sheet.comment(comment);
     c.thread.push_back(std::move(note));
     return c.thread.size() - 1;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/area_edits.h"
+#include "engine/area_lists.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 #include "engine_styles.h"
@@ -27,112 +28,28 @@ const generic::ElementTag& range_tag() { return generic::element_named("Orvane.T
 const generic::ElementTag& hyperlink_tag() { return generic::element_named("Orvane.Tabrix.Hyperlink"); }
 const generic::ElementTag& referred_area_tag() { return generic::element_named("Orvane.Tabrix.ReferredArea"); }
 
-// The pieces of a reference text separated by commas outside quoted sheet names.
-std::vector<std::string> split_references(const std::string& text) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    bool quoted = false;
-    for (char c : text) {
-        if (c == '\'')
-            quoted = !quoted;
-        if (c == ',' && !quoted) {
-            pieces.push_back(piece);
-            piece.clear();
-        } else {
-            piece += c;
-        }
-    }
-    pieces.push_back(piece);
-    return pieces;
-}
-
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The areas of a text such as "A1:B2,D4" or "Sheet1!A1:B2,Sheet1!$D$4" on a sheet (a sheet prefix
-// must name that sheet); a malformed piece raises the engine's error.
-std::vector<Area> parse_areas(const std::string& text, const ::engine::Worksheet& sheet, const std::string& parameter) {
-    std::vector<Area> areas;
-    std::string body = trimmed(text);
-    if (!body.empty() && body[0] == '=')
-        body = body.substr(1);
-    if (trimmed(body).empty())
-        throw_argument("The reference text is empty. (Parameter '" + parameter + "')");
-    for (std::string piece : split_references(body)) {
-        piece = trimmed(piece);
-        size_t bang = piece.rfind('!');
-        if (bang != std::string::npos) {
-            std::string name = piece.substr(0, bang);
-            if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
-                name = name.substr(1, name.size() - 2);
-                std::string unescaped;
-                for (size_t i = 0; i < name.size(); ++i) {
-                    unescaped += name[i];
-                    if (name[i] == '\'' && i + 1 < name.size() && name[i + 1] == '\'')
-                        ++i;
-                }
-                name = unescaped;
-            }
-            const ::engine::Worksheet* named = sheet.workbook().find_sheet(name);
-            if (named == nullptr)
-                throw_argument("There is no worksheet named \"" + name + "\". (Parameter '" + parameter + "')");
-            if (named != &sheet)
-                throw_argument("Every area of a union range lies on worksheet \"" + sheet.name() + "\", not on \"" +
-                               named->name() + "\". (Parameter '" + parameter + "')");
-            piece = piece.substr(bang + 1);
-        }
-        if (piece.empty())
-            throw_argument("The reference text \"" + text + "\" has an empty area. (Parameter '" + parameter + "')");
-        areas.push_back(::engine::parse_area(piece));
-    }
-    return areas;
-}
-
-void add_unique(std::vector<Area>& areas, const Area& area) {
-    if (std::find(areas.begin(), areas.end(), area) == areas.end())
-        areas.push_back(area);
-}
-
 Receiver<UnionRangeObject> union_of(void* self) { return receiver_as<UnionRangeObject>(self); }
 
 void* new_union(UnionRangeObject& base, std::vector<Area> areas) {
     return handle_of(std::make_shared<UnionRangeObject>(base.root(), base.sheet_ref(), std::move(areas)));
 }
 
-// Bounds of the areas (none: all zero).
-Area bounds(const std::vector<Area>& areas) {
-    if (areas.empty())
-        return Area{};
-    Area b = areas[0];
-    for (const Area& a : areas) {
-        b.first_row = std::min(b.first_row, a.first_row);
-        b.first_column = std::min(b.first_column, a.first_column);
-        b.last_row = std::max(b.last_row, a.last_row);
-        b.last_column = std::max(b.last_column, a.last_column);
-    }
-    return b;
-}
-
 int32_t get_first_row(void* self) {
-    return call<int32_t>(0, [&] { return bounds(union_of(self)->areas()).first_row; });
+    return call<int32_t>(0, [&] { return ::engine::bounding_area(union_of(self)->areas()).first_row; });
 }
 int32_t get_first_column(void* self) {
-    return call<int32_t>(0, [&] { return bounds(union_of(self)->areas()).first_column; });
+    return call<int32_t>(0, [&] { return ::engine::bounding_area(union_of(self)->areas()).first_column; });
 }
 int32_t get_row_count(void* self) {
     return call<int32_t>(0, [&] {
         auto u = union_of(self);
-        return u->areas().empty() ? 0 : bounds(u->areas()).row_count();
+        return u->areas().empty() ? 0 : ::engine::bounding_area(u->areas()).row_count();
     });
 }
 int32_t get_column_count(void* self) {
     return call<int32_t>(0, [&] {
         auto u = union_of(self);
-        return u->areas().empty() ? 0 : bounds(u->areas()).column_count();
+        return u->areas().empty() ? 0 : ::engine::bounding_area(u->areas()).column_count();
     });
 }
 int32_t get_cell_count(void* self) {
@@ -179,23 +96,8 @@ void* get_hyperlinks(void* self) {
     });
 }
 
-std::string absolute(int32_t row, int32_t column) {
-    return "$" + ::engine::column_name(column) + "$" + std::to_string(row + 1);
-}
-
 // "=Sheet1!$A$1:$B$2,Sheet1!$D$4".
-std::string refers_to_text(UnionRangeObject& u) {
-    std::string prefix = ::engine::formula::quote_sheet_name(u.sheet().name()) + "!";
-    std::string text = "=";
-    for (const Area& a : u.areas()) {
-        if (text.size() > 1)
-            text += ",";
-        text += prefix + absolute(a.first_row, a.first_column);
-        if (!a.is_single_cell())
-            text += ":" + absolute(a.last_row, a.last_column);
-    }
-    return text;
-}
+std::string refers_to_text(UnionRangeObject& u) { return ::engine::refers_to_text(u.sheet().name(), u.areas()); }
 
 PyRef get_refers_to(void* self) {
     return call<PyRef>(nullptr, [&] {
@@ -417,7 +319,7 @@ void get_enumerator(void* self, CollectionArg* out) {
 // ---- union and intersection ---------------------------------------------------------------------
 
 std::vector<Area> areas_of_text(UnionRangeObject& u, const StringArg* range) {
-    return parse_areas(text(range, "range"), u.sheet(), "range");
+    return ::engine::parse_sheet_areas(text(range, "range"), u.sheet(), "range");
 }
 
 std::vector<Area> areas_of_union(UnionRangeObject& u, void* other) {
@@ -450,7 +352,7 @@ std::vector<Area> areas_of_ranges(UnionRangeObject& u, const VariantArg* ranges)
 void* united(UnionRangeObject& u, const std::vector<Area>& others) {
     std::vector<Area> areas = u.areas();
     for (const Area& a : others)
-        add_unique(areas, a);
+        ::engine::add_distinct(areas, a);
     return new_union(u, std::move(areas));
 }
 
@@ -460,8 +362,8 @@ void* intersected(UnionRangeObject& u, const std::vector<Area>& others) {
     for (const Area& a : u.areas())
         for (const Area& b : others)
             if (a.intersects(b))
-                add_unique(areas, Area{std::max(a.first_row, b.first_row), std::max(a.first_column, b.first_column),
-                                       std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)});
+                ::engine::add_distinct(areas, Area{std::max(a.first_row, b.first_row), std::max(a.first_column, b.first_column),
+                                                   std::min(a.last_row, b.last_row), std::min(a.last_column, b.last_column)});
     if (areas.empty())
         return nullptr;
     return new_union(u, std::move(areas));
@@ -546,8 +448,8 @@ std::pair<std::shared_ptr<WorksheetObject>, std::vector<Area>> sheet_areas(void*
                                              ", not " + std::to_string(sheet_index) + ".");
     std::shared_ptr<WorksheetObject> sheet = sheets->root().worksheet_at(static_cast<size_t>(sheet_index));
     std::vector<Area> unique;
-    for (const Area& a : parse_areas(text(address, "address"), sheet->sheet(), "address"))
-        add_unique(unique, a);
+    for (const Area& a : ::engine::parse_sheet_areas(text(address, "address"), sheet->sheet(), "address"))
+        ::engine::add_distinct(unique, a);
     return {sheet, std::move(unique)};
 }
 

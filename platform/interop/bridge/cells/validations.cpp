@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/area_lists.h"
 #include "engine/formula/parser.h"
 #include "engine/number_format.h"
 #include "engine_enumerators.h"
@@ -98,8 +99,7 @@ const char* const kValidationType = "Orvane.Tabrix.ValidationType";
 
 void add_areas(DataValidation& v, const std::vector<::engine::Area>& areas) {
     for (const ::engine::Area& a : areas)
-        if (std::find(v.areas.begin(), v.areas.end(), a) == v.areas.end())
-            v.areas.push_back(a);
+        ::engine::add_distinct(v.areas, a);
 }
 
 void add_area(void* self, const VariantArg* cell_area) {

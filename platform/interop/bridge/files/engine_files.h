@@ -63,15 +63,7 @@ struct LoadSettings {
 // What a save reads from its options object; save_format Auto: by the path's extension, else XLSX.
 struct SaveSettings {
     int32_t save_format = kSaveFormatAuto;
-    ::engine::TextOptions text;
-    int compression_level = 1;
-    bool cell_names = true;
-    bool sort_names = false;
-    bool sort_external_names = false;
-    bool create_directory = false;
-    bool clear_data = false;   // the workbook's cells cleared once it is saved
-    bool merge_areas = false;  // the areas of each validation and conditional format merged first
-    std::string cached_file_folder;
+    ::engine::SaveOptions engine;  // all but the format, which save_format gives
 };
 
 // The settings of a LoadOptions or SaveOptions argument (a handle, null allowed).

@@ -686,15 +686,16 @@ SaveSettings save_settings(void* options) {
     auto object = receiver_as<clr::Object>(options, type_index(kSaveOptions));
     if (auto o = std::dynamic_pointer_cast<OptionsObject>(object.shared())) {
         settings.save_format = o->format;
-        settings.text = o->text;
-        settings.compression_level = o->compression + 1;
-        settings.clear_data = o->clear_data;
-        settings.create_directory = o->create_directory;
-        settings.sort_names = o->sort_names;
-        settings.sort_external_names = o->sort_external_names;
-        settings.merge_areas = o->merge_areas;
-        settings.cell_names = o->export_cell_name;
-        settings.cached_file_folder = o->cached_file_folder;
+        ::engine::SaveOptions& e = settings.engine;
+        e.text = o->text;
+        e.compression_level = o->compression + 1;
+        e.clear_data = o->clear_data;
+        e.create_folders = o->create_directory;
+        e.sort_names = o->sort_names;
+        e.sort_external_names = o->sort_external_names;
+        e.merge_rule_areas = o->merge_areas;
+        e.cell_names = o->export_cell_name;
+        e.cache_folder = o->cached_file_folder;
     } else {
         settings.save_format = format_of_type(kSaveTypes, object->type(), kSaveFormatAuto);
     }

@@ -155,28 +155,13 @@ void* workbook_open_stream_with(const VariantArg* stream, void* options) { retur
 // The engine's save options of a SaveFormat and text settings; a format the engine does not write
 // is refused naming the target.
 ::engine::SaveOptions engine_save_options(const SaveSettings& settings, const std::string& shown) {
-    ::engine::SaveOptions out;
-    out.text = settings.text;
-    out.compression_level = settings.compression_level;
-    out.sort_names = settings.sort_names;
-    out.sort_external_names = settings.sort_external_names;
-    out.cell_names = settings.cell_names;
-    out.create_folders = settings.create_directory;
-    out.cache_folder = settings.cached_file_folder;
-    out.merge_rule_areas = settings.merge_areas;
-    out.clear_data = settings.clear_data;
+    ::engine::SaveOptions out = settings.engine;
     if (settings.save_format == kSaveFormatAuto)
         return out;
     enum_arg(settings.save_format, "Orvane.Tabrix.SaveFormat", "saveFormat");
     const FormatRow* row = by_save_format(settings.save_format);
-    const ::engine::FileFormat format = row ? engine_format(row->file_format_type) : ::engine::FileFormat::Unknown;
-    if (!::engine::can_save(format)) {
-        const std::string name = shown == "the stream" ? shown : "\"" + shown + "\"";
-        throw ::engine::EngineError(::engine::ErrorKind::FileFormat,
-                                    "Cannot save " + name + ": saving as " + (row ? row->name : "this format") +
-                                        " is not supported (XLSX, CSV, TSV and tab-delimited text are)");
-    }
-    out.format = format;
+    out.format = row ? engine_format(row->file_format_type) : ::engine::FileFormat::Unknown;
+    ::engine::check_can_save(out.format, shown, row ? row->name : "this format");
     return out;
 }
 

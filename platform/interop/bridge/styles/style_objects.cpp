@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/json_text.h"
+#include "engine/style_json.h"
 
 namespace interop {
 namespace bridge {
@@ -143,49 +143,6 @@ std::string shown_code(const Style& s) {
     return code.empty() ? "General" : code;
 }
 
-using ::engine::json_text;
-
-std::string json_color(const Color& c, const ::engine::Workbook& book) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\"#%08X\"", color_record(c, book).argb);
-    return c.is_automatic() ? "null" : buffer;
-}
-
-std::string json_number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
-
-std::string style_json(const Style& s, const ::engine::Workbook& book) {
-    const char* sides[] = {"Bottom", "DiagonalDown", "DiagonalUp", "Left", "Right", "Top"};
-    std::string borders;
-    for (size_t i = 0; i < ::engine::kCellBorderSides; ++i) {
-        const ::engine::BorderLine& line = s.borders.sides[i];
-        if (!line.is_set())
-            continue;
-        if (!borders.empty())
-            borders += ",";
-        borders += std::string("\"") + sides[i] + "\":{\"LineStyle\":" + std::to_string(int(line.style)) +
-                   ",\"Color\":" + json_color(line.color, book) + "}";
-    }
-    const ::engine::Font& f = s.font;
-    const ::engine::Alignment& a = s.alignment;
-    return "{\"Name\":" + (s.name.empty() ? std::string("null") : json_text(s.name)) +
-           ",\"Number\":" + std::to_string(s.number) + ",\"Custom\":" + json_text(s.custom) +
-           ",\"Font\":{\"Name\":" + json_text(f.name) + ",\"Size\":" + json_number(f.size) +
-           ",\"IsBold\":" + (f.bold ? "true" : "false") + ",\"IsItalic\":" + (f.italic ? "true" : "false") +
-           ",\"Underline\":" + std::to_string(int(f.underline)) + ",\"Color\":" + json_color(f.color, book) + "}" +
-           ",\"Pattern\":" + std::to_string(int(s.fill.pattern)) +
-           ",\"ForegroundColor\":" + json_color(s.fill.foreground, book) +
-           ",\"BackgroundColor\":" + json_color(s.fill.background, book) + ",\"Borders\":{" + borders + "}" +
-           ",\"HorizontalAlignment\":" + std::to_string(int(a.horizontal)) +
-           ",\"VerticalAlignment\":" + std::to_string(int(a.vertical)) +
-           ",\"IsTextWrapped\":" + (a.wrap_text ? "true" : "false") + ",\"IndentLevel\":" + std::to_string(a.indent) +
-           ",\"RotationAngle\":" + std::to_string(a.rotation) + ",\"IsLocked\":" + (s.locked ? "true" : "false") +
-           ",\"IsFormulaHidden\":" + (s.formula_hidden ? "true" : "false") + "}";
-}
-
 const char* const kLineStyle = "Orvane.Tabrix.CellBorderType";
 const char* const kAlignment = "Orvane.Tabrix.TextAlignmentType";
 
@@ -199,9 +156,8 @@ bool set_side(Style& s, int32_t border_type, int32_t border_style, const Color& 
     return true;
 }
 
-// Writes a named or the default style back to the workbook: the cells that showed the old named
-// style unchanged show the new one. A style of a workbook that was read from no named style but
-// has a name becomes a named style of that name.
+// Writes a named or the default style back to the workbook (Workbook::update_named_style). A style
+// of a workbook that was read from no named style but has a name becomes a named style of that name.
 void update_origin(StyleObject& object) {
     const StyleOrigin& origin = object.origin();
     ::engine::Workbook& wb = object.book();
@@ -216,28 +172,9 @@ void update_origin(StyleObject& object) {
         name = object.style().name;
     if (name.empty())
         return;
-    const Style* old = wb.find_named_style(name);
-    Style before = old != nullptr ? *old : Style();
     Style named = object.style();
     named.name = name;
-    const Style& now = wb.add_named_style(named);
-    ::engine::StylePool& pool = wb.styles();
-    for (size_t i = 0; i < wb.sheet_count(); ++i) {
-        ::engine::Worksheet& sheet = wb.sheet(i);
-        std::vector<std::pair<std::pair<int32_t, int32_t>, uint32_t>> changes;
-        sheet.for_each_cell(::engine::Area{0, 0, ::engine::kMaxRow, ::engine::kMaxColumn},
-                            [&](int32_t r, int32_t c, const ::engine::Cell& cell) {
-                                const Style& shown = pool.get(cell.style());
-                                if (shown.same_format(before) && shown.parent_name == now.name) {
-                                    Style next = now;
-                                    next.name.clear();
-                                    next.parent_name = now.name;
-                                    changes.push_back({{r, c}, pool.intern(next)});
-                                }
-                            });
-        for (auto& change : changes)
-            sheet.set_style_id(change.first.first, change.first.second, change.second);
-    }
+    wb.update_named_style(named);
 }
 
 void* style_ctor_000_Style() {
@@ -335,7 +272,7 @@ PyRef style_call_000_ToJson(void* self) {
     return call<PyRef>(PyRef(nullptr), [&] {
         auto receiver = receiver_as<StyleObject>(self);
         StyleObject& object = *receiver;
-        return new_text(style_json(object.style(), object.book()));
+        return new_text(::engine::style_json(object.style(), object.book()));
     });
 }
 

@@ -82,26 +82,15 @@ void auto_filter_set_row_range(void* self, int32_t row, int32_t start_column, in
 
 // ---- the filters of the auto-filter's columns ---------------------------------------------------
 
-// Changes the filter of one column (made when the column has none) and sets the columns back: the
-// engine checks them before anything changes. A column left with no filter and its button shown is
-// dropped.
+// Changes the filter of one column (::engine::edit_filter_column).
 template <class F>
 void column_set(void* self, int32_t field, F edit) {
     call_void([&] {
-        ::engine::Worksheet& sheet = receiver_as<AutoFilterObject>(self)->sheet();
-        std::vector<::engine::FilterColumn> columns = sheet.filter_columns();
-        auto it = std::find_if(columns.begin(), columns.end(), [&](const ::engine::FilterColumn& c) { return c.field == field; });
-        if (it == columns.end()) {
-            columns.emplace_back();
-            columns.back().field = field;
-            it = columns.end() - 1;
-        }
-        const bool hidden_button = it->hidden_button;  // the kinds of filter come and go, the button stays
-        edit(*it);
-        it->hidden_button = hidden_button;
-        if (it->empty() && !hidden_button)
-            columns.erase(it);
-        sheet.set_filter_columns(std::move(columns));
+        ::engine::edit_filter_column(receiver_as<AutoFilterObject>(self)->sheet(), field, [&](::engine::FilterColumn& c) {
+            const bool hidden_button = c.hidden_button;  // the kinds of filter come and go, the button stays
+            edit(c);
+            c.hidden_button = hidden_button;
+        });
     });
 }
 
@@ -286,20 +275,11 @@ public:
                 return c;
         throw_invalid_operation("The filter of column " + std::to_string(field) + " was removed.");
     }
-    // Changes the column's filter and sets the columns back; a column left with no filter and its
-    // button shown goes.
+    // Changes the column's filter (::engine::edit_filter_column).
     template <class F>
     void edit(F change) const {
         column();
-        std::vector<::engine::FilterColumn> columns = sheet().filter_columns();
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            if (it->field == field) {
-                change(*it);
-                if (it->empty() && !it->hidden_button)
-                    columns.erase(it);
-                break;
-            }
-        sheet().set_filter_columns(std::move(columns));
+        ::engine::edit_filter_column(sheet(), field, change);
     }
     bool equals(const clr::Object& other) const override {
         auto o = dynamic_cast<const FilterColumnObject*>(&other);

@@ -2,7 +2,6 @@
 // collection's texts and times, and the custom collection (a typed list of DocumentProperty).
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <type_traits>
 
 #include "engine/ascii.h"
@@ -15,16 +14,9 @@ namespace {
 using ::engine::CustomProperty;
 using ::engine::DocumentProperties;
 
-constexpr int64_t kEpochTicks = 621355968000000000LL;  // 1970-01-01 in CLR ticks
-constexpr int64_t kTicksPerSecond = 10000000;
-
-// The offset of local time from UTC at a time, in seconds.
-int64_t local_offset(int64_t utc_seconds) {
-    std::time_t t = std::time_t(utc_seconds);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm.tm_gmtoff;
-}
+constexpr int64_t kEpochTicks = ::engine::kUnixEpochTicks;
+using ::engine::kTicksPerSecond;
+using ::engine::local_offset_seconds;
 
 // A DateTime word as seconds since 1970 UTC: a UTC word as it is, a local one less its offset, an
 // unspecified one as UTC or local time as `unspecified_is_utc` says.
@@ -33,7 +25,7 @@ int64_t utc_seconds_of(int64_t word, bool unspecified_is_utc) {
     const int kind = kind_of(word);
     if (kind == 1 || (kind == 0 && unspecified_is_utc))
         return seconds;
-    return seconds - local_offset(seconds);
+    return seconds - local_offset_seconds(seconds);
 }
 
 void fill_time(DateTimeRecord* out, const ::engine::PropertyTime& time, bool utc) {
@@ -43,7 +35,7 @@ void fill_time(DateTimeRecord* out, const ::engine::PropertyTime& time, bool utc
         *out = DateTimeRecord{0, 0};
         return;
     }
-    const int64_t seconds = utc ? *time : *time + local_offset(*time);
+    const int64_t seconds = utc ? *time : *time + local_offset_seconds(*time);
     fill_datetime_word(out, word_of(seconds * kTicksPerSecond + kEpochTicks, utc ? 1 : 0));
 }
 
@@ -463,27 +455,12 @@ const EngineClass<api::WorksheetCollection::type> kWorksheetsProperties = {
 
 CustomProperty property_of(void* self) { return receiver_as<PropertyObject>(self)->value(); }
 
-// The value as a cell value: texts, numbers, logical values, times (local clock time).
-::engine::CellValue value_of(const CustomProperty& p) {
-    switch (p.kind) {
-    case CustomProperty::Kind::Text: return ::engine::CellValue::string(p.text);
-    case CustomProperty::Kind::Int: return ::engine::CellValue::integer(p.number);
-    case CustomProperty::Kind::Double: return ::engine::CellValue::number(p.real);
-    case CustomProperty::Kind::Bool: return ::engine::CellValue::boolean(p.number != 0);
-    case CustomProperty::Kind::Time: {
-        const int64_t ticks = (p.number + local_offset(p.number)) * kTicksPerSecond + kEpochTicks;
-        return ::engine::CellValue::date_time(::engine::serial_from_ticks(ticks, ::engine::DateSystem::D1900));
-    }
-    }
-    return {};
-}
-
 PyRef property_get_name(void* self) {
     return call<PyRef>(nullptr, [&] { return new_text(receiver_as<PropertyObject>(self)->name()); });
 }
 
 PyRef property_get_value(void* self) {
-    return call<PyRef>(nullptr, [&] { return to_python(value_of(property_of(self)), ::engine::DateSystem::D1900); });
+    return call<PyRef>(nullptr, [&] { return to_python(::engine::property_cell_value(property_of(self)), ::engine::DateSystem::D1900); });
 }
 
 void property_set_value(void* self, const VariantArg* value) {
@@ -566,45 +543,12 @@ void property_to_datetime(void* self, DateTimeRecord* out) {
 
 // ---- properties linked to content ----------------------------------------------------------
 
-// The first cell of the range a defined name of the workbook refers to (System.ArgumentException
-// when the source names none).
-std::pair<::engine::Worksheet*, ::engine::CellPos> linked_cell(::engine::Workbook& wb, const std::string& source) {
-    const long index = wb.find_name(source, -1);
-    std::vector<std::pair<int, ::engine::Area>> areas;
-    if (index < 0 || !wb.name_areas(static_cast<size_t>(index), areas) || areas.size() != 1)
-        throw_argument("The source \"" + source + "\" names no range of the workbook. (Parameter 'source')");
-    return {&wb.sheet(static_cast<size_t>(areas[0].first)), {areas[0].second.first_row, areas[0].second.first_column}};
-}
-
-// A property holding a cell's value (an empty cell and an error value as their text).
-CustomProperty property_of_value(const ::engine::CellValue& v) {
-    CustomProperty p;
-    switch (v.type()) {
-    case ::engine::CellType::Bool: p = of_kind(CustomProperty::Kind::Bool), p.number = v.as_bool(); break;
-    case ::engine::CellType::Int: p = of_kind(CustomProperty::Kind::Int), p.number = int64_t(v.as_double()); break;
-    case ::engine::CellType::Double:
-    case ::engine::CellType::DateTime: p = of_kind(CustomProperty::Kind::Double), p.real = v.as_double(); break;
-    case ::engine::CellType::String: p.text = v.as_string(); break;
-    default: p.text = v.is_empty() ? std::string() : ::engine::error_text(v.as_error()); break;
-    }
-    return p;
-}
-
-// The property of a linked one with the value its cell holds now.
-CustomProperty refreshed(::engine::Workbook& wb, const CustomProperty& linked) {
-    auto cell = linked_cell(wb, linked.link_source);
-    CustomProperty p = property_of_value(cell.first->value(cell.second.row, cell.second.column));
-    p.name = linked.name;
-    p.link_source = linked.link_source;
-    return p;
-}
-
 void* add_link_to_content(void* self, const StringArg* name, const StringArg* source) {
     return call<void*>(nullptr, [&] {
         auto properties = receiver_as<CustomPropertiesObject>(self);
         CustomProperty linked;
         linked.link_source = text(source, "source");
-        return properties->add(name, refreshed(properties->book(), linked));
+        return properties->add(name, ::engine::refreshed_property(properties->book(), linked));
     });
 }
 
@@ -613,7 +557,7 @@ void update_linked_property_value(void* self) {
         auto properties = receiver_as<CustomPropertiesObject>(self);
         for (CustomProperty& p : properties->items())
             if (!p.link_source.empty())
-                p = refreshed(properties->book(), p);
+                p = ::engine::refreshed_property(properties->book(), p);
     });
 }
 
@@ -621,12 +565,9 @@ void update_linked_property_value(void* self) {
 void update_linked_range(void* self) {
     call_void([&] {
         auto properties = receiver_as<CustomPropertiesObject>(self);
-        for (const CustomProperty& p : properties->items()) {
-            if (p.link_source.empty())
-                continue;
-            auto cell = linked_cell(properties->book(), p.link_source);
-            cell.first->set_value(cell.second.row, cell.second.column, value_of(p));
-        }
+        for (const CustomProperty& p : properties->items())
+            if (!p.link_source.empty())
+                ::engine::put_linked_value(properties->book(), p);
     });
 }
 

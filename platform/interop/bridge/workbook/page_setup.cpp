@@ -216,7 +216,7 @@ int32_t orientation_get(void* self) {
 }
 
 void orientation_set(void* self, int32_t value) {
-    setup_set(self, [&](PageSetup& p) { p.landscape = enum_arg(value, "Orvane.Tabrix.PageOrientationType", "value") == 0; });
+    setup_set(self, [&](PageSetup& p) { p.orient(enum_arg(value, "Orvane.Tabrix.PageOrientationType", "value") == 0); });
 }
 
 // PrintOrderType: DownThenOver (0), OverThenDown (1).

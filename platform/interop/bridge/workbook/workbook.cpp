@@ -258,7 +258,7 @@ void every_page_setup(void* self, F edit) {
 
 void page_orientation_set(void* self, int32_t value) {
     every_page_setup(self, [&](::engine::PageSetup& p) {
-        p.landscape = enum_arg(value, "Orvane.Tabrix.PageOrientationType", "pageOrientationType") == 0;
+        p.orient(enum_arg(value, "Orvane.Tabrix.PageOrientationType", "pageOrientationType") == 0);
     });
 }
 

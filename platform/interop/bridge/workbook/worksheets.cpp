@@ -389,27 +389,11 @@ int32_t worksheet_get_visibility_type(void* self) {
     });
 }
 
-void set_visibility(::engine::Worksheet& sheet, ::engine::SheetVisibility visibility) {
-    ::engine::Workbook& wb = sheet.workbook();
-    bool was_active = wb.active_sheet_index() == static_cast<size_t>(sheet.index());
-    sheet.set_visibility(visibility);
-    if (was_active && visibility != ::engine::SheetVisibility::Visible) {
-        // The active sheet moves to the next visible one.
-        for (size_t k = 1; k <= wb.sheet_count(); ++k) {
-            size_t next = (static_cast<size_t>(sheet.index()) + k) % wb.sheet_count();
-            if (wb.sheet(next).visibility() == ::engine::SheetVisibility::Visible) {
-                wb.set_active_sheet_index(next);
-                break;
-            }
-        }
-    }
-}
-
 void worksheet_set_visibility_type(void* self, int32_t value) {
     call_void([&] {
         auto ws = receiver_as<WorksheetObject>(self);
         enum_arg(value, "Orvane.Tabrix.VisibilityType", "value");
-        set_visibility(ws->sheet(), static_cast<::engine::SheetVisibility>(value));
+        ws->sheet().set_visibility(static_cast<::engine::SheetVisibility>(value));
     });
 }
 
@@ -421,8 +405,8 @@ bool worksheet_get_is_visible(void* self) {
 
 void worksheet_set_is_visible(void* self, bool visible) {
     call_void([&] {
-        set_visibility(receiver_as<WorksheetObject>(self)->sheet(),
-                       visible ? ::engine::SheetVisibility::Visible : ::engine::SheetVisibility::Hidden);
+        receiver_as<WorksheetObject>(self)->sheet().set_visibility(visible ? ::engine::SheetVisibility::Visible
+                                                                           : ::engine::SheetVisibility::Hidden);
     });
 }
 
@@ -431,8 +415,7 @@ void worksheet_set_visible(void* self, bool visible, bool ignore_error) {
     call_void([&] {
         auto ws = receiver_as<WorksheetObject>(self);
         try {
-            set_visibility(ws->sheet(),
-                           visible ? ::engine::SheetVisibility::Visible : ::engine::SheetVisibility::Hidden);
+            ws->sheet().set_visibility(visible ? ::engine::SheetVisibility::Visible : ::engine::SheetVisibility::Hidden);
         } catch (const ::engine::EngineError&) {
             if (!ignore_error)
                 throw;

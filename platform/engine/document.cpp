@@ -1,0 +1,69 @@
+#include "engine/document.h"
+
+#include "engine/datetime.h"
+#include "engine/errors.h"
+#include "engine/workbook.h"
+
+namespace engine {
+
+namespace {
+
+// The first cell of the range a defined name of the workbook refers to.
+std::pair<Worksheet*, CellPos> linked_cell(Workbook& wb, const std::string& source) {
+  const long index = wb.find_name(source, -1);
+  std::vector<std::pair<int, Area>> areas;
+  if (index < 0 || !wb.name_areas(static_cast<size_t>(index), areas) || areas.size() != 1)
+    throw_argument("The source \"" + source + "\" names no range of the workbook. (Parameter 'source')");
+  return {&wb.sheet(static_cast<size_t>(areas[0].first)), {areas[0].second.first_row, areas[0].second.first_column}};
+}
+
+CustomProperty of_kind(CustomProperty::Kind kind) {
+  CustomProperty p;
+  p.kind = kind;
+  return p;
+}
+
+// A property holding a cell's value (an empty cell and an error value as their text).
+CustomProperty property_of_value(const CellValue& v) {
+  CustomProperty p;
+  switch (v.type()) {
+  case CellType::Bool: p = of_kind(CustomProperty::Kind::Bool), p.number = v.as_bool(); break;
+  case CellType::Int: p = of_kind(CustomProperty::Kind::Int), p.number = int64_t(v.as_double()); break;
+  case CellType::Double:
+  case CellType::DateTime: p = of_kind(CustomProperty::Kind::Double), p.real = v.as_double(); break;
+  case CellType::String: p.text = v.as_string(); break;
+  default: p.text = v.is_empty() ? std::string() : error_text(v.as_error()); break;
+  }
+  return p;
+}
+
+}  // namespace
+
+CustomProperty refreshed_property(Workbook& wb, const CustomProperty& linked) {
+  auto cell = linked_cell(wb, linked.link_source);
+  CustomProperty p = property_of_value(cell.first->value(cell.second.row, cell.second.column));
+  p.name = linked.name;
+  p.link_source = linked.link_source;
+  return p;
+}
+
+void put_linked_value(Workbook& wb, const CustomProperty& p) {
+  auto cell = linked_cell(wb, p.link_source);
+  cell.first->set_value(cell.second.row, cell.second.column, property_cell_value(p));
+}
+
+CellValue property_cell_value(const CustomProperty& p) {
+  switch (p.kind) {
+  case CustomProperty::Kind::Text: return CellValue::string(p.text);
+  case CustomProperty::Kind::Int: return CellValue::integer(p.number);
+  case CustomProperty::Kind::Double: return CellValue::number(p.real);
+  case CustomProperty::Kind::Bool: return CellValue::boolean(p.number != 0);
+  case CustomProperty::Kind::Time: {
+    const int64_t ticks = (p.number + local_offset_seconds(p.number)) * kTicksPerSecond + kUnixEpochTicks;
+    return CellValue::date_time(serial_from_ticks(ticks, DateSystem::D1900));
+  }
+  }
+  return {};
+}
+
+}  // namespace engine
