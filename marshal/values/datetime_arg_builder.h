@@ -15,14 +15,10 @@ public:
                            k_utc = 1,
                            k_local = 2 };
 
-    static const int32_t m_days_to_month365[13];
-    static const int32_t m_days_to_month366[13];
-
     DateTimeArgBuilder()
         : m_kind(0), m_year(1), m_month(1), m_day(1), m_hour(0), m_minute(0), m_second(0), m_microsecond(0) {}
     explicit DateTimeArgBuilder(int64_t word) { from_ticks(word); }
 
-    bool is_leap_year() const;
     // Ticks of the fields without the kind; false for an invalid date or beyond the maximum.
     bool to_ticks_non_kind(int64_t& ticks) const;
     // The same with the kind in bits 62-63.

@@ -3,6 +3,7 @@
 #include <datetime.h>
 
 #include "datetime_arg_builder.h"
+#include "py_fetch_stamp.h"
 #include "py_intern_id.h"
 #include "py_siblings.h"
 #include "timespan_arg_builder.h"
@@ -16,10 +17,35 @@ const char k_timespan_overflow[] = "value too large or too small for .Net TimeSp
 
 PyShCapsuleRef g_datetime_capi = {{{"datetime", nullptr}, nullptr}, {"datetime_CAPI", nullptr}, PyDateTime_CAPSULE_NAME};
 
+// The API as fetched last, kept while a fetch would read the same capsule from the same module
+// (the stamp), so that the values of a bulk call fetch it once.
+struct KeptApi {
+    PyShFetchStamp stamp;
+    PyDateTime_CAPI* api = nullptr;
+};
+KeptApi g_kept_api;
+
 // Fetches the datetime C API into this unit's pointer; false with the import's error.
 bool import_datetime_api() {
+    if (g_kept_api.api != nullptr && PyShImport_StampIsCurrent(g_kept_api.stamp)) {
+        PyDateTimeAPI = g_kept_api.api;
+        return true;
+    }
+    g_kept_api = KeptApi{};
     PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(fn_import_py_datetime_capi());
-    return PyDateTimeAPI != nullptr;
+    if (PyDateTimeAPI == nullptr)
+        return false;
+    const PyShStampedRead read{&g_datetime_capi.module, g_datetime_capi.attribute.name};
+    PyObject* capsule = nullptr;
+    PyShFetchStamp stamp;
+    if (PyShImport_TakeStamp(stamp, &read, 1, &capsule) && PyCapsule_CheckExact(capsule)) {
+        void* pointer = PyCapsule_GetPointer(capsule, g_datetime_capi.name);
+        if (pointer == nullptr)
+            PyErr_Clear();
+        else if (pointer == PyDateTimeAPI)
+            g_kept_api = KeptApi{stamp, PyDateTimeAPI};
+    }
+    return true;
 }
 
 // For the reads of a value whose variant code found it a datetime, date or time: the API fetched
@@ -247,9 +273,10 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* record) {
     const DateTimeArgBuilder builder(record[0]);
     switch (builder.m_kind) {
     case DateTimeArgBuilder::k_unspecified:
-        return PyDateTime_FromDateAndTime(builder.m_year, builder.m_month, builder.m_day, builder.m_hour,
-                                          builder.m_minute, builder.m_second,
-                                          static_cast<int>(builder.m_microsecond));
+        return PyDateTimeAPI->DateTime_FromDateAndTime(builder.m_year, builder.m_month, builder.m_day, builder.m_hour,
+                                                       builder.m_minute, builder.m_second,
+                                                       static_cast<int>(builder.m_microsecond), Py_None,
+                                                       PyDateTimeAPI->DateTimeType);
     case DateTimeArgBuilder::k_utc: {
         PyObject* timezone_type = PyShImport_ImportTypeFrom(g_datetime_capi.module, PyWrpIdTypeName_TimeZone);
         if (timezone_type == nullptr)

@@ -36,14 +36,13 @@ constexpr size_t kBuiltinTypes = 7;
 constexpr int32_t kStandardCodes[kStandardTypes] = {VAR_DECIMAL_TUPLE, VAR_DECIMAL, VAR_UUID};
 
 // What an exact str, list, tuple, datetime, date, time and timedelta convert to, kept while the
-// standard types and the datetime capsule would be fetched the same again (the stamp), and while
-// the capsule holds the same API (whose types are the datetime ones).
+// standard types and the datetime capsule would be fetched the same again (the stamp): the API the
+// capsule held when kept is the one a fetch would give (whose types are the datetime ones).
 // Kept only when every standard type is a plain class: an instance test of an exact built-in value
 // against one is then its type's subtype test, which no change to the class can alter (the type's
 // own order of bases is fixed, and a plain class cannot take another metaclass).
 struct BuiltinCodes {
     PyShFetchStamp stamp;
-    PyObject* capsule = nullptr;  // borrowed from the datetime module's dict, held while the stamp is current
     void* api = nullptr;
     int32_t codes[kBuiltinTypes] = {};  // by builtin_index; 0 while none is kept
 };
@@ -112,8 +111,8 @@ void keep_builtin_codes() {
     for (size_t i = 0; i < kStandardTypes; ++i)
         if (Py_TYPE(values[i]) != &PyType_Type)
             return;
-    kept.capsule = values[kStandardTypes];
-    kept.api = PyCapsule_CheckExact(kept.capsule) ? PyCapsule_GetPointer(kept.capsule, capsule.name) : nullptr;
+    PyObject* const held = values[kStandardTypes];
+    kept.api = PyCapsule_CheckExact(held) ? PyCapsule_GetPointer(held, capsule.name) : nullptr;
     if (kept.api == nullptr) {
         PyErr_Clear();
         return;
@@ -133,10 +132,6 @@ void keep_builtin_codes() {
 int32_t kept_builtin_code(int index) {
     if (g_builtin.codes[index] == 0 || !PyShImport_StampIsCurrent(g_builtin.stamp))
         return 0;
-    if (PyCapsule_GetPointer(g_builtin.capsule, fn_py_datetime_capsule().name) != g_builtin.api) {
-        PyErr_Clear();
-        return 0;
-    }
     return g_builtin.codes[index];
 }
 
@@ -147,8 +142,9 @@ int fn_conv_py_variant_to_clr_variant(PyObject* value, void* target) {
     out->m_payload = value;
     PyTypeObject* type = Py_TYPE(value);
     // An exact str, list, tuple or type of the datetime module is none of the first four kinds;
-    // its answer may be kept.
-    int builtin = builtin_index(type, nullptr);
+    // its answer may be kept. An exact datetime is asked first: rows of dates meet it most.
+    const auto* kept_api = static_cast<const PyDateTime_CAPI*>(g_builtin.api);
+    int builtin = kept_api != nullptr && type == kept_api->DateTimeType ? 3 : builtin_index(type, nullptr);
     int32_t code = -1;
     if (builtin < 0) {
         if (value == Py_None)

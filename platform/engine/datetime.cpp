@@ -123,7 +123,8 @@ int64_t spreadsheet_month_start(int year, int month, DateSystem system) {
 
 double serial_from_ticks(int64_t ticks, DateSystem system) {
   if (ticks < 0) throw_out_of_range("Negative date ticks");
-  int64_t days = ticks / kTicksPerDay, rest = ticks % kTicksPerDay;
+  const int64_t days = int64_t(uint64_t(ticks) / uint64_t(kTicksPerDay));
+  const int64_t rest = int64_t(uint64_t(ticks) % uint64_t(kTicksPerDay));
   // A day of the system up to 9999-12-31 is counted from the ticks; the calendar's parts are made
   // only for the refusal of one outside.
   if (days + kDays0001_01_01 <= kDays9999_12_31) {
@@ -151,8 +152,12 @@ int64_t ticks_from_serial(double serial, DateSystem system) {
   // spreadsheets keep them, so 12:30 read back is 12:30:00.000 and not a microsecond off.
   if (!std::isfinite(serial) || serial < 0 || serial >= max_serial(system) + 1)
     throw_out_of_range("The value is not a date of the workbook's date system");
-  int64_t total = int64_t(std::llround(serial * double(kMillisPerDay)));
-  int64_t day = total / kMillisPerDay, millis = total % kMillisPerDay;
+  // Rounded half away from zero as llround does: the serial is not negative, and the fraction
+  // below its milliseconds is taken exactly.
+  const double scaled = serial * double(kMillisPerDay);
+  const int64_t whole = int64_t(scaled);  // below 2^53, checked above
+  const uint64_t total = uint64_t(whole) + (scaled - double(whole) >= 0.5);
+  const int64_t day = int64_t(total / uint64_t(kMillisPerDay)), millis = int64_t(total % uint64_t(kMillisPerDay));
   if (day > int64_t(max_serial(system))) throw_out_of_range("The value is not a date of the workbook's date system");
   int64_t days = real_day(day, system) - kDays0001_01_01;
   return days * kTicksPerDay + millis * 10000;

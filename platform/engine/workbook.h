@@ -397,6 +397,9 @@ double default_width_of_base(int32_t base_characters);
 // A number as a cell reads it by its number format: a date when the format shows dates and the
 // number is a serial of the date system, else a number (whole ones as integers, as files hold them).
 CellValue number_read_as(double v, bool date_format, DateSystem system);
+// A value as a cell whose format is a date format or not (`date_format`) reads it: `v` itself
+// where it reads as held, else the number read by the format, made in `scratch`.
+const CellValue& read_by_format(const CellValue& v, bool date_format, DateSystem system, CellValue& scratch);
 
 // Rows or columns inserted into or deleted from the sheet of id `sheet`, which the formulas that
 // name its cells follow.

@@ -447,11 +447,16 @@ CellValue Worksheet::typed_value(int32_t row, int32_t column) {
   return typed(*v, find_cell(row, column)->style());
 }
 
+const CellValue& read_by_format(const CellValue& v, bool date_format, DateSystem system, CellValue& scratch) {
+  if (!v.is_numeric() || (v.type() == CellType::DateTime) == date_format) return v;
+  scratch = number_read_as(v.as_double(), date_format, system);
+  return scratch;
+}
+
 CellValue Worksheet::typed(const CellValue& v, uint32_t style) const {
   if (!v.is_numeric()) return v;
-  const bool date = wb().styles().is_date(style);
-  if (v.type() == CellType::DateTime ? date : !date) return v;
-  return number_read_as(v.as_double(), date, wb().date_system());
+  CellValue scratch;
+  return read_by_format(v, wb().styles().is_date(style), wb().date_system(), scratch);
 }
 
 namespace {
@@ -531,32 +536,38 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     if (c.has_formula()) had_formula.push_back(size_t((p.row - area.first_row) * width + (p.column - area.first_column)));
   });
   if (refusing) check_cell_not_in_array(*refusing, refused.row, refused.column, "change");
-  // The used area loses what empty values clear and takes in the others.
-  std::optional<Area> filled;
+  // The used area loses what empty values clear and takes in the others (their rows come in order).
+  int32_t top = -1, bottom = -1, left = area.last_column, right = area.first_column;
   bool clears = false;
-  struct Dated {
-    int32_t row, column;
-    double serial;
-  };
-  std::vector<Dated> dates;  // the cells given a date or time, which take a date format as set_value gives
   size_t i = 0;
   for (int32_t row = area.first_row; row <= area.last_row; ++row)
     for (int32_t column = area.first_column; column <= area.last_column; ++column, ++i) {
-      if (values[i].type() == CellType::DateTime) dates.push_back({row, column, values[i].as_double()});
       if (values[i].is_empty()) {
         clears = true;
         continue;
       }
-      if (!filled) filled = Area::cell(row, column);
-      filled->first_row = std::min(filled->first_row, row);
-      filled->last_row = std::max(filled->last_row, row);
-      filled->first_column = std::min(filled->first_column, column);
-      filled->last_column = std::max(filled->last_column, column);
+      if (top < 0) top = row;
+      bottom = row;
+      left = std::min(left, column);
+      right = std::max(right, column);
     }
   if (clears) note_unused(area);
-  if (filled) note_used(*filled);
+  if (top >= 0) note_used(Area{top, left, bottom, right});
+  // A date or time takes a date format as set_value gives it; a style that keeps its own format
+  // for one date keeps it for every date, and is not asked again.
+  struct DateFormats {
+    StylePool& styles;
+    uint32_t keeps = UINT32_MAX;
+    uint32_t style_of(double serial, uint32_t style) {
+      if (style == keeps) return style;
+      const uint32_t dated = styles.with_date_format(style, serial);
+      if (dated == style) keeps = style;
+      return dated;
+    }
+  } formats{wb().styles()};
   struct Policy {
     Worksheet& sheet;
+    DateFormats& formats;
     CellValue* column_values;  // the value of the area's first row in this column
     int32_t first_row, column;
     int64_t width;
@@ -566,16 +577,22 @@ void Worksheet::set_values(const Area& area, std::vector<CellValue>& values) {
     }
     bool makes(int32_t row) const { return !at(row).is_empty(); }
     void put(int32_t row, Cell& c) const {
-      c.value = std::move(at(row));
+      CellValue& v = at(row);
+      if (v.type() == CellType::DateTime) c.set_style(formats.style_of(v.as_double(), c.style()));
+      c.value = std::move(v);
       c.clear_formula();
     }
-    Cell make(int32_t row) const { return Cell(std::move(at(row)), sheet.inherited_style(row, column)); }
+    Cell make(int32_t row) const {
+      CellValue& v = at(row);
+      uint32_t style = sheet.inherited_style(row, column);
+      if (v.type() == CellType::DateTime) style = formats.style_of(v.as_double(), style);
+      return Cell(std::move(v), style);
+    }
   };
   for (int32_t column = area.first_column; column <= area.last_column; ++column) {
-    Policy policy{*this, &values[size_t(column - area.first_column)], area.first_row, column, width};
+    Policy policy{*this, formats, &values[size_t(column - area.first_column)], area.first_row, column, width};
     cells_.put_rows(column, area.first_row, area.last_row, policy);
   }
-  for (const Dated& d : dates) give_date_format(*this, wb(), d.row, d.column, d.serial);
   // Told in the order set_value tells them; with nothing that follows single cells, a value
   // changed only marks the workbook for calculation (and a formula replaced, its plan).
   Workbook& w = wb();

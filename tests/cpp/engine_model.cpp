@@ -189,6 +189,60 @@ TEST(EngineCells, ValuesOfEveryKindRoundTrip) {
   EXPECT_EQ(wb.calculate_formula("=YEAR(0)"), CellValue::number(1904));
 }
 
+// An area of values put at once gives each date or time the format a put of that cell alone gives
+// it: by its own serial in a General cell (made or held, of the row's style or its own), never over
+// a format of the cell's.
+TEST(EngineCells, AreaOfDatesTakesTheFormatsOfSingleValues) {
+  Workbook wb;
+  Worksheet& bulk = wb.sheet(0);
+  Worksheet& single = wb.add_sheet("Single");
+  const Area area{0, 0, 5, 3};
+  for (Worksheet* ws : {&bulk, &single}) {
+    ws->set_number_format(1, 1, "yyyy-mm-dd");  // held cells of a format of their own
+    ws->set_number_format(2, 1, "0.00");
+    ws->set_value(3, 1, CellValue::integer(1));  // a held General cell
+    Style bold;
+    bold.font.bold = true;
+    ws->set_row_style(4, bold);  // cells made in the row take its General style
+  }
+  const CellValue kinds[] = {CellValue::date_time(45352), CellValue::date_time(0.5), CellValue::date_time(45352.25),
+                             CellValue::integer(5), CellValue()};
+  std::vector<CellValue> values;
+  for (int32_t row = area.first_row; row <= area.last_row; ++row)
+    for (int32_t column = area.first_column; column <= area.last_column; ++column) {
+      const CellValue& v = kinds[size_t(row + column) % std::size(kinds)];
+      values.push_back(v);
+      single.set_value(row, column, v);
+    }
+  bulk.set_values(area, values);
+  for (int32_t row = area.first_row; row <= area.last_row; ++row)
+    for (int32_t column = area.first_column; column <= area.last_column; ++column) {
+      SCOPED_TRACE(cell_name(row, column));
+      EXPECT_EQ(bulk.value(row, column), single.value(row, column));
+      EXPECT_EQ(bulk.number_format(row, column), single.number_format(row, column));
+      EXPECT_EQ(bulk.style(row, column).font.bold, single.style(row, column).font.bold);
+    }
+  EXPECT_EQ(bulk.number_format(0, 0), "m/d/yyyy");
+  EXPECT_EQ(bulk.number_format(0, 1), "h:mm:ss");
+  EXPECT_EQ(bulk.number_format(1, 1), "yyyy-mm-dd");
+  EXPECT_EQ(bulk.number_format(2, 1), "0.00");
+  EXPECT_EQ(bulk.number_format(4, 1), "m/d/yyyy");
+  EXPECT_TRUE(bulk.style(4, 1).font.bold);
+}
+
+// A serial's milliseconds are rounded half away from zero.
+TEST(EngineCells, SerialsRoundToTheMillisecond) {
+  const double tie = 2.5 / 86400000.0;  // exactly 2.5 ms once scaled back
+  ASSERT_EQ(tie * 86400000.0, 2.5);
+  const int64_t day = ticks_from_serial(0, DateSystem::D1900);
+  EXPECT_EQ(ticks_from_serial(tie, DateSystem::D1900) - day, 30000);
+  EXPECT_EQ(ticks_from_serial(std::nextafter(tie, 0.0), DateSystem::D1900) - day, 20000);
+  EXPECT_EQ(ticks_from_serial(1 - 0.4 / 86400000.0, DateSystem::D1904) - ticks_from_serial(0, DateSystem::D1904),
+            864000000000);  // below a millisecond before midnight is the next day
+  EXPECT_EQ(ticks_from_serial(1 - 0.6 / 86400000.0, DateSystem::D1904) - ticks_from_serial(0, DateSystem::D1904),
+            863999990000);
+}
+
 // New cells go in at their place whatever the order of the puts, with the style of their row (else
 // their column); an empty value makes no cell and removes one that holds nothing else.
 TEST(EngineCells, NewCellsInAnyOrderTakeTheirPlaceAndStyle) {

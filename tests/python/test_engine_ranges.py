@@ -408,6 +408,27 @@ class Ranges(unittest.TestCase):
                             for r in range(rows)]
                 self.assertEqual(cells.create_range(first_row, first_column, rows, columns).value, expected)
         self.assertEqual(cells.create_range(0, 1, 3, 4).value[1:3], [[None, -2.0 ** 41, None, None], [None, None, None, "#DIV/0!"]])
+
+    def test_numbers_read_by_each_cells_format(self):
+        # Runs of cells of one style and cells that change style down a column: a number in a date
+        # format reads as a date, a date given General again as its number, as each cell reads.
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        dated, plain, percent = wb.create_style(), wb.create_style(), wb.create_style()
+        dated.custom = "yyyy-mm-dd hh:mm"
+        percent.number = 10
+        styles = [dated, dated, plain, dated, percent, percent, plain, plain, dated]
+        for r in range(600):
+            style = styles[r % len(styles) if r < 300 else r // 100 % len(styles)]
+            for c in range(3):
+                cell = cells.get(r, c)
+                cell.put_value([45352.25 + r, datetime.datetime(2024, 3, 1, 6) + datetime.timedelta(days=r), r][c])
+                cell.set_style(style)
+        expected = [[cells.get(r, c).value for c in range(3)] for r in range(600)]
+        self.assertEqual(cells.create_range(0, 0, 600, 3).value, expected)
+        self.assertEqual(expected[0], [datetime.datetime(2024, 3, 1, 6)] * 2 + [datetime.datetime(1899, 12, 31)])
+        self.assertEqual(expected[2], [45354.25, 45354.25, 2])
+
     def test_a_bulk_read_holds_the_collector_off(self):
         # No collection runs while the rows of a large range are made, and the collector is left as
         # it was found, on or off, also by a read that fails.

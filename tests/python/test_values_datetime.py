@@ -163,6 +163,19 @@ class DateTimeResults(CaseTableMixin, unittest.TestCase):
         with self.assertRaises(ValueError):
             P.write("date_time", (MAX_TICKS + DAY, 0))
 
+    def test_results_follow_a_change_of_the_capsule(self):
+        # The API is kept from one result to the next only while a fetch would read the same capsule.
+        record, wall = (ticks(dt.datetime(2024, 2, 29, 12)), 0), dt.datetime(2024, 2, 29, 12)
+        self.assertEqual([P.write("date_time", record) for _ in range(3)], [wall] * 3)
+        capi = dt.datetime_CAPI
+        try:
+            dt.datetime_CAPI = None
+            with self.assertRaises(AttributeError):
+                P.write("date_time", record)
+        finally:
+            dt.datetime_CAPI = capi
+        self.assertEqual(P.write("date_time", record), wall)
+
     def test_timespan_result(self):
         self.run_cases(lambda v: P.write("datetimedelta", v), [
             (0, dt.timedelta(0)),
@@ -198,7 +211,7 @@ class CalendarBuilder(CaseTableMixin, unittest.TestCase):
         special = [dt.date(1, 1, 1), dt.date(4, 2, 29), dt.date(100, 3, 1), dt.date(400, 12, 31),
                    dt.date(1900, 2, 28), dt.date(1900, 3, 1), dt.date(2000, 2, 29), dt.date(2000, 12, 31),
                    dt.date(2100, 3, 1), dt.date(9999, 12, 31)]
-        days = [dt.date.fromordinal(n) for n in range(1, dt.date.max.toordinal() + 1, 997)] + special
+        days = [dt.date.fromordinal(n) for n in range(1, dt.date.max.toordinal() + 1, 61)] + special
         for day in days:
             moment = dt.datetime.combine(day, dt.time(23, 59, 58, 999999))
             word = ticks(moment, LOCAL) + 7

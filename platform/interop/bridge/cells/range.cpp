@@ -137,6 +137,20 @@ PyRef get_value(void* self) {
         // slots a walk passes over (from `at` on) are empty cells.
         constexpr int32_t kBand = 256;
         bool failed = false;
+        // A number reads by its style's date test, asked once for each run of cells of one style.
+        const ::engine::StylePool& styles = r.sheet.workbook().styles();
+        uint32_t style_seen = UINT32_MAX;
+        bool date_style = false;
+        CellValue scratch;
+        auto typed = [&](const ::engine::Cell& cell) {
+            if (!cell.value.is_numeric())
+                return to_python(cell.value, system);
+            if (cell.style() != style_seen) {
+                style_seen = cell.style();
+                date_style = styles.is_date(style_seen);
+            }
+            return to_python(::engine::read_by_format(cell.value, date_style, system, scratch), system);
+        };
         for (int32_t top = 0; top < rows && !failed; top += kBand) {
             const int32_t height = std::min(kBand, rows - top);
             CellPos at{top, 0};  // relative to the area
@@ -160,7 +174,7 @@ PyRef get_value(void* self) {
                                             [&](CellPos p, const ::engine::Cell& cell) {
                                                 none_until(p.column - r.area.first_column, p.row - r.area.first_row);
                                                 if (!failed)
-                                                    put(to_python(r.sheet.typed(cell.value, cell.style()), system));
+                                                    put(typed(cell));
                                             });
             none_until(columns, top);
         }
