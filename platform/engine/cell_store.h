@@ -759,6 +759,10 @@ class BasicCellStore {
     return n;
   }
 
+  // For tests only: the bit of place p in the words of a column whose cells wait is set or cleared,
+  // no cell coming or going, so that the words disagree with the cells.
+  void mark_place_for_tests(CellPos p, bool present) { waiting_places_.mark(p, present); }
+
   // The number of blocks (for tests and measures).
   size_t block_count() const {
     settle();
@@ -1349,6 +1353,9 @@ class BasicCellStore {
   static constexpr size_t kMostWaiting = size_t(1) << kSlotBits;
   static int32_t column_of(uint64_t w) { return int32_t(w >> (kSlotBits + kRowBits)); }
   static int32_t row_of(uint64_t w) { return int32_t(w >> kSlotBits & ((uint64_t(1) << kRowBits) - 1)); }
+  static uint64_t live_word(CellPos p, size_t slot) {
+    return (uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | slot;
+  }
   CellT* cell_of(uint64_t w) { return &pending_[size_t(w & (kMostWaiting - 1))].cell; }
 
   // The cells waiting in a column whose places lie side by side, and the cells of the blocks they
@@ -1362,32 +1369,56 @@ class BasicCellStore {
     // By word from first_word: the first block made that ends past the word's first row.
     std::vector<uint32_t> word_block;
     bool formulas = false;  // a cell put holds a formula
+    size_t places = 0;      // the cells of the blocks made
+    size_t filled = 0;      // the cells put
+    bool strays = false;    // a cell came whose row is no place of the blocks made
 
-    Block& block_of(int32_t row) {
-      size_t k = word_block[size_t(row) / 64 - first_word];
-      while (made[k].end() <= row) ++k;
-      return made[k];
+    // The block made whose rows hold `row`; null where none does (the words disagree with the
+    // cells): each step is checked against the bounds of what it reads.
+    Block* block_of(int32_t row) {
+      const size_t w = size_t(uint32_t(row) / 64) - first_word;
+      if (w >= word_block.size()) return nullptr;
+      size_t k = word_block[w];
+      while (k < made.size() && made[k].end() <= row) ++k;
+      return k < made.size() && made[k].holds(row) ? &made[k] : nullptr;
     }
     CellT* spot(int32_t row) {
-      Block& b = block_of(row);
-      return &b.cells[size_t(row - b.first)];
+      Block* b = block_of(row);
+      return b ? &b->cells[size_t(row - b->first)] : nullptr;
     }
-    void put(int32_t row, CellT&& cell) {
-      Block& b = block_of(row);
-      took(b, cell);
+    // False, the cell left where it is, when the row is no place of the blocks made.
+    bool put(int32_t row, CellT&& cell) {
+      Block* b = block_of(row);
+      if (!b) return !(strays = true);
+      took(*b, cell);
       formulas = formulas || cell.has_formula();
+      ++filled;
       // The place holds a cell made empty, which owns nothing: the cell is built over it unread.
-      ::new (static_cast<void*>(&b.cells[size_t(row - b.first)])) CellT(std::move(cell));
+      ::new (static_cast<void*>(&b->cells[size_t(row - b->first)])) CellT(std::move(cell));
+      return true;
     }
+    // Whether every place made holds a cell that came and every cell that came found its place.
+    bool whole() const { return !strays && filled == places; }
   };
 
-  // Rows [from, to) set in words of 64 rows.
-  static void set_rows(std::vector<uint64_t>& words, int32_t from, int32_t to) {
+  // fn(word, mask) for the words of rows [from, to), the mask their bits of those rows.
+  template <typename Fn>
+  static void each_word_of(int32_t from, int32_t to, Fn&& fn) {
     for (int32_t r = from; r < to;) {
       const int bit = r % 64, n = std::min(64 - bit, to - r);
-      words[size_t(r) / 64] |= (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1) << bit);
+      fn(size_t(r) / 64, n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1) << bit);
       r += n;
     }
+  }
+  // Rows [from, to) set in words of 64 rows.
+  static void set_rows(std::vector<uint64_t>& words, int32_t from, int32_t to) {
+    each_word_of(from, to, [&](size_t w, uint64_t mask) { words[w] |= mask; });
+  }
+  // Whether rows [from, to) are all set in the words.
+  static bool rows_set(const std::vector<uint64_t>& words, int32_t from, int32_t to) {
+    bool all = true;
+    each_word_of(from, to, [&](size_t w, uint64_t mask) { all = all && w < words.size() && (words[w] & mask) == mask; });
+    return all;
   }
 
   // The blocks of a column whose places lie side by side, made over the rows of its cells waiting
@@ -1412,6 +1443,9 @@ class BasicCellStore {
       }
     }
     if (words.size() <= size_t(last) / 64) words.resize(size_t(last) / 64 + 1);
+    // Where the words miss a cell of the blocks, nothing is made: the column settles by the sort.
+    for (size_t bi = q.lo; bs && bi < q.hi; ++bi)
+      if (!rows_set(words, (*bs)[bi].first, (*bs)[bi].end())) return q;
     q.first_word = size_t(first) / 64;
     const size_t last_word = size_t(last) / 64;
     // Each run of rows a block, or blocks of a block's most cells.
@@ -1421,6 +1455,7 @@ class BasicCellStore {
         q.made.emplace_back();
         q.made.back().first = r;
         q.made.back().cells.resize(size_t(std::min(kBlockCells, run_end - r)));
+        q.places += q.made.back().cells.size();
       }
     };
     for (size_t w = q.first_word; w <= last_word; ++w) {
@@ -1468,6 +1503,25 @@ class BasicCellStore {
     return out;
   }
 
+  // A placing whose words disagree with the cells: each cell put goes back where it stood or
+  // waited (a place made for no cell is dropped), and the column's cells waiting join those sorted
+  // by their places. An internal fault: the words are kept with every edit.
+  void unplace(Placing& q, std::vector<uint64_t>& live) {
+    const size_t ci = first_column_at(q.column);
+    if (q.lo < q.hi && ci < columns_.size() && columns_[ci].index == q.column)
+      for (size_t bi = q.lo; bi < q.hi; ++bi) {
+        Block& b = columns_[ci].blocks[bi];
+        for (size_t i = 0; i < b.cells.size(); ++i)
+          if (CellT* c = q.spot(b.first + int32_t(i))) b.cells[i] = std::move(*c);
+      }
+    size_t i = 0;
+    for (auto it = pending_.begin(); it != pending_.end(); ++it, ++i) {
+      if (it->at.column != q.column || it->at.row < 0) continue;
+      if (CellT* c = q.spot(it->at.row)) it->cell = std::move(*c);
+      live.push_back(live_word(it->at, i));
+    }
+  }
+
   // Each placing's blocks take the place of those it made again.
   void put_placings(std::vector<Placing>& placings) {
     for (Placing& q : placings) {
@@ -1505,16 +1559,26 @@ class BasicCellStore {
     for (auto it = pending_.begin(); it != pending_.end(); ++it, ++i) {
       if (ahead != pending_.end()) {
         if (ahead->at.row >= 0)
-          if (Placing* q = placing_at(ahead->at.column, last_ahead)) __builtin_prefetch(q->spot(ahead->at.row), 1);
+          if (Placing* q = placing_at(ahead->at.column, last_ahead))
+            if (const CellT* c = q->spot(ahead->at.row)) __builtin_prefetch(c, 1);
         ++ahead;
       }
       const CellPos p = it->at;
       if (p.row < 0) continue;
+      // A cell with no place in its column's placing stays: the column is sorted (below).
       if (Placing* q = placing_at(p.column, last))
         q->put(p.row, std::move(it->cell));
       else
-        live.push_back((uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | i);
+        live.push_back(live_word(p, i));
     }
+    // A column whose words disagree with its cells is settled by the sort, as the others are.
+    for (size_t k = 0; k < placing.size();)
+      if (placing[k].whole()) {
+        ++k;
+      } else {
+        unplace(placing[k], live);
+        placing.erase(placing.begin() + std::ptrdiff_t(k));
+      }
     if (live.size() < kFewCells) {
       std::sort(live.begin(), live.end());  // a few: the same order without the digits' tables
     } else {

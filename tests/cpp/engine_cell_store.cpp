@@ -650,6 +650,51 @@ TEST(EngineCellStore, CellsThatWaitSettleWithTheBlocksBesideThem) {
   }
 }
 
+// The words of a column's places broken on purpose, so that they disagree with its cells: the
+// cells settle by the sort all the same, none lost and none made.
+TEST(EngineCellStore, CellsSettleWholeWhereTheWordsOfTheirPlacesDisagree) {
+  struct Case {
+    const char* what;
+    CellPos at;
+    bool present;
+  };
+  const Case cases[] = {
+    {"a cell of the blocks without its bit", {50, 0}, false},
+    {"a cell waiting without its bit", {700, 0}, false},
+    {"the last cell waiting without its bit", {1199, 0}, false},
+    {"a cell waiting past a gap without its bit", {610, 0}, false},
+    {"a bit in a gap between the cells waiting", {605, 0}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Store store;
+    Model model;
+    int64_t n = 0;
+    auto write = [&](CellPos p) {
+      bool made;
+      const bool formula = ++n % 9 == 0;
+      store.emplace(p, made, n, formula);
+      model[p] = TestCell(n, formula);
+    };
+    // Blocks over rows [0, 100) and [3000, 3100), then rows [100, 1200) but for a gap, written
+    // bottom up in two columns: they wait.
+    for (int32_t r = 0; r < 100; ++r) write({r, 0});
+    for (int32_t r = 3000; r < 3100; ++r) write({r, 0}), write({r, 1});
+    for (int32_t r = 1199; r >= 100; --r)
+      if (r < 600 || r >= 610) write({r, 0}), write({r, 1});
+    store.mark_place_for_tests(k.at, k.present);
+    const Area sheet{0, 0, kMaxRow, kMaxColumn};
+    ASSERT_EQ(listed(store, sheet), listed(model, sheet));
+    ASSERT_EQ(store.size(), model.size());
+    EXPECT_EQ(formula_cells(store), formula_cells(model));
+    EXPECT_EQ(store.find({605, 0}), nullptr);
+    // Cells written after the settle find the words kept again.
+    for (int32_t r = 600; r < 610; ++r) write({r, 0});
+    ASSERT_EQ(listed(store, sheet), listed(model, sheet));
+    EXPECT_EQ(store.size(), model.size());
+  }
+}
+
 // A calculation points at formula cells: one the store moved since (the cells beside it came or
 // went) still gets its result.
 TEST(EngineCellStore, FormulaResultsFollowCellsTheStoreMoved) {
