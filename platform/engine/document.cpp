@@ -28,7 +28,7 @@ CustomProperty property_of_value(const CellValue& v) {
   CustomProperty p;
   switch (v.type()) {
   case CellType::Bool: p = of_kind(CustomProperty::Kind::Bool), p.number = v.as_bool(); break;
-  case CellType::Int: p = of_kind(CustomProperty::Kind::Int), p.number = int64_t(v.as_double()); break;
+  case CellType::Int: p = of_kind(CustomProperty::Kind::Int), p.number = v.as_int(); break;
   case CellType::Double:
   case CellType::DateTime: p = of_kind(CustomProperty::Kind::Double), p.real = v.as_double(); break;
   case CellType::String: p.text = v.as_string(); break;

@@ -79,15 +79,23 @@ void set_rule_areas(const Worksheet& sheet, Rule& rule, std::vector<Area> areas)
   rule.areas = std::move(areas);
 }
 
-// Takes `cut` out of a rule's areas (one it covers in part split as area_without splits it), its
-// formulas re-anchored; whether its areas changed.
+// Takes each of `cuts` out of a rule's areas (one it covers in part split as area_without splits
+// it), its formulas re-anchored once, to what is left; whether its areas changed.
 template <typename Rule>
-bool cut_rule_areas(const Worksheet& sheet, Rule& rule, const Area& cut) {
-  std::vector<Area> kept;
-  for (const Area& a : rule.areas) area_without(a, cut, kept);
+bool cut_rule_areas(const Worksheet& sheet, Rule& rule, const std::vector<Area>& cuts) {
+  std::vector<Area> kept = rule.areas, left;
+  for (const Area& cut : cuts) {
+    left.clear();
+    for (const Area& a : kept) area_without(a, cut, left);
+    kept.swap(left);
+  }
   if (kept == rule.areas) return false;
   set_rule_areas(sheet, rule, std::move(kept));
   return true;
+}
+template <typename Rule>
+bool cut_rule_areas(const Worksheet& sheet, Rule& rule, const Area& cut) {
+  return cut_rule_areas(sheet, rule, std::vector<Area>{cut});
 }
 
 // The same for each rule of a list: one it leaves without areas goes (one that had none stays: it

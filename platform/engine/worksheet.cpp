@@ -2053,14 +2053,15 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
 void Worksheet::set_hyperlink_text(size_t index, std::string text) {
   Hyperlink& l = hyperlink(index);
   const CellPos first{l.area.first_row, l.area.first_column};
-  l.shown_when_read.reset();
   if (text.empty()) {
     if (const Cell* cell = find_cell(first.row, first.column)) check_cell_not_in_array(*cell, first.row, first.column, "change");
+    l.shown_when_read.reset();
     l.text_to_display.clear();
     set_value(first.row, first.column, CellValue());
     return;
   }
   const std::optional<std::string> shown = link_cell_text(l.area, l.address, text);
+  l.shown_when_read.reset();
   l.text_to_display = std::move(text);
   if (shown) set_value(first.row, first.column, CellValue::string(*shown));
 }

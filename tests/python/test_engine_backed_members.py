@@ -473,6 +473,18 @@ class SettingsKeptAsRead(OpenedFiles):
         self.assertEqual(displays(part), [("A1", "Kept"), ("B1", "New"), ("C1", "5")])
         self.assertEqual([link.text_to_display for link in again.worksheets.get(0).hyperlinks], ["1", "New", "5"])
 
+    def test_a_refused_edit_of_a_links_text_keeps_its_own_text(self):
+        # The cell is part of an array: clearing the link's text is refused and changes nothing.
+        data = excel_package([("Sheet1", self._VIEW + '<sheetData><row r="1"><c r="A1"><f t="array" ref="A1:A2">'
+                                         'B1:B2</f><v>1</v></c><c r="B1"><v>1</v></c></row><row r="2"><c r="A2">'
+                                         '<v>2</v></c><c r="B2"><v>2</v></c></row></sheetData><hyperlinks>'
+                                         '<hyperlink ref="A1" location="Sheet1!B2" display="Kept"/></hyperlinks>')])
+        book = self.opened(data, "array-link.xlsx")
+        with self.assertRaises(RuntimeError):
+            book.worksheets.get(0).hyperlinks[0].text_to_display = ""
+        _, part = self.reopened(book, "array-link")
+        self.assertEqual(re.findall(r'<hyperlink ref="(\w+)"[^>]* display="([^"]*)"', part), [("A1", "Kept")])
+
     def test_the_printers_orientation_is_kept_until_one_is_set(self):
         data = excel_package([("Sheet1", self._VIEW + '<sheetData/><pageMargins left="0.7" right="0.7" top="0.75" '
                                          'bottom="0.75" header="0.3" footer="0.3"/><pageSetup orientation="default"/>')])

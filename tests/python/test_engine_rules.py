@@ -363,6 +363,9 @@ class Rules(Oracles):
             (["A1:A3"], lambda s, v, f: v.remove_a_cell(0, 0), validation, ["1,0:2,0"], "B2>0"),
             (["A1:A3"], lambda s, v, f: v.remove_area(area("A2")), validation, ["0,0:0,0", "2,0:2,0"], "B1>0"),
             (["A1:A3"], lambda s, v, f: v.remove_areas([area("A1"), area("A2")]), validation, ["2,0:2,0"], "B3>0"),
+            # Moved once, to the cell left: not through A1 on the way, where B1 has no row four above.
+            (["A5", "A1", "A8"], lambda s, v, f: v.remove_areas([area("A5"), area("A1")]), validation, ["7,0:7,0"],
+             "B4>0"),
             (["A1:B2"], lambda s, v, f: s.validations.remove_a_cell(0, 0), validation, ["0,1:0,1", "1,0:1,1"], "C1>0"),
             (["A1:A4"], lambda s, v, f: f.remove_area(0, 0, 2, 1), rule, ["2,0:3,0"], "B3>0"),
             (["A1:A2", "C5"], lambda s, v, f: f.remove_area(0), rule, ["4,2:4,2"], "D5>0"),

@@ -553,10 +553,9 @@ class SheetItems::Scanner {
   }
   // Names a child of `parent` that the parent's declaration does not take.
   void survey_child(const std::string& parent, sv n) {
-    for (const SurveyedElement& e : kSheetChildren)
-      if (e.element == parent)
-        survey_children(
-          e, 1, [&](size_t) { return n; }, [](size_t) { return true; }, "", out_.passed_over);
+    if (const SurveyedElement* e = surveyed(kSheetChildren, parent))
+      survey_children(
+        *e, 1, [&](size_t) { return n; }, [](size_t) { return true; }, "", out_.passed_over);
   }
   void capture_rule_element(sv n) {
     if (skipped_depth_ || rules_.size() >= kMaxRuleDepth || rule_nodes_ >= kMaxRuleNodes) {

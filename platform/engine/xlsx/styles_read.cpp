@@ -430,7 +430,8 @@ void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out)
     } else if (survey_lists(sheet.kept, n.name)) {
       survey_node(n, false, prefix, out);
     } else if (!n.attrs.empty() || !n.children.empty()) {
-      out.emplace(prefix + "element " + n.name + " of styleSheet", "an element without a model");
+      std::string item = prefix + "element " + n.name + " of styleSheet";
+      if (out.size() < kMaxUndeclaredNames || out.count(item)) out.emplace(std::move(item), "an element without a model");
     }
   }
 }

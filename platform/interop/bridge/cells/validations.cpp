@@ -125,8 +125,7 @@ void remove_area(void* self, const VariantArg* cell_area) {
 void remove_area_array(void* self, const VariantArg* areas) {
     call_void([&] {
         auto v = receiver_as<ValidationObject>(self);
-        for (const ::engine::Area& a : area_array_arg(areas, "areas"))
-            ::engine::cut_rule_areas(v->sheet(), v->item(), a);
+        ::engine::cut_rule_areas(v->sheet(), v->item(), area_array_arg(areas, "areas"));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/area_lists.h"
 #include "engine_bridge.h"
 #include "engine_enumerators.h"
 #include "model_kinds.h"
@@ -89,10 +90,7 @@ void select_range(void* self, int32_t start_row, int32_t start_column, int32_t t
         } else if (view.selection.empty()) {
             view.selection.push_back(::engine::Area::cell(view.active_cell.row, view.active_cell.column));
         }
-        auto place = std::find(view.selection.begin(), view.selection.end(), area);
-        if (place == view.selection.end())
-            place = view.selection.insert(place, area);
-        view.active_area = static_cast<int32_t>(place - view.selection.begin());  // the active cell's
+        view.active_area = static_cast<int32_t>(::engine::add_distinct(view.selection, area));  // the active cell's
         if (view.selection.size() == 1 && view.selection[0].is_single_cell())
             view.selection.clear();
         view.active_cell = {area.first_row, area.first_column};
