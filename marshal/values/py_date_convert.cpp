@@ -2,6 +2,8 @@
 
 #include <datetime.h>
 
+#include <cstddef>
+
 #include "datetime_arg_builder.h"
 #include "py_fetch_stamp.h"
 #include "py_intern_id.h"
@@ -25,12 +27,8 @@ struct KeptApi {
 };
 KeptApi g_kept_api;
 
-// Fetches the datetime C API into this unit's pointer; false with the import's error.
-bool import_datetime_api() {
-    if (g_kept_api.api != nullptr && PyShImport_StampIsCurrent(g_kept_api.stamp)) {
-        PyDateTimeAPI = g_kept_api.api;
-        return true;
-    }
+// Fetches the datetime C API anew and keeps it with its stamp; false with the import's error.
+__attribute__((noinline)) bool fetch_datetime_api() {
     g_kept_api = KeptApi{};
     PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(fn_import_py_datetime_capi());
     if (PyDateTimeAPI == nullptr)
@@ -46,6 +44,15 @@ bool import_datetime_api() {
             g_kept_api = KeptApi{stamp, PyDateTimeAPI};
     }
     return true;
+}
+
+// The datetime C API in this unit's pointer: the one kept while its stamp holds, else fetched.
+inline bool import_datetime_api() {
+    if (g_kept_api.api != nullptr && PyShImport_StampIsCurrent(g_kept_api.stamp)) {
+        PyDateTimeAPI = g_kept_api.api;
+        return true;
+    }
+    return fetch_datetime_api();
 }
 
 // For the reads of a value whose variant code found it a datetime, date or time: the API fetched
@@ -120,6 +127,44 @@ bool get_utc_offset(PyObject* object, bool& has_offset, int64_t& offset) {
     }
     Py_DECREF(delta);
     return ok;
+}
+
+// A naive datetime made as the type's own constructor makes one, without its argument checks: the
+// allocation of the size without a tzinfo, the hash not yet taken, the fields packed big-endian as
+// the header's getters read them, fold 0 (which the naive size holds, as the constructor sets it).
+// Every header of 3.6 to 3.11 lays the object out so; another layout takes the API's constructor.
+constexpr bool k_naive_layout_known =
+    PY_VERSION_HEX < 0x030C0000 && _PyDateTime_DATETIME_DATASIZE == 10 &&
+    offsetof(_PyDateTime_BaseDateTime, hashcode) == offsetof(PyDateTime_DateTime, hashcode) &&
+    offsetof(_PyDateTime_BaseDateTime, hastzinfo) == offsetof(PyDateTime_DateTime, hastzinfo) &&
+    offsetof(_PyDateTime_BaseDateTime, data) == offsetof(PyDateTime_DateTime, data) &&
+    offsetof(PyDateTime_DateTime, fold) < sizeof(_PyDateTime_BaseDateTime);
+
+// The fields must be those of a valid datetime (ticks up to the largest one).
+PyObject* new_naive_datetime(const DateTimeArgBuilder& b) {
+    PyTypeObject* type = PyDateTimeAPI->DateTimeType;
+    if (!k_naive_layout_known)
+        return PyDateTimeAPI->DateTime_FromDateAndTime(b.m_year, b.m_month, b.m_day, b.m_hour, b.m_minute,
+                                                       b.m_second, static_cast<int>(b.m_microsecond), Py_None,
+                                                       type);
+    auto* self = reinterpret_cast<PyDateTime_DateTime*>(type->tp_alloc(type, 0));
+    if (self == nullptr)
+        return nullptr;
+    self->hashcode = -1;
+    self->hastzinfo = 0;
+    unsigned char* data = self->data;
+    data[0] = static_cast<unsigned char>(b.m_year >> 8);
+    data[1] = static_cast<unsigned char>(b.m_year);
+    data[2] = static_cast<unsigned char>(b.m_month);
+    data[3] = static_cast<unsigned char>(b.m_day);
+    data[4] = static_cast<unsigned char>(b.m_hour);
+    data[5] = static_cast<unsigned char>(b.m_minute);
+    data[6] = static_cast<unsigned char>(b.m_second);
+    data[7] = static_cast<unsigned char>(b.m_microsecond >> 16);
+    data[8] = static_cast<unsigned char>(b.m_microsecond >> 8);
+    data[9] = static_cast<unsigned char>(b.m_microsecond);
+    self->fold = 0;
+    return reinterpret_cast<PyObject*>(self);
 }
 
 int raise_overflow(const char* message) {
@@ -273,6 +318,9 @@ PyObject* fn_conv_clr_datetime_to_py_datetime(const int64_t* record) {
     const DateTimeArgBuilder builder(record[0]);
     switch (builder.m_kind) {
     case DateTimeArgBuilder::k_unspecified:
+        if ((static_cast<uint64_t>(record[0]) & DateTimeArgBuilder::k_ticks_mask) <=
+            static_cast<uint64_t>(DateTimeArgBuilder::k_max_ticks))
+            return new_naive_datetime(builder);
         return PyDateTimeAPI->DateTime_FromDateAndTime(builder.m_year, builder.m_month, builder.m_day, builder.m_hour,
                                                        builder.m_minute, builder.m_second,
                                                        static_cast<int>(builder.m_microsecond), Py_None,

@@ -147,20 +147,36 @@ double cell_serial_from_ticks(int64_t ticks, DateSystem system) {
   return serial_from_ticks(ticks, system);
 }
 
-int64_t ticks_from_serial(double serial, DateSystem system) {
-  // A double holds a serial to about a microsecond: times are kept to the millisecond, as
-  // spreadsheets keep them, so 12:30 read back is 12:30:00.000 and not a microsecond off.
-  if (!std::isfinite(serial) || serial < 0 || serial >= max_serial(system) + 1)
-    throw_out_of_range("The value is not a date of the workbook's date system");
-  // Rounded half away from zero as llround does: the serial is not negative, and the fraction
-  // below its milliseconds is taken exactly.
+namespace {
+// A double holds a serial to about a microsecond: times are kept to the millisecond, as
+// spreadsheets keep them, so 12:30 read back is 12:30:00.000 and not a microsecond off. The
+// milliseconds of a serial from 0 to the day after the system's last, rounded half away from zero
+// as llround does: the serial is not negative, and the fraction below its milliseconds is taken
+// exactly.
+int64_t serial_millis(double serial) {
   const double scaled = serial * double(kMillisPerDay);
-  const int64_t whole = int64_t(scaled);  // below 2^53, checked above
-  const uint64_t total = uint64_t(whole) + (scaled - double(whole) >= 0.5);
-  const int64_t day = int64_t(total / uint64_t(kMillisPerDay)), millis = int64_t(total % uint64_t(kMillisPerDay));
-  if (day > int64_t(max_serial(system))) throw_out_of_range("The value is not a date of the workbook's date system");
-  int64_t days = real_day(day, system) - kDays0001_01_01;
-  return days * kTicksPerDay + millis * 10000;
+  const int64_t whole = int64_t(scaled);  // below 2^53
+  return whole + (scaled - double(whole) >= 0.5);
+}
+
+bool in_system(double serial, DateSystem system) { return serial >= 0 && serial < max_serial(system) + 1; }
+
+int64_t end_millis(DateSystem system) { return (int64_t(max_serial(system)) + 1) * kMillisPerDay; }
+}  // namespace
+
+bool is_date_serial(double serial, DateSystem system) {
+  return in_system(serial, system) && serial_millis(serial) < end_millis(system);
+}
+
+int64_t ticks_from_serial(double serial, DateSystem system) {
+  if (!in_system(serial, system))  // NaN too
+    throw_out_of_range("The value is not a date of the workbook's date system");
+  const int64_t total = serial_millis(serial);
+  if (total >= end_millis(system)) throw_out_of_range("The value is not a date of the workbook's date system");
+  // The serial's day and milliseconds are those of `total`: its ticks are total's, moved by the
+  // real day of serial day 0 (in the 1900 system one more before serial 61), with no division.
+  const int64_t epoch = system == DateSystem::D1904 ? kDays1904_01_01 : kDays1899_12_30 + (total < 61 * kMillisPerDay);
+  return (epoch - kDays0001_01_01) * kTicksPerDay + total * 10000;
 }
 
 double local_now_serial(DateSystem system) {

@@ -46,6 +46,9 @@ double serial_from_ticks(int64_t ticks, DateSystem system);
 // (0001-01-01, how a time without a date crosses), the fraction of a day it is; else the date's.
 double cell_serial_from_ticks(int64_t ticks, DateSystem system);
 int64_t ticks_from_serial(double serial, DateSystem system);
+// Whether a number is a serial ticks_from_serial takes: not negative, and its milliseconds before
+// the day after 9999-12-31 (so the last day's times are dates).
+bool is_date_serial(double serial, DateSystem system);
 // 1970-01-01 in CLR ticks, and the ticks of a second.
 constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
 constexpr int64_t kTicksPerSecond = 10000000;

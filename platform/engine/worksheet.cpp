@@ -463,7 +463,7 @@ const CellValue* Worksheet::value_at(int32_t row, int32_t column) {
 }
 
 CellValue number_read_as(double v, bool date_format, DateSystem system) {
-  if (date_format && v >= 0 && v <= max_serial(system)) return CellValue::date_time(v);
+  if (date_format && is_date_serial(v, system)) return CellValue::date_time(v);
   if (v == std::floor(v) && std::fabs(v) < 9007199254740992.0) return CellValue::integer(int64_t(v));
   return CellValue::number(v);
 }

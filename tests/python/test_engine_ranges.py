@@ -4,7 +4,10 @@ lists, clearing, CellArea values and ranges."""
 
 import datetime
 import decimal
+import fractions
 import gc
+import math
+import struct
 import unittest
 
 import orvane.tabrix as t
@@ -13,6 +16,11 @@ from tests.python.support import clr_error
 
 def grid(cells, rows, columns):
     return [[cells.get(r, c).value for c in range(columns)] for r in range(rows)]
+
+
+def neighbour(number, step):
+    """The double next to a positive `number`, above (step 1) or below (-1)."""
+    return struct.unpack("<d", struct.pack("<q", struct.unpack("<q", struct.pack("<d", number))[0] + step))[0]
 
 
 def area(a):
@@ -388,6 +396,59 @@ class Ranges(unittest.TestCase):
                     cells.create_range(0, 0, 1, 2).value = [[5, datetime.datetime(1800, 1, 1)]]
                 self.assertEqual(str(bulk.exception), str(each.exception))
                 self.assertEqual(cells.get(0, 0).value, first)
+
+    def test_dates_at_the_calendars_edges_in_bulk_as_cell_by_cell(self):
+        # Serials about the edges of days, months, years, centuries and leap days, about serials 0,
+        # 60 and 61 of the 1900 system, half a millisecond either side of a rounding, the last
+        # microsecond of a day and 9999-12-31, in both date systems: read in bulk from cells of a
+        # date format they are the dates read cell by cell and the calendar's own (the serial's
+        # milliseconds rounded half away from zero); their datetimes written in bulk hold the
+        # serials put_value gives them.
+        day = datetime.timedelta(days=1)
+        edges = [datetime.date(y, m, d) for y, m, d in (
+            (1900, 1, 1), (1900, 2, 28), (1900, 3, 1), (1900, 12, 31), (1901, 1, 1), (1904, 1, 1), (1904, 2, 29),
+            (1999, 12, 31), (2000, 2, 28), (2000, 2, 29), (2000, 3, 1), (2000, 12, 31), (2100, 2, 28),
+            (2100, 3, 1), (2400, 2, 29), (9999, 12, 31))]
+        parts = [0, 0.5, 1 - 1 / 86400000, 1 - 1 / 86400000000, 0.5 / 86400000, neighbour(0.5 / 86400000, -1),
+                 1.5 / 86400000, neighbour(1.5 / 86400000, 1)]
+        for date1904 in (False, True):
+            with self.subTest(date1904=date1904):
+                first = datetime.date(1904, 1, 1) if date1904 else datetime.date(1899, 12, 30)
+                whole = [(d - first).days for d in edges if d >= first] + ([] if date1904 else [0, 1, 59, 60, 61, 62])
+                serials = [w + p for w in whole for p in parts if w + p < (datetime.date(9999, 12, 31) - first).days + 1]
+
+                def calendar(serial):
+                    total = math.floor(fractions.Fraction(serial * 86400000.0) + fractions.Fraction(1, 2))
+                    days, millis = divmod(total, 86400000)
+                    base = first if date1904 or days >= 61 else first + day  # serial 60 reads 1900-03-01
+                    return datetime.datetime.combine(base, datetime.time()) + days * day + datetime.timedelta(
+                        milliseconds=millis)
+
+                wb = t.Workbook()
+                wb.settings.date1904 = date1904
+                cells = wb.worksheets.get(0).duvov
+                dated = wb.create_style()
+                dated.custom = "yyyy-mm-dd hh:mm:ss.000"
+                for r, serial in enumerate(serials):
+                    for c in range(2):
+                        cells.get(r, c).put_value(serial)
+                        cells.get(r, c).set_style(dated)
+                expected = [[calendar(s)] * 2 for s in serials]
+                self.assertEqual([[cells.get(r, c).value for c in range(2)] for r in range(len(serials))], expected)
+                self.assertEqual(cells.create_range(0, 0, len(serials), 2).value, expected)
+                moments = [[v, v + datetime.timedelta(microseconds=999)] for v, _ in expected if v.year < 9999]
+                moments += [[datetime.datetime(9999, 12, 31, 23, 59, 59, 999000)] * 2]
+                for r, (one, _) in enumerate(moments):
+                    cells.get(r, 3).put_value(one)
+                cells.create_range(0, 4, len(moments), 2).value = moments
+                each = [cells.get(r, 3).double_value for r in range(len(moments))]
+                self.assertEqual([cells.get(r, 4).double_value for r in range(len(moments))], each)
+                self.assertEqual([cells.get(r, 4).value for r in range(len(moments))],
+                                 [cells.get(r, 3).value for r in range(len(moments))])
+                for r, (_, later) in enumerate(moments):
+                    cells.get(r, 3).put_value(later)
+                self.assertEqual([cells.get(r, 5).double_value for r in range(len(moments))],
+                                 [cells.get(r, 3).double_value for r in range(len(moments))])
 
     def test_value_read_is_the_cells_read_one_by_one(self):
         # Sparse cells of every kind, over more rows than a block of the store holds, read as one

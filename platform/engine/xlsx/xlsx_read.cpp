@@ -642,7 +642,7 @@ class Builder {
       v = number_value(raw.number, style);
     } else if (raw.kind == RawCell::Date) {
       // A date of the General format takes the format a date put into the cell takes.
-      if (raw.number >= 0 && raw.number <= max_serial(wb_.date_system())) style = wb_.styles().with_date_format(style, raw.number);
+      if (is_date_serial(raw.number, wb_.date_system())) style = wb_.styles().with_date_format(style, raw.number);
       v = number_value(raw.number, style);
     } else if (raw.kind == RawCell::String) {
       // A staged index holds 32 bits: one past them is kept beside it.

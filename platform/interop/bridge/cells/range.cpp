@@ -137,8 +137,11 @@ PyRef get_value(void* self) {
         // slots a walk passes over (from `at` on) are empty cells.
         constexpr int32_t kBand = 256;
         bool failed = false;
-        // A number reads by its style's date test, asked once for each run of cells of one style.
+        // A number reads by its style's date test, asked once for each run of cells of one style. A
+        // number of a date style that no rounding takes past the system's last day is made a
+        // datetime at once, as read_by_format and to_python would make it.
         const ::engine::StylePool& styles = r.sheet.workbook().styles();
+        const double last_serial = ::engine::max_serial(system) + 0.5;
         uint32_t style_seen = UINT32_MAX;
         bool date_style = false;
         CellValue scratch;
@@ -148,6 +151,11 @@ PyRef get_value(void* self) {
             if (cell.style() != style_seen) {
                 style_seen = cell.style();
                 date_style = styles.is_date(style_seen);
+            }
+            if (date_style) {
+                const double serial = cell.value.as_double();
+                if (cell.value.type() == ::engine::CellType::DateTime || (serial >= 0 && serial <= last_serial))
+                    return model::python_datetime(word_of(::engine::ticks_from_serial(serial, system)));
             }
             return to_python(::engine::read_by_format(cell.value, date_style, system, scratch), system);
         };
