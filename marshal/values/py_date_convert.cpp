@@ -358,6 +358,12 @@ PyObject* fn_conv_clr_timespan_to_py_datetimedelta(int64_t ticks) {
 int32_t fn_read_py_vers_datetime(PyObject* object, int64_t* record) {
     if (!datetime_api_for_reads())
         return 0;
+    // An exact datetime without a tzinfo field, what rows of dates hold most, is naive at once.
+    if (Py_TYPE(object) == PyDateTimeAPI->DateTimeType && !has_tzinfo_field(object)) {
+        DateTimeArgBuilder builder;
+        copy_py_datetime(object, builder);
+        return builder.to_ticks(record[0]) ? 1 : raise_overflow(k_datetime_overflow);
+    }
     return read_wall_clock(object, true, record);
 }
 

@@ -9,7 +9,8 @@
 
 namespace engine {
 
-int64_t days_from_civil(int64_t y, int m, int d) {
+namespace {
+constexpr int64_t civil_days(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -17,6 +18,9 @@ int64_t days_from_civil(int64_t y, int m, int d) {
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
+}  // namespace
+
+int64_t days_from_civil(int64_t y, int m, int d) { return civil_days(y, m, d); }
 
 void civil_from_days(int64_t z, int& year, int& month, int& day) {
   z += 719468;
@@ -43,16 +47,17 @@ bool is_valid_date(int year, int month, int day) {
 
 namespace {
 
-const int64_t kDays1899_12_30 = days_from_civil(1899, 12, 30);
-const int64_t kDays1904_01_01 = days_from_civil(1904, 1, 1);
-const int64_t kDays0001_01_01 = days_from_civil(1, 1, 1);
-const int64_t kDays9999_12_31 = days_from_civil(9999, 12, 31);
+// Constants, so that the system's bounds fold into the conversions.
+constexpr int64_t kDays1899_12_30 = civil_days(1899, 12, 30);
+constexpr int64_t kDays1904_01_01 = civil_days(1904, 1, 1);
+constexpr int64_t kDays0001_01_01 = civil_days(1, 1, 1);
+constexpr int64_t kDays9999_12_31 = civil_days(9999, 12, 31);
 constexpr int64_t kTicksPerDay = 864000000000LL;
 constexpr int64_t kMicrosPerDay = 86400000000LL;
 constexpr int64_t kMillisPerDay = 86400000LL;
 
 // Serial day of a real date.
-int64_t serial_day(int64_t days, DateSystem system) {
+constexpr int64_t serial_day(int64_t days, DateSystem system) {
   if (system == DateSystem::D1904) return days - kDays1904_01_01;
   int64_t s = days - kDays1899_12_30;
   return s < 61 ? s - 1 : s;
@@ -66,7 +71,7 @@ int64_t real_day(int64_t serial, DateSystem system) {
 
 }  // namespace
 
-double max_serial(DateSystem system) { return double(serial_day(days_from_civil(9999, 12, 31), system)); }
+double max_serial(DateSystem system) { return double(serial_day(kDays9999_12_31, system)); }
 
 double serial_from_parts(const DateTimeParts& p, DateSystem system) {
   if (!is_valid_date(p.year, p.month, p.day))
@@ -159,9 +164,11 @@ int64_t serial_millis(double serial) {
   return whole + (scaled - double(whole) >= 0.5);
 }
 
-bool in_system(double serial, DateSystem system) { return serial >= 0 && serial < max_serial(system) + 1; }
+constexpr int64_t last_serial(DateSystem system) { return serial_day(kDays9999_12_31, system); }
 
-int64_t end_millis(DateSystem system) { return (int64_t(max_serial(system)) + 1) * kMillisPerDay; }
+bool in_system(double serial, DateSystem system) { return serial >= 0 && serial < double(last_serial(system) + 1); }
+
+constexpr int64_t end_millis(DateSystem system) { return (last_serial(system) + 1) * kMillisPerDay; }
 }  // namespace
 
 bool is_date_serial(double serial, DateSystem system) {
