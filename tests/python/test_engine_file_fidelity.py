@@ -25,6 +25,7 @@ class DatesAndLineEnds(Files):
             ("1999-12-31T23:59", datetime.datetime(1999, 12, 31, 23, 59)),
             ("not a date", None),
             ("2014-02-14T25:00:00", None),
+            ("9999-12-31T12:00", datetime.datetime(9999, 12, 31, 12)),  # the last day's times are dates
         ]
         row = "".join('<c r="%s1" t="d"><v>%s</v></c>' % (chr(65 + i), text) for i, (text, _) in enumerate(cases))
         wb = self.opened(excel_package([("S", "<sheetData><row r=\"1\">%s</row></sheetData>" % row)]))
@@ -34,7 +35,7 @@ class DatesAndLineEnds(Files):
                 self.assertEqual(cells.get("%s1" % chr(65 + i)).value, expected)
         path = self.saved(wb)
         again = t.Workbook(path).worksheets.get(0).duvov
-        self.assertEqual(again.get("A1").value, cases[0][1])
+        self.assertEqual([again.get("A1").value, again.get("G1").value], [cases[0][1], cases[6][1]])
         if HAS_OPENPYXL:
             got = self.openpyxl_values(path, ["A1", "D1"])
             self.assertEqual([v for v, _ in got], [repr(cases[0][1]), repr(cases[3][1])])
