@@ -152,12 +152,14 @@ PyRef get_value(void* self) {
                 style_seen = cell.style();
                 date_style = styles.is_date(style_seen);
             }
-            if (date_style) {
-                const double serial = cell.value.as_double();
-                if (cell.value.type() == ::engine::CellType::DateTime || (serial >= 0 && serial <= last_serial))
-                    return model::python_datetime(word_of(::engine::ticks_from_serial(serial, system)));
-            }
-            return to_python(::engine::read_by_format(cell.value, date_style, system, scratch), system);
+            const bool held_as_date = cell.value.type() == ::engine::CellType::DateTime;
+            if (!date_style)  // a number reads as held
+                return to_python(held_as_date ? ::engine::read_by_format(cell.value, false, system, scratch) : cell.value,
+                                 system);
+            const double serial = cell.value.as_double();
+            if (held_as_date || (serial >= 0 && serial <= last_serial))
+                return model::python_datetime(word_of(::engine::ticks_from_serial(serial, system)));
+            return to_python(::engine::read_by_format(cell.value, true, system, scratch), system);
         };
         for (int32_t top = 0; top < rows && !failed; top += kBand) {
             const int32_t height = std::min(kBand, rows - top);
