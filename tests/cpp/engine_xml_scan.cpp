@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/files.h"
 #include "engine/xlsx/xml_scan.h"
+#include "engine_packages.h"
 
 using engine::files::libxml2_verdict;
 using engine::files::scan_verdict;
@@ -20,6 +22,7 @@ struct Case {
   const char* what;
   std::string part;
   bool well_formed;
+  bool libxml2_passes = false;  // a form the scan refuses that libxml2 2.9 does not look at
 };
 
 std::string repeated(const std::string& s, int n) {
@@ -76,7 +79,10 @@ std::vector<Case> cases() {
     {"names past ASCII", "<\xC3\xA9:\xC3\xBC-1.b \xE4\xB8\xAD=\"1\" a\xC2\xB7\xCC\x80=\"2\"/>", true},
     {"a name starting with a digit", "<1a/>", false},
     {"a name starting with '-'", "<-a/>", false},
-    {"a name starting with U+00B7", "<\xC2\xB7" "a/>", false},
+    {"a name starting with U+00B7",
+     "<\xC2\xB7"
+     "a/>",
+     false},
     {"U+037E in a name", "<a\xCD\xBE/>", false},
     {"a name cut by a byte that is not UTF-8", "<a\xC3/>", false},
     {"a space after '<'", "< a/>", false},
@@ -85,6 +91,8 @@ std::vector<Case> cases() {
     // 4. tags and attributes
     {"spaces in a tag", "<a \t b = \"1\"\r\n c\n=\n'2' />", true},
     {"prefixes not declared", "<x:a y:b=\"1\" z:b=\"2\"/>", true},
+    {"namespace rules, which libxml2 leaves to what reads namespaces",
+     "<a xmlns:p=\"\" xmlns:xml=\"u\" xmlns:xmlns=\"v\" xmlns:q=\"w\" xmlns:r=\"w\" q:b=\"1\" r:b=\"2\"/>", true},
     {"a declaration repeated", "<a xmlns:x=\"1\" xmlns:x=\"2\"/>", false},
     {"a default declaration repeated", "<a xmlns=\"1\" xmlns=\"2\"/>", false},
     {"an attribute repeated", "<a b=\"1\" b=\"2\"/>", false},
@@ -157,6 +165,10 @@ std::vector<Case> cases() {
     {"a control in CDATA", "<a><![CDATA[\x01]]></a>", false},
     {"bytes not UTF-8 in CDATA", "<a><![CDATA[\xFF]]></a>", false},
     {"a surrogate in CDATA", "<a><![CDATA[\xED\xA0\x80]]></a>", false},
+    {"an overlong form in CDATA", "<a><![CDATA[x\xC1\x81]]></a>", false, true},
+    {"an overlong form in three bytes in CDATA", "<a><![CDATA[\xE0\x81\x81]]></a>", false, true},
+    {"an overlong form in four bytes in CDATA", "<a><![CDATA[\xF0\x80\x81\x81]]></a>", false, true},
+    {"an overlong form in a comment", "<a><!--\xC1\x81--></a>", false},
     {"a DTD", "<!DOCTYPE a><a/>", false},
     {"a DTD inside the root", "<a><!DOCTYPE a></a>", false},
     {"another declaration", "<a><!ELEMENT a></a>", false},
@@ -168,6 +180,7 @@ std::vector<Case> cases() {
     {"600 declarations beside 256 attributes", "<a" + attributes(600, "xmlns:n", "u") + attributes(256) + "/>", true},
     {"257 declarations with references", "<a" + attributes(257, "xmlns:n", "&#117;") + "/>", false},
     {"257 declarations past ASCII", "<a" + attributes(257, "xmlns:n", "\xC3\xA9") + "/>", false},
+    {"257 declarations named past ASCII", "<a" + attributes(257, "xmlns:\xC3\xA9") + "/>", false},
     {"257 declarations of 4,100 bytes", "<a" + attributes(257, "xmlns:n", std::string(4100, 'u')) + "/>", false},
   };
 }
@@ -182,7 +195,7 @@ std::string across_pieces(const std::string& part) {
 TEST(XmlScan, AgreesWithLibxml2OnEachRule) {
   for (const Case& c : cases()) {
     const std::string by_libxml2 = libxml2_verdict(c.part, 64 * 1024);
-    EXPECT_EQ(by_libxml2.empty(), c.well_formed) << c.what << ": " << by_libxml2;
+    EXPECT_EQ(by_libxml2.empty(), c.well_formed || c.libxml2_passes) << c.what << ": " << by_libxml2;
     for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), kTokenizerPiece}) {
       const std::string by_scan = scan_verdict(c.part, piece);
       EXPECT_EQ(by_scan.empty(), c.well_formed) << c.what << " in pieces of " << piece << ": " << by_scan;
@@ -191,7 +204,7 @@ TEST(XmlScan, AgreesWithLibxml2OnEachRule) {
     if (c.part.rfind("<?xml ", 0) == 0 || c.part.rfind("\xEF\xBB\xBF", 0) == 0 || c.part.empty()) continue;
     const std::string far = across_pieces(c.part);
     const bool expected = c.well_formed && c.part.find_first_not_of(" \n") != std::string::npos;
-    EXPECT_EQ(libxml2_verdict(far, 64 * 1024).empty(), expected) << c.what << " across pieces";
+    EXPECT_EQ(libxml2_verdict(far, 64 * 1024).empty(), expected || c.libxml2_passes) << c.what << " across pieces";
     EXPECT_EQ(scan_verdict(far, kTokenizerPiece).empty(), expected) << c.what << " across pieces";
   }
 }
@@ -214,6 +227,45 @@ TEST(XmlScan, AgreesWithLibxml2OnLongTokens) {
       EXPECT_EQ(scan_verdict(part, kTokenizerPiece).empty(), libxml2_verdict(part, 64 * 1024).empty())
         << l.what << " of " << n << " bytes: " << libxml2_verdict(part, 64 * 1024);
     }
+}
+
+// libxml2 looks for "]]>" in text within each 16 KB slice the screen gives it, and misses one the
+// slices cut; the scan refuses it wherever it stands.
+TEST(XmlScan, RefusesTextThatLibxml2sSlicesCut) {
+  for (size_t before : {size_t(16378), size_t(16379), size_t(16380)}) {
+    const std::string part = "<a>" + std::string(before, 'x') + "]]>y</a>";
+    EXPECT_EQ(libxml2_verdict(part, 64 * 1024).empty(), before != 16378) << before;
+    EXPECT_NE(scan_verdict(part, kTokenizerPiece), "") << before;
+  }
+}
+
+// A sheet the scan refuses, opened: libxml2's words when it refuses the part too, the scan's when it
+// does not, both naming the file and the part.
+TEST(XmlScan, RefusalsOfASheetKeepLibxml2sWords) {
+  engine::Workbook wb;
+  wb.sheet(0).set_value(0, 0, engine::CellValue::number(1));
+  engine_test::MemorySink sink;
+  engine::save_workbook(wb, sink);
+  const auto with_row = [&](const std::string& row) {
+    return engine_test::edit_part(sink.bytes, "xl/worksheets/sheet1.xml",
+                                  [&](std::string xml) { return engine_test::replace(xml, "</sheetData>", row + "</sheetData>"); });
+  };
+  const std::string part = "the part \"xl/worksheets/sheet1.xml\" is not well-formed XML (";
+  const struct {
+    std::string row, words;
+  } cases[] = {
+    {"<row r=\"5\"><c r=\"A5\"><v>1</v></row>", part + "line 2: Opening and ending tag mismatch: c line 0 and row)"},
+    {"<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t><![CDATA[\xC1\x81]]></t></is></c></row>",
+     part + "an overlong UTF-8 form in a CDATA section)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      engine::open_workbook_from_memory(with_row(c.row), {}, "book.xlsx");
+      ADD_FAILURE() << c.row << " opened";
+    } catch (const engine::EngineError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open \"book.xlsx\": " + c.words);
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A part in UTF-8 (the input past its first byte) checked by the scan the tokenizer's parts pass
 // and by libxml2 as the screen runs it: the two must give the same verdict. The first byte picks
 // the pieces the scan is fed in. Parts the scan leaves to libxml2 (another encoding declared, a
-// wide form at the start) are passed over.
+// wide form at the start) are passed over, and so is the one form libxml2 passes and the scan
+// refuses: an overlong UTF-8 form in a CDATA section.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,8 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
   const std::string by_scan = engine::files::scan_verdict(part, piece);
   if (by_scan.find("an encoding other than UTF-8") != std::string::npos) return;
   const std::string by_libxml2 = engine::files::libxml2_verdict(part, 64 * 1024);
+  // libxml2 2.9 reads an overlong form in a CDATA section without a word; the scan refuses it.
+  if (by_libxml2.empty() && by_scan.find("an overlong UTF-8 form in a CDATA section") != std::string::npos) return;
   if (by_scan.empty() != by_libxml2.empty()) {
     std::fprintf(stderr, "the checks disagree (pieces of %zu):\n  scan: %s\n  libxml2: %s\n", piece,
                  by_scan.empty() ? "passes" : by_scan.c_str(), by_libxml2.empty() ? "passes" : by_libxml2.c_str());

@@ -1,8 +1,10 @@
 // The check every XLSX package passes before or as its parts are read. Each entry is inflated here
-// first, with libzip and under limits (a header may declare any size), and each XML part is read by
-// libxml2 (which reports what it refuses), streaming, so that the check costs a fixed buffer whatever
-// the package holds: the sheets and the shared strings here, before the tokenizer that reads them;
-// the other parts in the pass of their reader (PartCheck with an XmlSink), once, and only when read.
+// first, with libzip and under limits (a header may declare any size), and each XML part is checked
+// streaming, so that the check costs a fixed buffer whatever the package holds: the sheets and the
+// shared strings here or as the tokenizer that reads them inflates them, in UTF-8 by the scan over
+// their bytes (xml_scan.h; libxml2 reads a part it refuses again, for the words of the refusal),
+// else by libxml2 (which reports what it refuses); the other parts by libxml2 in the pass of their
+// reader (PartCheck with an XmlSink), once, and only when read.
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -991,7 +993,13 @@ PartCheck::PartCheck(const std::string& shown, const char* name, std::string_vie
     if (!s.converter->ok())
       s.refuse(s.part + " declares the encoding \"" + s.encoding + "\", which the reader does not know");
   }
-  s.start_libxml2(sink);
+  // A part in UTF-8 that no sink reads is checked by the scan over its bytes alone.
+  const std::string declared = declared_encoding(head);
+  if (!sink && !s.decoder && !s.converter &&
+      (declared.empty() || ascii_equal_ignoring_case(declared, "UTF-8") || ascii_equal_ignoring_case(declared, "UTF8")))
+    s.scan.emplace();
+  else
+    s.start_libxml2(sink);
 }
 
 PartCheck::~PartCheck() = default;

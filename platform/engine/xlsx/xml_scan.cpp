@@ -39,7 +39,11 @@ constexpr bool space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n
 
 // What each byte is: the start of a name or in one (ASCII), and the bytes text, values and the
 // bodies of comments pass without a look (ASCII characters but their markup).
-enum : uint8_t { kNameStart = 1, kNameChar = 2, kPlainText = 4, kPlainValue = 8, kPlainBody = 16 };
+enum : uint8_t { kNameStart = 1,
+                 kNameChar = 2,
+                 kPlainText = 4,
+                 kPlainValue = 8,
+                 kPlainBody = 16 };
 struct ByteClasses {
   uint8_t of[256] = {};
   constexpr ByteClasses() {
@@ -75,11 +79,15 @@ constexpr bool name_char(uint32_t c) {
 // none, -1 for a valid form cut short by the end of the bytes.
 int utf8_char(const unsigned char* p, size_t n, uint32_t& cp) {
   const unsigned char c = p[0];
-  const int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  const int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                                             : c >= 0xF0 && c <= 0xF4 ? 4
+                                                                      : 0;
   if (len == 0) return 0;
   // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
-  const unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-  const unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  const unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90
+                                                        : 0x80;
+  const unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F
+                                                        : 0xBF;
   cp = c & (0x7F >> len);
   for (int i = 1; i < len; ++i) {
     if (size_t(i) >= n) return -1;
@@ -88,6 +96,30 @@ int utf8_char(const unsigned char* p, size_t n, uint32_t& cp) {
     cp = cp << 6 | (b & 0x3F);
   }
   return xml_char(cp) ? len : 0;
+}
+
+// Whether the bytes at p (n there) are the overlong UTF-8 form of a character of XML: what libxml2
+// reads in a CDATA section without a word.
+bool overlong_char(const unsigned char* p, size_t n) {
+  const unsigned char c = p[0];
+  const size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
+                                            : (c & 0xF8) == 0xF0 ? 4
+                                                                 : 0;
+  if (len == 0 || n < len) return false;
+  uint32_t cp = c & (0x7F >> len);
+  for (size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (p[i] & 0x3F);
+  }
+  const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800
+                                                    : 0x10000;
+  return cp < least && xml_char(cp);
+}
+
+bool ascii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 // Whether `local` is the local name of `qname`, after its first colon (as the screen reads names).
@@ -221,7 +253,7 @@ size_t XmlScan::markup(std::string_view d, size_t at, bool last) {
         return last ? (bad("it ends inside a comment"), npos) : npos;
       }
       if (d[dashes + 2] != '>') bad("\"--\" inside a comment");
-      comment(d, at + 4, dashes);
+      characters(d, at + 4, dashes, true, Body);
       return dashes + 3;
     }
     const int cdata_start = starts("<![CDATA[");
@@ -231,7 +263,7 @@ size_t XmlScan::markup(std::string_view d, size_t at, bool last) {
     if (resume_ < 9) resume_ = 9;
     const size_t end = markup_end(d, at, "]]>");
     if (end == npos) return last ? (bad("it ends inside a CDATA section"), npos) : npos;
-    comment(d, at + 9, end);
+    characters(d, at + 9, end, true, Cdata);
     return end + 3;
   }
   if (c == '?') {
@@ -329,7 +361,9 @@ size_t XmlScan::reference(std::string_view d, size_t amp, size_t end, bool whole
     uint32_t value = 0;
     for (; i < end; ++i) {
       const char c = d[i];
-      const int v = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10 : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      const int v = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                   : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                                 : -1;
       if (v < 0) break;
       value = std::min<uint32_t>(value * (hex ? 16 : 10) + uint32_t(v), 0x110000);
     }
@@ -366,11 +400,12 @@ size_t XmlScan::reference(std::string_view d, size_t amp, size_t end, bool whole
   bad("the entity \"" + std::string(entity.substr(0, 64)) + "\" is not defined");
 }
 
-// Characters of XML in [from, to): text when `text` (its references and "]]>" looked at, up to the
-// '<' that ends it), else the body of a comment, a processing instruction or a CDATA section. Text
+// Characters of XML in [from, to): text (its references and "]]>" looked at, up to the '<' that
+// ends it), or the body of a comment, a processing instruction or a CDATA section. Text
 // that the data ends (not `whole`) is read up to a reference or a character cut short. Returns
 // where it stops.
-size_t XmlScan::characters(std::string_view d, size_t from, size_t to, bool whole, bool text) {
+size_t XmlScan::characters(std::string_view d, size_t from, size_t to, bool whole, Run run) {
+  const bool text = run == Text;
   const auto* p = reinterpret_cast<const unsigned char*>(d.data());
   const uint8_t plain = text ? kPlainText : kPlainBody;
   size_t i = from;
@@ -396,6 +431,8 @@ size_t XmlScan::characters(std::string_view d, size_t from, size_t to, bool whol
       uint32_t cp = 0;
       const int n = utf8_char(p + i, to - i, cp);
       if (n < 0 && !whole) break;
+      if (n <= 0 && run == Cdata && overlong_char(p + i, to - i))
+        bad("an overlong UTF-8 form in a CDATA section");  // which libxml2 2.9 passes there
       if (n <= 0) bad("bytes that are no character of XML in UTF-8");
       i += size_t(n);
     } else {
@@ -406,21 +443,19 @@ size_t XmlScan::characters(std::string_view d, size_t from, size_t to, bool whol
 }
 
 size_t XmlScan::text(std::string_view d, size_t from, bool whole) {
-  if (where_ == Content) return characters(d, from, d.size(), whole, true);
+  if (where_ == Content) return characters(d, from, d.size(), whole, Text);
   size_t i = from;
   while (i < d.size() && space(static_cast<unsigned char>(d[i]))) ++i;
   if (i < d.size() && d[i] != '<') bad(where_ == Epilog ? "content after the root element" : "text before the root element");
   return i;
 }
 
-void XmlScan::comment(std::string_view d, size_t from, size_t to) { characters(d, from, to, true, false); }
-
 void XmlScan::instruction(std::string_view d, size_t at, size_t end) {
   const size_t target = name_end(d, at + 2, end, true);
   if (target == at + 2) bad("a processing instruction without a target");
   if (equal_ignoring_case(d.substr(at + 2, target - at - 2), "xml")) bad("an XML declaration past the start of the part");
   if (target < end && !space(static_cast<unsigned char>(d[target]))) bad("a processing instruction's target not followed by a space");
-  characters(d, target, end, true, false);
+  characters(d, target, end, true, Body);
   if (!bad_character_reference(d.substr(target, end - target)).empty())
     bad("a processing instruction holds a character reference that names no character");
 }
@@ -535,7 +570,7 @@ size_t XmlScan::start_tag(std::string_view d, size_t at) {
       }
     }
     if (v == size) return npos;
-    const bool declaration = plain && qname.size() <= kDeclarationHeld &&
+    const bool declaration = plain && qname.size() <= kDeclarationHeld && ascii(qname) &&
                              (qname == "xmlns" || (qname.size() > 6 && qname.substr(0, 6) == "xmlns:")) &&
                              (v == i || v - 1 - name <= kDeclarationHeld);
     attrs_.push_back({qname, d.substr(i, v - i), declaration});

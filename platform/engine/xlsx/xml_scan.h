@@ -41,21 +41,26 @@ class XmlScan {
   bool clamp() const { return clamp_; }
 
  private:
-  enum Where { Start, Prolog, Content, Epilog };
+  enum Where { Start,
+               Prolog,
+               Content,
+               Epilog };
   struct Fault {};
   [[noreturn]] void bad(std::string what);
 
   size_t scan(std::string_view d, bool last);
   size_t markup(std::string_view d, size_t at, bool last);
   size_t text(std::string_view d, size_t from, bool whole);
-  size_t characters(std::string_view d, size_t from, size_t to, bool whole, bool text);
+  enum Run { Text,
+             Body,
+             Cdata };  // text, the body of a comment or an instruction, CDATA
+  size_t characters(std::string_view d, size_t from, size_t to, bool whole, Run run);
   size_t reference(std::string_view d, size_t amp, size_t end, bool whole, std::string* out);
   size_t name_end(std::string_view d, size_t at, size_t end, bool whole);
   size_t declaration(std::string_view d, size_t at);
   size_t start_tag(std::string_view d, size_t at);
   size_t end_tag(std::string_view d, size_t at, size_t gt);
   size_t closed(size_t begin, size_t gt);
-  void comment(std::string_view d, size_t from, size_t to);
   void instruction(std::string_view d, size_t at, size_t end);
   void attribute_checks(std::string_view element);
   // The end of the markup that starts at `at` when the data holds it; npos (with where to look on
@@ -64,11 +69,11 @@ class XmlScan {
   size_t tag_end(std::string_view d, size_t at);
 
   Where where_ = Start;
-  std::string tail_;         // the bytes of a piece not read yet: the markup they start
-  size_t resume_ = 0;        // where the end of that markup is looked for on from (from its start)
-  char quote_ = 0;           // inside a value of that tag, at resume_
-  int depth_ = 0;            // open elements
-  std::string open_names_;   // their names as written, one after the other
+  std::string tail_;        // the bytes of a piece not read yet: the markup they start
+  size_t resume_ = 0;       // where the end of that markup is looked for on from (from its start)
+  char quote_ = 0;          // inside a value of that tag, at resume_
+  int depth_ = 0;           // open elements
+  std::string open_names_;  // their names as written, one after the other
   std::vector<size_t> open_ends_;
   struct Attr {
     std::string_view name, value;
