@@ -194,18 +194,57 @@ std::string across_pieces(const std::string& part) {
 
 TEST(XmlScan, AgreesWithLibxml2OnEachRule) {
   for (const Case& c : cases()) {
-    const std::string by_libxml2 = libxml2_verdict(c.part, 64 * 1024);
+    const std::string by_libxml2 = libxml2_verdict(c.part, 64 * 1024).fault;
     EXPECT_EQ(by_libxml2.empty(), c.well_formed || c.libxml2_passes) << c.what << ": " << by_libxml2;
     for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), kTokenizerPiece}) {
-      const std::string by_scan = scan_verdict(c.part, piece);
+      const std::string by_scan = scan_verdict(c.part, piece).fault;
       EXPECT_EQ(by_scan.empty(), c.well_formed) << c.what << " in pieces of " << piece << ": " << by_scan;
     }
     // Behind a comment (a declaration or a byte order mark stands only at the start).
     if (c.part.rfind("<?xml ", 0) == 0 || c.part.rfind("\xEF\xBB\xBF", 0) == 0 || c.part.empty()) continue;
     const std::string far = across_pieces(c.part);
     const bool expected = c.well_formed && c.part.find_first_not_of(" \n") != std::string::npos;
-    EXPECT_EQ(libxml2_verdict(far, 64 * 1024).empty(), expected || c.libxml2_passes) << c.what << " across pieces";
-    EXPECT_EQ(scan_verdict(far, kTokenizerPiece).empty(), expected) << c.what << " across pieces";
+    EXPECT_EQ(libxml2_verdict(far, 64 * 1024).fault.empty(), expected || c.libxml2_passes) << c.what << " across pieces";
+    EXPECT_EQ(scan_verdict(far, kTokenizerPiece).fault.empty(), expected) << c.what << " across pieces";
+  }
+}
+
+// What the screen notes of a part it passes, the same by either check: the Strict names (in a
+// declaration or a relationship's type, as written or by references), and the clamps of a column
+// span past the sheet and of an array formula over too many cells (read as libxml2 gives the values).
+TEST(XmlScan, NotesWhatLibxml2Notes) {
+  const std::string strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const struct {
+    std::string part;
+    bool strict, clamp;
+  } cases[] = {
+    {"<a xmlns=\"" + strict + "\"/>", true, false},
+    {"<a xmlns:x=\"" + strict + "\"/>", true, false},
+    {"<a xmlns:x=\"&#104;ttp://purl.oclc.org/ooxml/\"/>", true, false},
+    {"<Relationships><Relationship Id=\"r\" Type=\"" + strict + "/worksheet\"/></Relationships>", true, false},
+    {"<a r:Type=\"" + strict + "\"/>", true, false},
+    {"<a a:b:Type=\"" + strict + "\" b=\"" + strict + "\"/>", false, false},
+    {"<a>" + strict + "</a>", false, false},
+    {"<cols><col min=\"1\" max=\"99999\"/></cols>", false, true},
+    {"<cols><x:col min=\"&#57;99999\"/></cols>", false, true},
+    {"<cols><col min=\"+20000\" max=\"1\"/></cols>", false, true},
+    {"<cols><col min=\"1\" max=\"16384\"/></cols>", false, false},
+    {"<cols><col xmlns:max=\"99999\"/></cols>", false, false},
+    {"<c><f t=\"array\" ref=\"A1:Z99999\">1</f></c>", false, true},
+    {"<c><x:f t=\"array\" ref=\"A1:XFD1048576\"/></c>", false, true},
+    {"<c><f t=\"array\" ref=\"A1:B2\"/><f t=\"shared\" ref=\"A1:Z99999\"/></c>", false, false},
+  };
+  for (const auto& c : cases) {
+    const engine::files::XmlVerdict by_libxml2 = libxml2_verdict(c.part, 64 * 1024);
+    EXPECT_EQ(by_libxml2.fault, "") << c.part;
+    EXPECT_EQ(by_libxml2.strict, c.strict) << c.part;
+    EXPECT_EQ(by_libxml2.clamp, c.clamp) << c.part;
+    for (size_t piece : {size_t(1), size_t(5), kTokenizerPiece}) {
+      const engine::files::XmlVerdict by_scan = scan_verdict(c.part, piece);
+      EXPECT_EQ(by_scan.fault, "") << c.part;
+      EXPECT_EQ(by_scan.strict, c.strict) << c.part << " in pieces of " << piece;
+      EXPECT_EQ(by_scan.clamp, c.clamp) << c.part << " in pieces of " << piece;
+    }
   }
 }
 
@@ -224,8 +263,8 @@ TEST(XmlScan, AgreesWithLibxml2OnLongTokens) {
   for (const Long& l : longs)
     for (size_t n : {under, over}) {
       const std::string part = l.make(n);
-      EXPECT_EQ(scan_verdict(part, kTokenizerPiece).empty(), libxml2_verdict(part, 64 * 1024).empty())
-        << l.what << " of " << n << " bytes: " << libxml2_verdict(part, 64 * 1024);
+      EXPECT_EQ(scan_verdict(part, kTokenizerPiece).fault.empty(), libxml2_verdict(part, 64 * 1024).fault.empty())
+        << l.what << " of " << n << " bytes: " << libxml2_verdict(part, 64 * 1024).fault;
     }
 }
 
@@ -234,8 +273,8 @@ TEST(XmlScan, AgreesWithLibxml2OnLongTokens) {
 TEST(XmlScan, RefusesTextThatLibxml2sSlicesCut) {
   for (size_t before : {size_t(16378), size_t(16379), size_t(16380)}) {
     const std::string part = "<a>" + std::string(before, 'x') + "]]>y</a>";
-    EXPECT_EQ(libxml2_verdict(part, 64 * 1024).empty(), before != 16378) << before;
-    EXPECT_NE(scan_verdict(part, kTokenizerPiece), "") << before;
+    EXPECT_EQ(libxml2_verdict(part, 64 * 1024).fault.empty(), before != 16378) << before;
+    EXPECT_NE(scan_verdict(part, kTokenizerPiece).fault, "") << before;
   }
 }
 

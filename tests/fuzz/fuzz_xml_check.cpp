@@ -27,14 +27,17 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
   const size_t piece = kPieces[uint8_t(in[0]) % (sizeof kPieces / sizeof kPieces[0])];
   const std::string_view part = in.substr(1);
   if (read_as_another_encoding(part)) return;
-  const std::string by_scan = engine::files::scan_verdict(part, piece);
+  const engine::files::XmlVerdict scan = engine::files::scan_verdict(part, piece);
+  const std::string& by_scan = scan.fault;
   if (by_scan.find("an encoding other than UTF-8") != std::string::npos) return;
-  const std::string by_libxml2 = engine::files::libxml2_verdict(part, 64 * 1024);
+  const engine::files::XmlVerdict libxml2 = engine::files::libxml2_verdict(part, 64 * 1024);
+  const std::string& by_libxml2 = libxml2.fault;
   // libxml2 2.9 reads an overlong form in a CDATA section without a word; the scan refuses it.
   if (by_libxml2.empty() && by_scan.find("an overlong UTF-8 form in a CDATA section") != std::string::npos) return;
-  if (by_scan.empty() != by_libxml2.empty()) {
-    std::fprintf(stderr, "the checks disagree (pieces of %zu):\n  scan: %s\n  libxml2: %s\n", piece,
-                 by_scan.empty() ? "passes" : by_scan.c_str(), by_libxml2.empty() ? "passes" : by_libxml2.c_str());
+  if (by_scan.empty() != by_libxml2.empty() || scan.strict != libxml2.strict || scan.clamp != libxml2.clamp) {
+    std::fprintf(stderr, "the checks disagree (pieces of %zu):\n  scan: %s%s%s\n  libxml2: %s%s%s\n", piece,
+                 by_scan.empty() ? "passes" : by_scan.c_str(), scan.strict ? ", strict" : "", scan.clamp ? ", clamp" : "",
+                 by_libxml2.empty() ? "passes" : by_libxml2.c_str(), libxml2.strict ? ", strict" : "", libxml2.clamp ? ", clamp" : "");
     std::abort();
   }
 })

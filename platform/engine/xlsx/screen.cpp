@@ -1035,7 +1035,7 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
   return chunk;
 }
 
-std::string libxml2_verdict(std::string_view part, size_t piece) {
+XmlVerdict libxml2_verdict(std::string_view part, size_t piece) {
   PartCheck::State s;
   s.shown = "the stream";
   s.name = "part.xml";
@@ -1048,10 +1048,10 @@ std::string libxml2_verdict(std::string_view part, size_t piece) {
       const std::string_view next = part.substr(std::min(at, part.size()), piece);
       const bool last = at + next.size() >= part.size();
       s.feed_libxml2(next, last);
-      if (last) return {};
+      if (last) return {"", s.check.strict, s.check.clamp};
     }
   } catch (const EngineError& e) {
-    return e.what();
+    return {e.what()};
   }
 }
 

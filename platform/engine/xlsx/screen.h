@@ -136,7 +136,7 @@ class PartCheck {
  private:
   struct State;
   std::unique_ptr<State> s_;
-  friend std::string libxml2_verdict(std::string_view part, size_t piece);  // xml_scan.h
+  friend struct XmlVerdict libxml2_verdict(std::string_view part, size_t piece);  // xml_scan.h
 };
 // The clamps of a sheet part read as it inflates, as the screen makes them in a part it rewrites: a
 // column span's bound past the sheet, an array formula over too many cells (taken out); the notes

@@ -600,6 +600,7 @@ void XmlScan::attribute_checks(std::string_view element) {
         if (attrs_[a].name == attrs_[b].name) bad("the attribute " + std::string(attrs_[a].name) + " twice in one tag");
   } else if (n > 16) {
     names_.clear();
+    names_.reserve(n);
     for (const Attr& a : attrs_)
       if (!names_.insert(a.name).second) bad("the attribute " + std::string(a.name.substr(0, 64)) + " twice in one tag");
   }
@@ -658,13 +659,13 @@ size_t XmlScan::closed(size_t begin, size_t gt) {
   return gt + 1;
 }
 
-std::string scan_verdict(std::string_view part, size_t piece) {
+XmlVerdict scan_verdict(std::string_view part, size_t piece) {
   XmlScan scan;
   for (size_t at = 0;; at += piece) {
     const std::string_view next = part.substr(std::min(at, part.size()), piece);
     const bool last = at + next.size() >= part.size();
-    if (!scan.feed(next, last)) return scan.fault();
-    if (last) return {};
+    if (!scan.feed(next, last)) return {scan.fault()};
+    if (last) return {"", scan.strict(), scan.clamp()};
   }
 }
 

@@ -87,9 +87,13 @@ class XmlScan {
 };
 
 // The verdicts of the two checks of a part in UTF-8 given whole and fed in pieces of `piece` bytes,
-// which the tests hold to agree: "" when the part passes, else what refuses it. libxml2's is the
-// check that words the refusals of the scan (the screen's check of the other parts).
-std::string scan_verdict(std::string_view part, size_t piece);
-std::string libxml2_verdict(std::string_view part, size_t piece);
+// which the tests hold to agree. libxml2's is the check that words the refusals of the scan (the
+// screen's check of the other parts).
+struct XmlVerdict {
+  std::string fault;                   // what refuses the part; "" when it passes
+  bool strict = false, clamp = false;  // what the screen notes of a part that passes
+};
+XmlVerdict scan_verdict(std::string_view part, size_t piece);
+XmlVerdict libxml2_verdict(std::string_view part, size_t piece);
 
 }  // namespace engine::files
