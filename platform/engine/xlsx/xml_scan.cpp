@@ -17,7 +17,9 @@
 // 8. no markup longer than kMaxXmlToken, which libxml2 refuses (a run of text it reads in parts);
 // and the screen's own limits: elements kMaxXmlDepth deep, kMaxAttributes attributes a tag (the
 // namespace declarations of plain ASCII, which the screen takes out before libxml2 reads a tag,
-// aside), a processing instruction naming no character by a reference.
+// aside), a processing instruction naming no character by a reference. Where libxml2 2.9 passes
+// what XML refuses, the scan refuses it (its own words then stand): an overlong UTF-8 form in a
+// CDATA section, and a "]]>" in text that the 16 KB slices libxml2 is given cut.
 #include "engine/xlsx/xml_scan.h"
 
 #include <algorithm>
