@@ -1116,6 +1116,13 @@ class Screen {
     uint64_t inflated = 0;
     bool xml = false, first = true, unchecked = false;
     std::optional<std::string> held;  // the part as it inflates, within kHeldBytes
+    // A legacy drawing is held as it inflates too, within what is held: its reader takes it as text
+    // (the notes' boxes), so that it is not inflated again.
+    std::optional<std::string> drawing;
+    if (may_defer && legacy_drawing(st.name) && held_total_ + st.size <= kHeldBytes) {
+      drawing.emplace().reserve(size_t(st.size));
+      held_total_ += st.size;
+    }
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer_.get(), 64 * 1024);
       if (n < 0)
@@ -1127,7 +1134,10 @@ class Screen {
       if (first) {
         first = false;
         xml = n > 0 && !legacy_drawing(st.name) && is_xml(st.name, buffer_.get(), size_t(n));
-        if (!xml) continue;
+        if (!xml) {
+          if (drawing) drawing->append(buffer_.get(), size_t(n));
+          continue;
+        }
         texts_.entries[st.name] = {i, st.size};
         const std::string_view head(buffer_.get(), size_t(n));
         const bool fits = may_defer && held_total_ + st.size <= kHeldBytes;
@@ -1148,6 +1158,7 @@ class Screen {
         }
       }
       if (!xml) {
+        if (drawing) drawing->append(buffer_.get(), size_t(n));
         if (n == 0) break;
         continue;
       }
@@ -1165,6 +1176,7 @@ class Screen {
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
     if (xml && !held && !texts_.parts.count(st.name)) texts_.not_held.insert(st.name);  // unless rewritten below
+    if (drawing) texts_.parts.emplace(st.name, PartText{std::move(*drawing), false});
     if (unchecked) {
       texts_.unchecked.insert(st.name);
       texts_.parts.emplace(st.name, PartText{std::move(*held), false});
