@@ -118,11 +118,12 @@ void put_fields(std::string& to, const std::string& name, const EntryFields& e) 
   put16(to, 0);  // no extra field
 }
 
-// An entry's local header; its directory record, made by `made_by`, onto `directory`.
-void put_entry(std::string& out, std::string& directory, const std::string& name, const EntryFields& e, uint32_t made_by,
-               uint32_t external) {
+// An entry's local header onto `out`, which starts `base` bytes into the package; its directory
+// record, made by `made_by`, onto `directory`.
+void put_entry(std::string& out, uint64_t base, std::string& directory, const std::string& name, const EntryFields& e,
+               uint32_t made_by, uint32_t external) {
   if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
-  const size_t offset = out.size();
+  const uint64_t offset = base + out.size();
   put32(out, 0x04034B50);
   put_fields(out, name, e);
   out += name;
@@ -137,10 +138,10 @@ void put_entry(std::string& out, std::string& directory, const std::string& name
   directory += name;
 }
 
-// The directory after the entries, and its end record.
-void put_directory(std::string& out, const std::string& directory, size_t entries) {
+// The directory after the entries (`out` starting `base` bytes into the package), and its end record.
+void put_directory(std::string& out, uint64_t base, const std::string& directory, size_t entries) {
   if (entries > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
-  const size_t directory_at = out.size();
+  const uint64_t directory_at = base + out.size();
   out += directory;
   put32(out, 0x06054B50);
   put16(out, 0);
@@ -291,7 +292,7 @@ void PackageWriter::close() {
   // written at once; one with parts in the spill file (or past those fields) by libzip.
   uint64_t bound = 0;
   for (const Part& part : parts_) bound += part.content.size + part.content.size / 8 + part.name.size() + 256;
-  if (!spill_ && parts_.size() <= 0xFFFF && bound < (uint64_t(1) << 31)) return write_file(deflated());
+  if (!spill_ && parts_.size() <= 0xFFFF && bound < (uint64_t(1) << 31)) return write_deflated();
   int code = 0;
   zip_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!zip_) {
@@ -306,10 +307,36 @@ void PackageWriter::close() {
   zip_ = nullptr;
 }
 
-// The package of the held parts, each deflated at the writer's level through one stream (reset for
-// each part, not made again), its headers as libzip writes them: made by Unix 6.3, needing 2.0, the
-// level's flag bits, a file of mode 0666, the time of the save in local time.
-std::string PackageWriter::deflated() const {
+// The package of the held parts into the file, each part deflated at the writer's level through one
+// stream (reset for each part, not made again), its headers as libzip writes them: made by Unix 6.3,
+// needing 2.0, the level's flag bits, a file of mode 0666, the time of the save in local time. What
+// is written waits in a buffer of 256 KB: the package is never held whole beside its parts.
+void PackageWriter::write_deflated() {
+  const auto failed = [&](const char* what, int err) {
+    fail(ErrorKind::IO, "save", shown_, std::string(what) + ": " + std::strerror(err));
+  };
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) failed("the package could not be made", errno);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) != 0) failed("writing the package failed", errno);
+  std::string out, directory, packed;
+  uint64_t written = 0;
+  const auto flush = [&] {
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed("writing the package failed", errno);
+      done += size_t(n);
+    }
+    written += out.size();
+    out.clear();
+  };
   z_stream zs{};
   if (deflateInit2(&zs, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   struct End {
@@ -321,7 +348,6 @@ std::string PackageWriter::deflated() const {
   put_dos_time(std::time(nullptr), e);
   const uint32_t level_flags = level_ < 3 ? 4 : level_ > 7 ? 2
                                                            : 0;
-  std::string out, directory, packed;
   for (const Part& part : parts_) {
     const Content& c = part.content;
     e.flags = level_flags;
@@ -329,7 +355,6 @@ std::string PackageWriter::deflated() const {
       if (ch >= 0x80) e.flags |= 0x800;  // a name past ASCII is marked UTF-8
     e.crc = uint32_t(crc32_z(0, nullptr, 0));
     packed.clear();
-    packed.reserve(size_t(deflateBound(&zs, uLong(c.size))));
     deflateReset(&zs);
     for (size_t i = 0; i <= c.pieces.size(); ++i) {
       const bool last = i == c.pieces.size();
@@ -349,34 +374,12 @@ std::string PackageWriter::deflated() const {
     }
     e.size = c.size;
     e.packed = packed.size();
-    put_entry(out, directory, part.name, e, 0x033F, 0100666u << 16);
+    put_entry(out, written, directory, part.name, e, 0x033F, 0100666u << 16);
     out += packed;
+    if (out.size() >= (size_t(256) << 10)) flush();
   }
-  put_directory(out, directory, parts_.size());
-  return out;
-}
-
-// The package made in memory, into the file (truncated only when it held something).
-void PackageWriter::write_file(const std::string& bytes) {
-  const auto failed = [&](const char* what, int err) {
-    fail(ErrorKind::IO, "save", shown_, std::string(what) + ": " + std::strerror(err));
-  };
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) failed("the package could not be made", errno);
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) != 0) failed("writing the package failed", errno);
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) failed("writing the package failed", errno);
-    done += size_t(wrote);
-  }
+  put_directory(out, written, directory, parts_.size());
+  flush();
   closer.fd = -1;
   if (::close(fd) != 0) failed("writing the package failed", errno);
 }
@@ -430,10 +433,10 @@ std::string stored_package(const std::vector<std::pair<std::string, std::string_
     EntryFields e;
     e.crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
     e.packed = e.size = text.size();
-    put_entry(out, directory, name, e, 20, 0);  // made by: MS-DOS, 2.0
+    put_entry(out, 0, directory, name, e, 20, 0);  // made by: MS-DOS, 2.0
     out.append(text);
   }
-  put_directory(out, directory, parts.size());
+  put_directory(out, 0, directory, parts.size());
   return out;
 }
 

@@ -71,8 +71,7 @@ class PackageWriter {
   void spill(const std::string& name, Content& content);
   void store(const std::string& name, Content& content);
   void put(const std::string& name, Content& content);  // into the zip, at close
-  std::string deflated() const;
-  void write_file(const std::string& bytes);
+  void write_deflated();
   [[noreturn]] void fail_zip(const std::string& what);
 
   std::string path_, shown_;
