@@ -19,7 +19,9 @@ loop meets its number objects scattered in memory, and the interpreter alone cos
 times its loop in row order at these counts.) The jobs over a user's list take the triples made in
 row order, as a user's list of rows holds them, in shuffled row order: for them the engine's share
 is printed too, the writes less the loop alone, over the same of the job in row order (the target:
-within 2). Each job ends by reading the sheet's last row holding
+within 2), and beside it the same less a loop that also loads each number (which a write's
+conversion must do, and which over scattered objects costs the interpreter more than counting their
+references). Each job ends by reading the sheet's last row holding
 data (`max_data_row`), the first look at the cells, which makes those written out of row order and
 still waiting beside the blocks go into them (engine/cell_store.h): a write's figure holds that
 too.
@@ -73,6 +75,11 @@ def each_alone(writes):
 def lines_alone(writes):
     for line, values in writes:
         pass
+
+
+def each_reading(writes):
+    for r, c, v in writes:
+        r < c  # noqa: B015 (loads each number, as a write's conversion does)
 
 
 # The job's loop over its input, taking each write apart, with no call.
@@ -173,6 +180,10 @@ def main(argv):
                 for k, spent in enumerate((timed(fn, t, writes, *args), timed(ALONE[fn], writes))):
                     best[i][k] = spent if best[i][k] is None or spent < best[i][k] else best[i][k]
                 gc.collect()
+        # The loop alone only counts references to each row's objects; over a user's list, where they
+        # lie scattered, loading the numbers (as any write must) costs the interpreter more beside.
+        reading = {i: min(timed(each_reading, work[i][1][1]) for _ in range(rounds))
+                   for i, (what, job, base) in enumerate(work) if "user's list" in what or i in (0, 2)}
         print("%d cells:%s  %s" % (n, " " * 30, "writes    ratio   loop alone   ratio"))
         for i, (what, job, base) in enumerate(work):
             spent, alone = best[i]
@@ -183,6 +194,8 @@ def main(argv):
                 line += "  %5.2fx   beside %s" % (alone / best[base][1], work[base][0])
             if "user's list" in what:
                 line += "; the engine's share %5.2fx" % ((spent - alone) / (best[base][0] - best[base][1]))
+                read, read_base = reading[i], reading[base]
+                line += " (%5.2fx beside the loop reading each number)" % ((spent - read) / (best[base][0] - read_base))
             print(line)
         del work, keep
         sys.stdout.flush()

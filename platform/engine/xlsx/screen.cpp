@@ -1,8 +1,10 @@
 // The check every XLSX package passes before or as its parts are read. Each entry is inflated here
-// first, with libzip and under limits (a header may declare any size), and each XML part is read by
-// libxml2 (which reports what it refuses), streaming, so that the check costs a fixed buffer whatever
-// the package holds: the sheets and the shared strings here, before the tokenizer that reads them;
-// the other parts in the pass of their reader (PartCheck with an XmlSink), once, and only when read.
+// first, with libzip and under limits (a header may declare any size), and each XML part is checked
+// streaming, so that the check costs a fixed buffer whatever the package holds: the sheets and the
+// shared strings here or as the tokenizer that reads them inflates them, in UTF-8 by the scan over
+// their bytes (xml_scan.h; libxml2 reads a part it refuses again, for the words of the refusal),
+// else by libxml2 (which reports what it refuses); the other parts by libxml2 in the pass of their
+// reader (PartCheck with an XmlSink), once, and only when read.
 #include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -26,6 +28,7 @@
 #include "engine/unicode.h"
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/screen.h"
+#include "engine/xlsx/xml_scan.h"
 
 namespace engine::files {
 
@@ -308,23 +311,28 @@ std::optional<unicode::Wide> wide_of(std::string_view head) {
   return std::nullopt;
 }
 
-std::string encoding_of(std::string_view head) {
-  if (const std::optional<unicode::Wide> wide = wide_of(head)) return unicode::name_of(*wide);
-  if (unicode::byte_order_mark(head).kind == unicode::ByteOrderMark::Utf8) return "";
+// The encoding the declaration at the start of `head` names as written ("" for none).
+std::string declared_encoding(std::string_view head) {
   if (head.substr(0, 5) != "<?xml") return "";
   const std::string_view decl = head.substr(0, head.find("?>"));
   size_t at = decl.find("encoding");
   if (at == std::string_view::npos || (at = decl.find_first_of("\"'", at)) == std::string_view::npos) return "";
   const size_t close = decl.find(decl[at], at + 1);
   if (close == std::string_view::npos) return "";
-  std::string name(decl.substr(at + 1, close - at - 1));
+  return std::string(decl.substr(at + 1, close - at - 1));
+}
+
+std::string encoding_of(std::string_view head) {
+  if (const std::optional<unicode::Wide> wide = wide_of(head)) return unicode::name_of(*wide);
+  if (unicode::byte_order_mark(head).kind == unicode::ByteOrderMark::Utf8) return "";
+  const std::string name = declared_encoding(head);
   std::string folded;
   for (char c : name)
     if (c != '-' && c != '_') folded += ascii_lower(c);
   return folded == "utf8" || folded == "usascii" || folded == "ascii" ? "" : name;
 }
 
-constexpr std::string_view kStrict = "http://purl.oclc.org/ooxml/";
+constexpr std::string_view kStrict = kStrictNames;
 
 // The Transitional name of a Strict namespace or relationship type ("" when it is none): the
 // longest entry that starts the URI, followed by nothing or by '/' and a type's name.
@@ -419,13 +427,6 @@ bool holds_line_end(std::string_view text, bool& settled) {
   return text.find('\r', at) != std::string_view::npos;
 }
 
-// Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
-// after the screen (the reader's XML trees, liborcus) may then walk it by recursion.
-constexpr int kMaxXmlDepth = 256;
-// A tag of more attributes than this (namespace declarations aside) is refused: no XLSX part comes
-// near it, and libxml2 checks each attribute of a tag against every one before it.
-constexpr size_t kMaxAttributes = 256;
-
 // What libxml2 reports while it reads one part; a DTD stops it at once, and so does an element
 // nested past kMaxXmlDepth.
 struct XmlCheck {
@@ -443,32 +444,6 @@ struct XmlCheck {
   XmlSink::Attributes local;
   std::vector<std::string> values;  // of the attributes `local` gives otherwise than written
 };
-
-// The first "&#...;" in `text` that names no character (U+0000, a surrogate, beyond U+10FFFF) or
-// does not end, or "" when there is none. libxml2 leaves the data of a processing instruction as it
-// is; liborcus decodes the references in it and asserts on these.
-std::string bad_character_reference(std::string_view text) {
-  for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-    size_t i = at + 2;
-    bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    if (hex) ++i;
-    uint64_t value = 0;
-    size_t digits = 0;
-    for (; i < text.size(); ++i, ++digits) {
-      char c = text[i];
-      int d = c >= '0' && c <= '9'          ? c - '0'
-              : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                            : -1;
-      if (d < 0) break;
-      value = std::min<uint64_t>(value * (hex ? 16 : 10) + uint64_t(d), 0x7FFFFFFF);
-    }
-    bool ends = i < text.size() && text[i] == ';' && digits > 0;
-    if (!ends || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-      return std::string(text.substr(at, std::min<size_t>(i + 1, text.size()) - at).substr(0, 24));
-  }
-  return {};
-}
 
 void on_processing_instruction(void* ctx, const xmlChar*, const xmlChar* data) {
   auto* parser = static_cast<xmlParserCtxt*>(ctx);
@@ -950,13 +925,14 @@ static std::string method_name(zip_uint16_t method) {
 // ---- a part checked as it inflates -----------------------------------------------------------------
 
 struct PartCheck::State {
-  std::string shown, part;  // the file as errors name it; "the part \"name\""
-  zip_t* za;                // the package, and the part's entry and size in it
+  std::string shown, name, part;  // the file as errors name it; the part's name; "the part \"name\""
+  zip_t* za;                      // the package, and the part's entry and size in it
   zip_uint64_t index;
   uint64_t size;
   XmlCheck check;
   xmlSAXHandler sax = check_handler();
   std::unique_ptr<xmlParserCtxt, ParserFree> parser;
+  std::optional<XmlScan> scan;                  // of a part in UTF-8 no sink reads: libxml2 reads it only when it fails
   std::string encoding;                         // "" for UTF-8
   std::optional<unicode::WideDecoder> decoder;  // of a part in UTF-16 or UTF-32
   std::unique_ptr<TextDecoder> converter;       // of a part in another encoding
@@ -966,13 +942,89 @@ struct PartCheck::State {
   QuietErrors quiet;
 
   [[noreturn]] void refuse(const std::string& what) const { fail(ErrorKind::FileFormat, "open", shown, what); }
+  void start_libxml2(XmlSink* sink);
+  void feed_libxml2(std::string_view chunk, bool last);
+  [[noreturn]] void refuse_scanned() const;
 };
+
+void PartCheck::State::start_libxml2(XmlSink* sink) {
+  if (sink) {
+    check.sink = sink;
+    sax.characters = sax.ignorableWhitespace = sax.cdataBlock = on_characters;
+  }
+  parser.reset(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, name.c_str()));
+  if (!parser) throw std::bad_alloc();
+  parser->_private = &check;
+  // No network, no entity substitution, no messages on the standard error; a part in another
+  // encoding than UTF-8 reaches libxml2 decoded, whatever its declaration says (libxml2's own
+  // conversion cuts the output of a stateful converter and reads another text).
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                    (decoder || converter ? XML_PARSE_IGNORE_ENC : 0));
+  blanker.emplace(check);
+}
+
+void PartCheck::State::feed_libxml2(std::string_view chunk, bool last) {
+  // libxml2 is given the piece in slices, so that what it keeps of its input stays small.
+  constexpr size_t kSlice = 16 * 1024;
+  size_t at = 0;
+  do {
+    std::string_view slice = chunk.substr(at, kSlice);
+    at += slice.size();
+    const bool end = last && at == chunk.size();
+    fed.clear();
+    blanker->feed(slice, fed);
+    if (end) blanker->finish(fed);
+    slice = fed;
+    if (!blanker->crowded().empty())
+      refuse(part + " gives the element " + blanker->crowded() + " more than " + std::to_string(kMaxAttributes) +
+             " attributes, which no XLSX part does");
+    int rc = xmlParseChunk(parser.get(), slice.data(), int(slice.size()), end);
+    if (!blanker->repeated().empty())
+      refuse(part + " is not well-formed XML (the namespace declaration " + blanker->repeated() + " is repeated in one tag)");
+    if (check.dtd) refuse(part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
+    if (check.too_deep)
+      refuse(part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
+    if (!check.bad_reference.empty())
+      refuse(part + " is not well-formed XML (a processing instruction holds " + check.bad_reference + ", which names no character)");
+    if (rc != 0 || !parser->wellFormed) {
+      if (!decoder && !converter)
+        if (const std::string fault = encoding_fault(entry_text(za, index, size), encoding); !fault.empty())
+          refuse(part + " holds " + fault);
+      if (end && cut_short(parser.get(), check))
+        refuse(part + " is cut short: it ends " +
+               (check.root.empty() ? "before its root element" : "before its element " + check.root + " is closed"));
+      refuse(part + " is not well-formed XML (" + xml_error_text(parser.get()) + ")");
+    }
+  } while (at < chunk.size());
+}
+
+// A part the scan refused, read again from its start by libxml2 for the words of the refusal; the
+// scan's own stand when libxml2 passes it.
+void PartCheck::State::refuse_scanned() const {
+  std::unique_ptr<zip_file_t, EntryCloser> f(za ? zip_fopen_index(za, index, 0) : nullptr);
+  if (f) {
+    State again;
+    again.shown = shown;
+    again.name = name;
+    again.part = part;
+    again.za = za;
+    again.index = index;
+    again.size = size;
+    again.start_libxml2(nullptr);
+    std::string piece(64 * 1024, '\0');
+    zip_int64_t n;
+    while ((n = zip_fread(f.get(), piece.data(), piece.size())) > 0) again.feed_libxml2(std::string_view(piece.data(), size_t(n)), false);
+    if (n == 0) again.feed_libxml2({}, true);
+  }
+  refuse(part + " " + scan->fault());
+}
 
 PartCheck::PartCheck(const std::string& shown, const char* name, std::string_view head, zip_t* za, zip_uint64_t index,
                      uint64_t size, XmlSink* sink)
     : s_(new State) {
   State& s = *s_;
   s.shown = shown;
+  s.name = name;
   s.part = part_name(name);
   s.za = za;
   s.index = index;
@@ -986,19 +1038,13 @@ PartCheck::PartCheck(const std::string& shown, const char* name, std::string_vie
     if (!s.converter->ok())
       s.refuse(s.part + " declares the encoding \"" + s.encoding + "\", which the reader does not know");
   }
-  if (sink) {
-    s.check.sink = sink;
-    s.sax.characters = s.sax.ignorableWhitespace = s.sax.cdataBlock = on_characters;
-  }
-  s.parser.reset(xmlCreatePushParserCtxt(&s.sax, nullptr, nullptr, 0, name));
-  if (!s.parser) throw std::bad_alloc();
-  s.parser->_private = &s.check;
-  // No network, no entity substitution, no messages on the standard error; a part in another
-  // encoding than UTF-8 reaches libxml2 decoded, whatever its declaration says (libxml2's own
-  // conversion cuts the output of a stateful converter and reads another text).
-  xmlCtxtUseOptions(s.parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                      (s.decoder || s.converter ? XML_PARSE_IGNORE_ENC : 0));
-  s.blanker.emplace(s.check);
+  // A part in UTF-8 that no sink reads is checked by the scan over its bytes alone.
+  const std::string declared = declared_encoding(head);
+  if (!sink && !s.decoder && !s.converter &&
+      (declared.empty() || ascii_equal_ignoring_case(declared, "UTF-8") || ascii_equal_ignoring_case(declared, "UTF8")))
+    s.scan.emplace();
+  else
+    s.start_libxml2(sink);
 }
 
 PartCheck::~PartCheck() = default;
@@ -1019,7 +1065,6 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
     }
     chunk = s.decoded;
   }
-  const std::string_view utf8 = chunk;
   if (s.prolog) {
     bool settled = false;
     s.check.line_ends = holds_line_end(chunk, settled) || s.check.line_ends;
@@ -1027,42 +1072,32 @@ std::string_view PartCheck::feed(std::string_view chunk, bool last) {
   } else if (!s.check.line_ends && chunk.find('\r') != std::string_view::npos) {
     s.check.line_ends = true;
   }
-  // libxml2 is given the piece in slices, so that what it keeps of its input stays small.
-  constexpr size_t kSlice = 16 * 1024;
-  size_t at = 0;
-  do {
-    std::string_view slice = chunk.substr(at, kSlice);
-    at += slice.size();
-    const bool end = last && at == chunk.size();
-    if (s.blanker) {
-      s.fed.clear();
-      s.blanker->feed(slice, s.fed);
-      if (end) s.blanker->finish(s.fed);
-      slice = s.fed;
-      if (!s.blanker->crowded().empty())
-        s.refuse(s.part + " gives the element " + s.blanker->crowded() + " more than " + std::to_string(kMaxAttributes) +
-                 " attributes, which no XLSX part does");
+  if (s.scan) {
+    if (!s.scan->feed(chunk, last)) s.refuse_scanned();
+  } else {
+    s.feed_libxml2(chunk, last);
+  }
+  return chunk;
+}
+
+XmlVerdict libxml2_verdict(std::string_view part, size_t piece) {
+  PartCheck::State s;
+  s.shown = "the stream";
+  s.name = "part.xml";
+  s.part = part_name("part.xml");
+  s.za = nullptr;
+  s.index = s.size = 0;
+  s.start_libxml2(nullptr);
+  try {
+    for (size_t at = 0;; at += piece) {
+      const std::string_view next = part.substr(std::min(at, part.size()), piece);
+      const bool last = at + next.size() >= part.size();
+      s.feed_libxml2(next, last);
+      if (last) return {"", s.check.strict, s.check.clamp};
     }
-    int rc = xmlParseChunk(s.parser.get(), slice.data(), int(slice.size()), end);
-    if (s.blanker && !s.blanker->repeated().empty())
-      s.refuse(s.part + " is not well-formed XML (the namespace declaration " + s.blanker->repeated() + " is repeated in one tag)");
-    if (s.check.dtd) s.refuse(s.part + " holds a document type declaration (DTD); XLSX parts never hold one and none is read");
-    if (s.check.too_deep)
-      s.refuse(s.part + " nests elements more than " + std::to_string(kMaxXmlDepth) + " levels deep, which no XLSX part does");
-    if (!s.check.bad_reference.empty())
-      s.refuse(s.part + " is not well-formed XML (a processing instruction holds " + s.check.bad_reference +
-               ", which names no character)");
-    if (rc != 0 || !s.parser->wellFormed) {
-      if (!s.decoder && !s.converter)
-        if (const std::string fault = encoding_fault(entry_text(s.za, s.index, s.size), s.encoding); !fault.empty())
-          s.refuse(s.part + " holds " + fault);
-      if (end && cut_short(s.parser.get(), s.check))
-        s.refuse(s.part + " is cut short: it ends " +
-                 (s.check.root.empty() ? "before its root element" : "before its element " + s.check.root + " is closed"));
-      s.refuse(s.part + " is not well-formed XML (" + xml_error_text(s.parser.get()) + ")");
-    }
-  } while (at < chunk.size());
-  return utf8;
+  } catch (const EngineError& e) {
+    return {e.what()};
+  }
 }
 
 bool PartCheck::in_pieces() const { return s_->encoding.empty() || s_->decoder; }
@@ -1070,12 +1105,10 @@ std::optional<unicode::Wide> PartCheck::wide() const {
   return s_->decoder ? std::optional<unicode::Wide>(s_->decoder->encoding()) : std::nullopt;
 }
 const std::string& PartCheck::encoding() const { return s_->encoding; }
-bool PartCheck::rewritten() const {
-  return s_->check.clamp || s_->check.line_ends || s_->check.strict || !s_->encoding.empty();
-}
-bool PartCheck::strict() const { return s_->check.strict; }
+bool PartCheck::rewritten() const { return clamp() || line_ends() || strict() || !s_->encoding.empty(); }
+bool PartCheck::strict() const { return s_->scan ? s_->scan->strict() : s_->check.strict; }
 bool PartCheck::line_ends() const { return s_->check.line_ends; }
-bool PartCheck::clamp() const { return s_->check.clamp; }
+bool PartCheck::clamp() const { return s_->scan ? s_->scan->clamp() : s_->check.clamp; }
 
 namespace {
 

@@ -75,8 +75,8 @@ OpenedPackage open_package(std::string_view content);
 // sheets and the shared strings), whose reader checks nothing of XML itself. Every other XML part in
 // UTF-8 or a wide encoding is checked by the pass of its reader, and only when it is read.
 bool screened_first(std::string_view part);
-// Inflates every entry of a package under the limits and reads the XML parts screened_first takes
-// with a parser that reports: throws EngineError (FileFormat, naming the file and the part) for a
+// Inflates every entry of a package under the limits and checks the XML parts screened_first takes
+// (PartCheck): throws EngineError (FileFormat, naming the file and the part) for a
 // damaged zip, a part over a limit, a DTD, or a part that is not well-formed XML (character
 // references beyond U+10FFFF, to U+0000 or to a lone surrogate among them). The other XML parts in
 // UTF-8 or a wide encoding are held `unchecked`, for the pass of their reader to check. Column
@@ -109,7 +109,8 @@ void screen_held(const std::string& shown_name, PartTexts& texts, const std::str
                  XmlSink& sink);
 // The screen's check of one XML part, fed the part as it inflates: the same refusals, naming the file
 // and the part. `head` is the part's first piece (its encoding is read there: an encoding the readers
-// do not know is refused).
+// do not know is refused). A part in UTF-8 without a sink is checked by the scan over its bytes
+// (xml_scan.h), and read by libxml2 from its start (through `package`) only when the scan refuses it.
 class PartCheck {
  public:
   // `package`, `entry` and `size`: where the part is, for what the check reads again of a part refused.
@@ -135,6 +136,7 @@ class PartCheck {
  private:
   struct State;
   std::unique_ptr<State> s_;
+  friend struct XmlVerdict libxml2_verdict(std::string_view part, size_t piece);  // xml_scan.h
 };
 // The clamps of a sheet part read as it inflates, as the screen makes them in a part it rewrites: a
 // column span's bound past the sheet, an array formula over too many cells (taken out); the notes
