@@ -716,6 +716,43 @@ TEST(EngineFiles, PackagesAreToldByTheirDirectoryBeforeAnyPartIsRead) {
   }
 }
 
+// A package whose local headers repeat its directory field for field opens without libzip's check
+// of them; any other is judged by that check as before: a local header of another time or CRC, or a
+// name given twice, is refused, one setting only a flag the check does not compare opens.
+TEST(EngineFiles, LocalHeadersAreJudgedAsLibzipJudgesThem) {
+  Workbook wb;
+  wb.sheet(0).set_value(0, 0, CellValue::number(4));
+  engine_test::MemorySink sink;
+  save_workbook(wb, sink);
+  const auto flipped = [&](size_t byte, int bits) {  // in the first local header
+    std::string zip = sink.bytes;
+    zip[byte] = char(zip[byte] ^ bits);
+    return zip;
+  };
+  const std::string types = engine_test::package_parts(sink.bytes).at("[Content_Types].xml");
+  struct Row {
+    std::string bytes;
+    bool opens;
+  } rows[] = {
+    {sink.bytes, true},
+    {flipped(6, 0x08), true},    // sizes after the data, said by the local header only
+    {flipped(10, 0x01), false},  // the time
+    {flipped(14, 0x01), false},  // the CRC
+    {engine::files::xlsx::stored_package({{"[Content_Types].xml", types}, {"[Content_Types].xml", types}}), false},
+  };
+  for (const Row& r : rows) {
+    try {
+      auto back = open_workbook_from_memory(r.bytes, {}, "book.xlsx");
+      EXPECT_TRUE(r.opens) << r.bytes.size();
+      EXPECT_EQ(back->sheet(0).value(0, 0).as_double(), 4);
+    } catch (const EngineError& e) {
+      EXPECT_FALSE(r.opens) << e.what();
+      EXPECT_NE(std::string(e.what()).find("book.xlsx"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("the zip archive cannot be read"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(EngineFiles, BadInputIsReportedNamingTheFileAndTheProblem) {
   TempTree tmp;
   Workbook sample;

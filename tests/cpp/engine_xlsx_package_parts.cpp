@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/files.h"
@@ -166,6 +167,47 @@ TEST(EngineXlsxPackageParts, APackageLargerThanMemoryHoldsIsWhole) {
     EXPECT_EQ(got.value(r, 0).as_double(), r * 1.5);
     EXPECT_EQ(got.value(r, 1).as_double(), r + 0.25);
   }
+}
+
+// A package of held parts is made without libzip: libzip reads it whole, every header agreeing
+// with the directory, [Content_Types].xml first, each part deflated as written (one written in many
+// pieces, one that does not compress, so that the package is written in several pieces, an empty
+// one, one whose name is past ASCII).
+TEST(EngineXlsxPackageParts, APackageOfHeldPartsReadsWhole) {
+  TempTree tree;
+  const std::string path = tree.root() + "/held.xlsx";
+  const std::string large = std::string(300000, 'x') + "<y/>";
+  std::string noise(600000, '\0');
+  uint32_t seed = 1;
+  for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::vector<std::pair<std::string, std::string>> parts = {
+    {"xl/large.xml", large}, {"xl/noise.bin", noise}, {"xl/empty.xml", ""}, {"xl/m\u00e9dia.xml", "<m\u00e9/>"}};
+  {
+    std::ofstream(path) << std::string(200000, 'z');  // what the file held before, longer than the package
+    PackageWriter package(path, "held.xlsx", 9);
+    package.add(parts[0].first, "application/xml", [&](XmlWriter& w) {
+      for (size_t at = 0; at < large.size(); at += 1000) w.raw(large.substr(at, 1000));
+    });
+    for (size_t i = 1; i < parts.size(); ++i) package.add(parts[i].first, "", [&](XmlWriter& w) { w.raw(parts[i].second); });
+    package.close();
+  }
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(za, nullptr) << error;
+  ASSERT_EQ(zip_get_num_entries(za, 0), 5);
+  EXPECT_STREQ(zip_get_name(za, 0, 0), "[Content_Types].xml");
+  EXPECT_NE(engine_test::read_entry(za, 0).find("<Override PartName=\"/xl/large.xml\""), std::string::npos);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_STREQ(zip_get_name(za, i + 1, 0), parts[i].first.c_str());
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(za, i + 1, 0, &st), 0);
+    EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(engine_test::read_entry(za, i + 1), parts[i].second) << parts[i].first;
+  }
+  zip_stat_t st;
+  ASSERT_EQ(zip_stat_index(za, 1, 0, &st), 0);
+  EXPECT_LT(st.comp_size, 2000u);
+  zip_discard(za);
 }
 
 // The highest descriptor the process has open.

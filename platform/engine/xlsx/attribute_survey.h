@@ -365,17 +365,21 @@ inline constexpr SurveyedElement kStylesLists[] = {
 template <class Attributes>
 std::vector<std::pair<std::string, std::string>> declared_attributes(const SurveyedElement& element, const Attributes& attrs);
 
+// One entry of a survey's list as written ("name", "name:type", "name=default", "name:type=default").
+inline SurveyEntry survey_entry_of(std::string_view entry) {
+  // A type holds no '=': the first one starts the default, and a ':' before it starts the type.
+  const size_t equals = std::min(entry.find('='), entry.size()), colon = std::min(entry.find(':'), equals);
+  return SurveyEntry{entry.substr(0, colon), colon < equals ? entry.substr(colon + 1, equals - colon - 1) : std::string_view(),
+                     equals < entry.size() ? entry.substr(equals + 1) : std::string_view()};
+}
+
 // Calls `each(entry)` for each entry of a survey's list.
 template <class Each>
 void survey_each(std::string_view list, Each&& each) {
   for (size_t at = 0; at < list.size();) {
     size_t end = list.find(' ', at);
     if (end == std::string_view::npos) end = list.size();
-    const std::string_view entry = list.substr(at, end - at);
-    // A type holds no '=': the first one starts the default, and a ':' before it starts the type.
-    const size_t equals = std::min(entry.find('='), entry.size()), colon = std::min(entry.find(':'), equals);
-    each(SurveyEntry{entry.substr(0, colon), colon < equals ? entry.substr(colon + 1, equals - colon - 1) : std::string_view(),
-                     equals < entry.size() ? entry.substr(equals + 1) : std::string_view()});
+    each(survey_entry_of(list.substr(at, end - at)));
     at = end + 1;
   }
 }
@@ -386,15 +390,23 @@ void survey_entries(std::string_view list, Each&& each) {
   survey_each(list, [&](const SurveyEntry& e) { each(e.name, e.fallback); });
 }
 
-// The entry `name` of a survey's list, when it has one.
+// The entry `name` of a survey's list, when it has one: the first entry of that name, the list
+// read up to it.
 inline bool survey_entry(std::string_view list, std::string_view name, SurveyEntry& out) {
-  bool found = false;
-  survey_each(list, [&](const SurveyEntry& e) {
-    if (e.name != name || found) return;
-    found = true;
-    out = e;
-  });
-  return found;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find(' ', at);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view entry = list.substr(at, end - at);
+    if (entry.compare(0, name.size(), name) == 0) {  // only an entry that starts with the name is read
+      const SurveyEntry e = survey_entry_of(entry);
+      if (e.name == name) {
+        out = e;
+        return true;
+      }
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 // Whether `name` is an entry of a survey's list; its default in `fallback` when asked.

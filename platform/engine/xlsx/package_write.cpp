@@ -3,6 +3,8 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +90,77 @@ zip_int64_t read_spilled(void* state, void* data, zip_uint64_t length, zip_sourc
   }
 }
 
+// The little-endian fields of zip headers.
+void put16(std::string& to, uint32_t v) { to += {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+void put32(std::string& to, uint64_t v) {
+  if (v > 0xFFFFFFFFu) throw std::length_error("a package past 4 GB");
+  put16(to, uint32_t(v & 0xFFFF));
+  put16(to, uint32_t(v >> 16));
+}
+
+// What an entry's local header and its directory record share, from "version needed" on.
+struct EntryFields {
+  uint32_t flags = 0, method = 0, time = 0, date = 0x21;  // 1980-01-01, the format's first day
+  uint32_t crc = 0;
+  uint64_t packed = 0, size = 0;
+};
+
+void put_fields(std::string& to, const std::string& name, const EntryFields& e) {
+  put16(to, 20);  // needs 2.0
+  put16(to, e.flags);
+  put16(to, e.method);
+  put16(to, e.time);
+  put16(to, e.date);
+  put32(to, e.crc);
+  put32(to, e.packed);
+  put32(to, e.size);
+  put16(to, uint32_t(name.size()));
+  put16(to, 0);  // no extra field
+}
+
+// An entry's local header onto `out`, which starts `base` bytes into the package; its directory
+// record, made by `made_by`, onto `directory`.
+void put_entry(std::string& out, uint64_t base, std::string& directory, const std::string& name, const EntryFields& e,
+               uint32_t made_by, uint32_t external) {
+  if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
+  const uint64_t offset = base + out.size();
+  put32(out, 0x04034B50);
+  put_fields(out, name, e);
+  out += name;
+  put32(directory, 0x02014B50);
+  put16(directory, made_by);
+  put_fields(directory, name, e);
+  put16(directory, 0);  // comment
+  put16(directory, 0);  // disk
+  put16(directory, 0);  // internal attributes
+  put32(directory, external);
+  put32(directory, offset);
+  directory += name;
+}
+
+// The directory after the entries (`out` starting `base` bytes into the package), and its end record.
+void put_directory(std::string& out, uint64_t base, const std::string& directory, size_t entries) {
+  if (entries > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
+  const uint64_t directory_at = base + out.size();
+  out += directory;
+  put32(out, 0x06054B50);
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, uint32_t(entries));
+  put16(out, uint32_t(entries));
+  put32(out, directory.size());
+  put32(out, directory_at);
+  put16(out, 0);
+}
+
+// A time as the zip headers hold it: local time in two-second steps (1980-01-01 before 1980).
+void put_dos_time(time_t when, EntryFields& e) {
+  std::tm tm{};
+  if (!localtime_r(&when, &tm) || tm.tm_year < 80) return;
+  e.time = uint32_t((tm.tm_hour << 11) + (tm.tm_min << 5) + (tm.tm_sec >> 1));
+  e.date = uint32_t((((tm.tm_year - 80) & 0x7F) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
+}
+
 }  // namespace
 
 std::string rels_part_of(std::string_view part) {
@@ -116,24 +189,7 @@ void PartRelationships::write(XmlWriter& out) const {
 
 PackageWriter::PackageWriter(const std::string& path, const std::string& shown, int level, std::string cache_folder,
                              HeldParts held)
-    : shown_(shown), level_(std::clamp(level, 1, 9)), cache_folder_(std::move(cache_folder)), limits_(held) {
-  int error = 0;
-  zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip_) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, error);
-    std::string what = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    fail(ErrorKind::IO, "save", shown_, "the package could not be made: " + what);
-  }
-  // [Content_Types].xml comes first in the package, as readers that look for it there expect;
-  // its content is known at the end.
-  zip_source_t* none = zip_source_buffer(zip_, "", 0, 0);
-  if (!none || zip_file_add(zip_, "[Content_Types].xml", none, ZIP_FL_ENC_UTF_8) != 0) {
-    if (none) zip_source_free(none);
-    fail_zip("the package could not be made");
-  }
-}
+    : path_(path), shown_(shown), level_(std::clamp(level, 1, 9)), cache_folder_(std::move(cache_folder)), limits_(held) {}
 
 PackageWriter::~PackageWriter() {
   if (zip_) zip_discard(zip_);  // before the file its sources read
@@ -181,33 +237,37 @@ void PackageWriter::spill(const std::string& name, Content& content) {
   content.size = 0;
 }
 
-void PackageWriter::store(const std::string& name, Content& content, bool first) {
-  zip_source_t* source;
+void PackageWriter::store(const std::string& name, Content& content) {
   if (content.spilled) {
     // libzip reads the part at close, by its place in the file.
     if (std::fflush(spill_) != 0)
       fail(ErrorKind::IO, "save", shown_, "writing the part " + name + " failed: " + std::strerror(errno));
+    content.size = size_t(spill_end_ - content.start);
+  } else {
+    held_bytes_ += content.size;
+  }
+  parts_.push_back({name, std::move(content)});
+}
+
+void PackageWriter::put(const std::string& name, Content& content) {
+  zip_source_t* source;
+  if (content.spilled) {
     SpilledPart& part = *spilled_.emplace_back(std::make_unique<SpilledPart>());
     part.fd = fileno(spill_);
     part.start = content.start;
-    part.size = spill_end_ - content.start;
+    part.size = content.size;
     part.mtime = std::time(nullptr);
     zip_error_init(&part.error);
     source = zip_source_function(zip_, read_spilled, &part);
   } else {
     // Pieces as they were written, never copied into one: a part's bytes are held once.
-    held_bytes_ += content.size;
     std::vector<zip_buffer_fragment_t> fragments;
-    for (std::string& piece : content.pieces) {
-      std::string& held = held_.emplace_back(std::move(piece));
-      fragments.push_back({reinterpret_cast<zip_uint8_t*>(&held[0]), held.size()});
-    }
+    for (std::string& piece : content.pieces) fragments.push_back({reinterpret_cast<zip_uint8_t*>(&piece[0]), piece.size()});
     source = fragments.empty() ? zip_source_buffer(zip_, nullptr, 0, 0)
                                : zip_source_buffer_fragment(zip_, fragments.data(), fragments.size(), 0);
   }
   if (!source) fail_zip("the part " + name + " could not be added");
-  const zip_int64_t index = first ? (zip_file_replace(zip_, 0, source, 0) == 0 ? 0 : -1)
-                                  : zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+  const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(source);
     fail_zip("the part " + name + " could not be added");
@@ -226,10 +286,102 @@ void PackageWriter::close() {
   out.start("Default").attr("Extension", "vml").attr("ContentType", "application/vnd.openxmlformats-officedocument.vmlDrawing").end();
   for (const auto& [part, type] : overrides_) out.start("Override").attr("PartName", part).attr("ContentType", type).end();
   out.finish();
-  store("[Content_Types].xml", types, true);
-  ::zip* z = zip_;
-  if (zip_close(z) != 0) fail_zip("writing the package failed");
+  // [Content_Types].xml comes first in the package, as readers that look for it there expect.
+  parts_.insert(parts_.begin(), Part{"[Content_Types].xml", std::move(types)});
+  // A package of held parts within the headers' 32-bit fields is made here, in memory, and
+  // written at once; one with parts in the spill file (or past those fields) by libzip.
+  uint64_t bound = 0;
+  for (const Part& part : parts_) bound += part.content.size + part.content.size / 8 + part.name.size() + 256;
+  if (!spill_ && parts_.size() <= 0xFFFF && bound < (uint64_t(1) << 31)) return write_deflated();
+  int code = 0;
+  zip_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!zip_) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string what = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    fail(ErrorKind::IO, "save", shown_, "the package could not be made: " + what);
+  }
+  for (Part& part : parts_) put(part.name, part.content);
+  if (zip_close(zip_) != 0) fail_zip("writing the package failed");
   zip_ = nullptr;
+}
+
+// The package of the held parts into the file, each part deflated at the writer's level through one
+// stream (reset for each part, not made again), its headers as libzip writes them: made by Unix 6.3,
+// needing 2.0, the level's flag bits, a file of mode 0666, the time of the save in local time. What
+// is written waits in a buffer of 256 KB: the package is never held whole beside its parts.
+void PackageWriter::write_deflated() {
+  const auto failed = [&](const char* what, int err) {
+    fail(ErrorKind::IO, "save", shown_, std::string(what) + ": " + std::strerror(err));
+  };
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) failed("the package could not be made", errno);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::ftruncate(fd, 0) != 0) failed("writing the package failed", errno);
+  std::string out, directory, packed;
+  uint64_t written = 0;
+  const auto flush = [&] {
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed("writing the package failed", errno);
+      done += size_t(n);
+    }
+    written += out.size();
+    out.clear();
+  };
+  z_stream zs{};
+  if (deflateInit2(&zs, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  struct End {
+    z_stream& zs;
+    ~End() { deflateEnd(&zs); }
+  } end{zs};
+  EntryFields e;
+  e.method = ZIP_CM_DEFLATE;
+  put_dos_time(std::time(nullptr), e);
+  const uint32_t level_flags = level_ < 3 ? 4 : level_ > 7 ? 2
+                                                           : 0;
+  for (const Part& part : parts_) {
+    const Content& c = part.content;
+    e.flags = level_flags;
+    for (unsigned char ch : part.name)
+      if (ch >= 0x80) e.flags |= 0x800;  // a name past ASCII is marked UTF-8
+    e.crc = uint32_t(crc32_z(0, nullptr, 0));
+    packed.clear();
+    deflateReset(&zs);
+    for (size_t i = 0; i <= c.pieces.size(); ++i) {
+      const bool last = i == c.pieces.size();
+      const std::string_view piece = last ? std::string_view() : std::string_view(c.pieces[i]);
+      if (!piece.empty()) e.crc = uint32_t(crc32_z(e.crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+      zs.avail_in = uInt(piece.size());
+      int rc;
+      do {
+        char buffer[16 * 1024];
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+        if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+        packed.append(buffer, sizeof buffer - zs.avail_out);
+      } while (zs.avail_out == 0 || (last && rc != Z_STREAM_END));
+    }
+    e.size = c.size;
+    e.packed = packed.size();
+    put_entry(out, written, directory, part.name, e, 0x033F, 0100666u << 16);
+    out += packed;
+    if (out.size() >= (size_t(256) << 10)) flush();
+  }
+  put_directory(out, written, directory, parts_.size());
+  flush();
+  closer.fd = -1;
+  if (::close(fd) != 0) failed("writing the package failed", errno);
 }
 
 // ---- packages made for a reader: stored, read back and never kept ---------------------------------
@@ -277,54 +429,14 @@ void close_written(zip_t* za, const char* what) {
 std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts) {
   if (parts.size() > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
   std::string out, directory;
-  const auto put16 = [](std::string& to, uint32_t v) { to += {char(v & 0xFF), char((v >> 8) & 0xFF)}; };
-  const auto put32 = [&](std::string& to, uint64_t v) {
-    if (v > 0xFFFFFFFFu) throw std::length_error("a package past 4 GB");
-    put16(to, uint32_t(v & 0xFFFF));
-    put16(to, uint32_t(v >> 16));
-  };
-  // The fields both headers share, from "version needed" to the name's length: stored, at the
-  // format's first day (1980-01-01).
-  const auto common = [&](std::string& to, const std::string& name, std::string_view text, uint32_t crc) {
-    put16(to, 20);
-    put16(to, 0);
-    put16(to, 0);
-    put16(to, 0);
-    put16(to, 0x21);
-    put32(to, crc);
-    put32(to, text.size());
-    put32(to, text.size());
-    put16(to, uint32_t(name.size()));
-    put16(to, 0);  // no extra field
-  };
   for (const auto& [name, text] : parts) {
-    if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
-    const uint32_t crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
-    const size_t offset = out.size();
-    put32(out, 0x04034B50);
-    common(out, name, text, crc);
-    out += name;
+    EntryFields e;
+    e.crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    e.packed = e.size = text.size();
+    put_entry(out, 0, directory, name, e, 20, 0);  // made by: MS-DOS, 2.0
     out.append(text);
-    put32(directory, 0x02014B50);
-    put16(directory, 20);  // made by: MS-DOS, 2.0
-    common(directory, name, text, crc);
-    put16(directory, 0);  // comment
-    put16(directory, 0);  // disk
-    put16(directory, 0);  // internal attributes
-    put32(directory, 0);  // external attributes
-    put32(directory, offset);
-    directory += name;
   }
-  const size_t directory_at = out.size();
-  out += directory;
-  put32(out, 0x06054B50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, uint32_t(parts.size()));
-  put16(out, uint32_t(parts.size()));
-  put32(out, directory.size());
-  put32(out, directory_at);
-  put16(out, 0);
+  put_directory(out, 0, directory, parts.size());
   return out;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,9 +34,9 @@ struct SpilledPart;
 
 class PackageWriter {
  public:
-  // Creates the package at `path` (the caller's temporary file); `shown` names it in errors.
-  // `level`: the deflate level of the parts, 1 (fastest) to 9 (smallest); `cache_folder`: where the
-  // parts past what is held in memory wait ("" the system's temporary folder).
+  // Makes the package at `path` (the caller's temporary file) when it is closed; `shown` names it in
+  // errors. `level`: the deflate level of the parts, 1 (fastest) to 9 (smallest); `cache_folder`:
+  // where the parts past what is held in memory wait ("" the system's temporary folder).
   PackageWriter(const std::string& path, const std::string& shown, int level = 1, std::string cache_folder = "",
                 HeldParts held = {});
   ~PackageWriter();  // a package not closed is discarded
@@ -48,11 +47,13 @@ class PackageWriter {
   // (.rels, .vml) gives "".
   void add(const std::string& name, std::string_view content_type, const std::function<void(XmlWriter&)>& write);
   // Writes [Content_Types].xml and the zip's directory. Throws EngineError (IO) naming the file.
+  // A package whose parts are all held is made in memory and written to the file at once; one with
+  // parts in the spill file is written by libzip.
   void close();
 
  private:
-  // A part's bytes: in memory in the pieces the writer hands over, or from `start` on in the spill
-  // file once the parts held pass a size.
+  // A part's bytes: in memory in the pieces the writer hands over, or `size` bytes from `start` on
+  // in the spill file once the parts held pass a size.
   struct Content {
     std::vector<std::string> pieces;
     size_t size = 0;
@@ -63,16 +64,22 @@ class PackageWriter {
       size += n;
     }
   };
+  struct Part {
+    std::string name;
+    Content content;
+  };
   void spill(const std::string& name, Content& content);
-  void store(const std::string& name, Content& content, bool first = false);
+  void store(const std::string& name, Content& content);
+  void put(const std::string& name, Content& content);  // into the zip, at close
+  void write_deflated();
   [[noreturn]] void fail_zip(const std::string& what);
 
-  std::string shown_;
+  std::string path_, shown_;
   int level_;
   std::string cache_folder_;
   HeldParts limits_;
   ::zip* zip_ = nullptr;
-  std::deque<std::string> held_;  // the pieces libzip reads at close
+  std::vector<Part> parts_;  // in the order they were added; libzip reads them at close
   size_t held_bytes_ = 0;
   // The large parts, one after another in one file: a package of many opens one file, not one each.
   FILE* spill_ = nullptr;

@@ -62,6 +62,51 @@ std::unique_ptr<zip_t, ZipCloser> open_zip(std::string_view content, int flags, 
   return std::unique_ptr<zip_t, ZipCloser>(za);
 }
 
+// Whether the package's headers agree in a form narrower than the one libzip's ZIP_CHECKCONS takes:
+// one end record, at the very end, and the only one where libzip looks for it; 32-bit fields; no
+// extra fields, comments or encryption; stored or deflated entries of printable ASCII names, none
+// twice; each local header repeating its directory record field for field, before the directory.
+// libzip's check then passes too, and the package is opened without it: the check reads each
+// local header as a directory record, converting its time through the time zone (a look at
+// /etc/localtime each). Any other package is opened with the check, as libzip judges it.
+bool plainly_consistent(std::string_view z) {
+  constexpr size_t kEnd = 22, kCentral = 46, kLocal = 30, kSearched = 65535 + 22 + 20;
+  const auto u16 = [&](size_t at) { return uint32_t(uint8_t(z[at])) | uint32_t(uint8_t(z[at + 1])) << 8; };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (z.size() < kEnd) return false;
+  const size_t end = z.size() - kEnd;
+  const size_t searched = z.size() > kSearched ? z.size() - kSearched : 0;
+  if (z.find("PK\5\6", searched) != end || (end >= 20 && z.compare(end - 20, 4, "PK\6\7") == 0)) return false;
+  const uint32_t entries = u16(end + 10), size = u32(end + 12), offset = u32(end + 16);
+  if (u16(end + 4) || u16(end + 6) || u16(end + 8) != entries || u16(end + 20) || entries == 0xFFFF || offset > end ||
+      end - offset != size)
+    return false;
+  std::set<std::string_view> names;
+  size_t at = offset;
+  for (uint32_t i = 0; i < entries; ++i) {
+    if (at + kCentral > end || u32(at) != 0x02014B50) return false;
+    const uint32_t flags = u16(at + 8), method = u16(at + 10), packed = u32(at + 20), inflated = u32(at + 24);
+    const uint32_t name_size = u16(at + 28), local = u32(at + 42);
+    if ((flags & ~6u) || (method != 0 && method != 8) || packed == 0xFFFFFFFF || inflated == 0xFFFFFFFF || u16(at + 30) ||
+        u16(at + 32) || u16(at + 34) || at + kCentral + name_size > end)
+      return false;
+    const std::string_view name = z.substr(at + kCentral, name_size);
+    for (char c : name)
+      if (c < 0x20 || c > 0x7E) return false;
+    if (!names.insert(name).second || uint64_t(local) + kLocal + name_size + packed > offset || u32(local) != 0x04034B50 ||
+        u16(local + 4) > u16(at + 6) || z.compare(local + 6, 22, z.substr(at + 8, 22)) != 0 || u16(local + 28) ||
+        z.compare(local + kLocal, name_size, name) != 0)
+      return false;
+    at += kCentral + name_size;
+  }
+  return at == end;
+}
+
+// The package opened with libzip's consistency check, or without it where plainly_consistent.
+std::unique_ptr<zip_t, ZipCloser> open_consistent(std::string_view content, std::string& error) {
+  return open_zip(content, plainly_consistent(content) ? 0 : ZIP_CHECKCONS, error);
+}
+
 std::string part_name(const char* name) { return std::string("the part \"") + name + "\""; }
 
 // ---- spans and areas clamped before liborcus reads them ------------------------------------------
@@ -1104,6 +1149,13 @@ class Screen {
     uint64_t inflated = 0;
     bool xml = false, first = true, unchecked = false;
     std::optional<std::string> held;  // the part as it inflates, within kHeldBytes
+    // A legacy drawing is held as it inflates too, within what is held: its reader takes it as text
+    // (the notes' boxes), so that it is not inflated again.
+    std::optional<std::string> drawing;
+    if (may_defer && legacy_drawing(st.name) && held_total_ + st.size <= kHeldBytes) {
+      drawing.emplace().reserve(size_t(st.size));
+      held_total_ += st.size;
+    }
     while (true) {
       zip_int64_t n = zip_fread(f.get(), buffer_.get(), 64 * 1024);
       if (n < 0)
@@ -1115,7 +1167,10 @@ class Screen {
       if (first) {
         first = false;
         xml = n > 0 && !legacy_drawing(st.name) && is_xml(st.name, buffer_.get(), size_t(n));
-        if (!xml) continue;
+        if (!xml) {
+          if (drawing) drawing->append(buffer_.get(), size_t(n));
+          continue;
+        }
         texts_.entries[st.name] = {i, st.size};
         const std::string_view head(buffer_.get(), size_t(n));
         const bool fits = may_defer && held_total_ + st.size <= kHeldBytes;
@@ -1136,6 +1191,7 @@ class Screen {
         }
       }
       if (!xml) {
+        if (drawing) drawing->append(buffer_.get(), size_t(n));
         if (n == 0) break;
         continue;
       }
@@ -1153,6 +1209,7 @@ class Screen {
     if (inflated != st.size)
       refuse("the XLSX file is damaged (truncated or corrupted): " + part + " inflates to less than its declared size");
     if (xml && !held && !texts_.parts.count(st.name)) texts_.not_held.insert(st.name);  // unless rewritten below
+    if (drawing) texts_.parts.emplace(st.name, PartText{std::move(*drawing), false});
     if (unchecked) {
       texts_.unchecked.insert(st.name);
       texts_.parts.emplace(st.name, PartText{std::move(*held), false});
@@ -1235,7 +1292,7 @@ bool screened_first(std::string_view part) {
 
 OpenedPackage open_package(std::string_view content) {
   OpenedPackage out;
-  auto checked = open_zip(content, ZIP_CHECKCONS, out.error);
+  auto checked = open_consistent(content, out.error);
   std::unique_ptr<zip_t, ZipCloser> loose;
   if (!checked) {
     std::string ignored;
@@ -1264,9 +1321,9 @@ PartTexts screen_xlsx(std::string_view content, const std::string& shown, std::v
     package = opened->zip;
     error = opened->error;
   } else {
-    // ZIP_CHECKCONS: each entry's local header agrees with the central directory, which is what
+    // Each entry's local header agrees with the central directory (open_consistent), which is what
     // the readers take, so every reader sees the same entries with the same sizes.
-    package = std::shared_ptr<zip_t>(open_zip(content, ZIP_CHECKCONS, error).release(), ZipCloser());
+    package = std::shared_ptr<zip_t>(open_consistent(content, error).release(), ZipCloser());
   }
   if (!package) refuse("the XLSX file is damaged (truncated or corrupted): the zip archive cannot be read (" + error + ")");
   zip_t* za = package.get();
@@ -1291,7 +1348,7 @@ void screen_parts(std::string_view content, const std::string& shown, PartTexts&
   const auto left_to_reader = [&](const std::string& name) { return texts.deferred.count(name) || texts.unchecked.count(name); };
   if (std::none_of(names.begin(), names.end(), left_to_reader)) return;
   std::string error;
-  if (!texts.package) texts.package = open_zip(content, ZIP_CHECKCONS, error);  // the screen's open, else one like it
+  if (!texts.package) texts.package = open_consistent(content, error);  // the screen's open, else one like it
   if (!texts.package) fail(ErrorKind::FileFormat, "open", shown, "the zip archive cannot be read again (" + error + ")");
   zip_t* za = texts.package.get();
   std::vector<std::pair<zip_uint64_t, std::string>> left;  // in the package's order, as the screen goes

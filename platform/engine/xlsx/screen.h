@@ -61,8 +61,8 @@ struct PartTexts {
   }
 };
 // A zip package opened once, for its format and then for its parts: libzip's open with each entry's
-// local header checked against the central directory (`zip` null, `error` saying why, when that
-// fails), and the format its directory and the start of its content types give (package_format;
+// local header checked against the central directory (by libzip, or before the open where every
+// header plainly repeats its record; `zip` null, `error` saying why, when that fails), and the format its directory and the start of its content types give (package_format;
 // Xlsx for a zip whose directory cannot be read: a damaged workbook, which the reader refuses). A zip
 // whose headers disagree may still show another format by its directory.
 struct OpenedPackage {

@@ -1,7 +1,7 @@
 // The styles part's formats into the records of styles_import.h, from the tree the package's reader
-// made of the part (read_package_extras): fonts, fills, borders, number formats, the formats of
-// cells and of named styles, the named styles. What these records do not hold (theme and indexed
-// colours, tints, alignment beyond its two directions, gradients, diagonals) the part's extras give.
+// made of the part (read_package_extras): fonts, fills, number formats, the formats of cells and of
+// named styles, the named styles. What these records do not hold (theme and indexed colours, tints,
+// alignment beyond its two directions, gradients, the borders whole) the part's extras give.
 #include <utility>
 
 #include "engine/xlsx/styles_import.h"
@@ -37,23 +37,6 @@ constexpr std::pair<sv, P> kPatterns[] = {
   {"lightUp", P::light_up},
   {"lightVertical", P::light_vertical},
   {"mediumGray", P::medium_gray},
-};
-using B = ss::border_style_t;
-constexpr std::pair<sv, B> kLines[] = {
-  {"none", B::none},
-  {"thin", B::thin},
-  {"medium", B::medium},
-  {"dashed", B::dashed},
-  {"dotted", B::dotted},
-  {"thick", B::thick},
-  {"double", B::double_border},
-  {"hair", B::hair},
-  {"mediumDashed", B::medium_dashed},
-  {"dashDot", B::dash_dot},
-  {"mediumDashDot", B::medium_dash_dot},
-  {"dashDotDot", B::dash_dot_dot},
-  {"mediumDashDotDot", B::medium_dash_dot_dot},
-  {"slantDashDot", B::slant_dash_dot},
 };
 using H = ss::hor_alignment_t;
 constexpr std::pair<sv, H> kHorizontal[] = {
@@ -130,16 +113,6 @@ void fill(const XmlNode& f, StylesImport& out) {
   out.commit_fill();
 }
 
-void border(const XmlNode& b, StylesImport& out) {
-  using D = ss::border_direction_t;
-  for (const auto& [side, direction] : {std::pair<sv, D>{"left", D::left}, {"right", D::right}, {"top", D::top}, {"bottom", D::bottom}})
-    if (const XmlNode* s = b.child(side)) {
-      if (const std::string* style = s->attr("style")) out.set_border_style(direction, named(kLines, *style, B::none));
-      rgb_of(s->child("color"), [&, d = direction](auto a, auto r, auto g, auto bl) { out.set_border_color(d, a, r, g, bl); });
-    }
-  out.commit_border();
-}
-
 // A format of cells (`of_cells`) or of a named style.
 void xf(const XmlNode& x, bool of_cells, StylesImport& out) {
   out.set_xf_number_format(index_of(x, "numFmtId"));
@@ -175,8 +148,6 @@ void import_styles(const XmlNode& styles, StylesImport& out) {
         font(item, out);
       } else if (list.name == "fills" && item.name == "fill") {
         fill(item, out);
-      } else if (list.name == "borders" && item.name == "border") {
-        border(item, out);
       } else if ((list.name == "cellXfs" || list.name == "cellStyleXfs") && item.name == "xf") {
         xf(item, list.name == "cellXfs", out);
       } else if (list.name == "cellStyles" && item.name == "cellStyle") {

@@ -26,11 +26,6 @@ struct RawFill {
   std::optional<uint32_t> fg, bg;
 };
 
-struct RawBorder {
-  std::map<ss::border_direction_t, ss::border_style_t> style;
-  std::map<ss::border_direction_t, uint32_t> argb;
-};
-
 struct RawXf {
   size_t font = 0, fill = 0, border = 0, protection = 0, number = 0;
   size_t style_xf = 0;  // of a cell's format: the format of its named style (xfId)
@@ -98,18 +93,13 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
     fill_ = RawFill();
     return fills.size() - 1;
   }
+  // The borders are read whole by the styles part's extras (read_border).
   void set_border_count(size_t) override {}
-  void set_border_style(ss::border_direction_t d, ss::border_style_t s) override { border_.style[d] = s; }
-  void set_border_color(ss::border_direction_t d, ss::color_elem_t a, ss::color_elem_t r, ss::color_elem_t g,
-                        ss::color_elem_t b) override {
-    border_.argb[d] = argb(a, r, g, b);
-  }
+  void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
+  void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
+                        ss::color_elem_t) override {}
   void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
-  size_t commit_border() override {
-    borders.push_back(border_);
-    border_ = RawBorder();
-    return borders.size() - 1;
-  }
+  size_t commit_border() override { return 0; }
   void set_cell_hidden(bool) override {}
   void set_cell_locked(bool b) override { protection_.locked = b; }
   void set_cell_print_content(bool) override {}
@@ -169,7 +159,6 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
 
   std::vector<RawFont> fonts;
   std::vector<RawFill> fills;
-  std::vector<RawBorder> borders;
   std::vector<RawProtection> protections;
   std::map<size_t, std::string> number_formats;
   std::vector<RawXf> cell_xfs, style_xfs;
@@ -178,7 +167,6 @@ class StylesImport : public orcus::spreadsheet::iface::import_styles {
  private:
   RawFont font_;
   RawFill fill_;
-  RawBorder border_;
   RawProtection protection_;
   RawXf xf_;
   RawCellStyle cell_style_;
