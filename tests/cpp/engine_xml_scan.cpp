@@ -127,6 +127,8 @@ std::vector<Case> cases() {
     {"a reference to a surrogate", "<a>&#xD800;</a>", false},
     {"a reference past U+10FFFF", "<a>&#x110000;</a>", false},
     {"a reference of many digits", "<a>&#0000000000000000000065;&#99999999999999999999;</a>", false},
+    {"references of a thousand leading zeros", "<a b=\"&#" + std::string(1000, '0') + "66;\">&#" + std::string(1000, '0') + "65;</a>",
+     true},
     {"a reference to U+FFFE", "<a>&#xFFFE;</a>", false},
     {"a reference to a control", "<a>&#1;</a>", false},
     {"&#X41; in capitals", "<a>&#X41;</a>", false},
@@ -175,6 +177,8 @@ std::vector<Case> cases() {
     // 7. the screen's limits
     {"256 levels", repeated("<a>", 256) + repeated("</a>", 256), true},
     {"257 levels", repeated("<a>", 257) + repeated("</a>", 257), false},
+    {"255 levels and an empty element", repeated("<a>", 255) + "<b/>" + repeated("</a>", 255), true},
+    {"256 levels and an empty element", repeated("<a>", 256) + "<b/>" + repeated("</a>", 256), false},
     {"256 attributes", "<a" + attributes(256) + "/>", true},
     {"257 attributes", "<a" + attributes(257) + "/>", false},
     {"600 declarations beside 256 attributes", "<a" + attributes(600, "xmlns:n", "u") + attributes(256) + "/>", true},
@@ -259,6 +263,7 @@ TEST(XmlScan, AgreesWithLibxml2OnLongTokens) {
     {"a value", [](size_t n) { return "<a b=\"" + std::string(n, 'v') + "\"/>"; }},
     {"a comment", [](size_t n) { return "<a><!--" + std::string(n, 'c') + "--></a>"; }},
     {"CDATA", [](size_t n) { return "<a><![CDATA[" + std::string(n, 'c') + "]]></a>"; }},
+    {"an XML declaration", [](size_t n) { return "<?xml version=\"1.0\"" + std::string(n, ' ') + "?><a/>"; }},
   };
   for (const Long& l : longs)
     for (size_t n : {under, over}) {
@@ -275,6 +280,33 @@ TEST(XmlScan, RefusesTextThatLibxml2sSlicesCut) {
     const std::string part = "<a>" + std::string(before, 'x') + "]]>y</a>";
     EXPECT_EQ(libxml2_verdict(part, 64 * 1024).fault.empty(), before != 16378) << before;
     EXPECT_NE(scan_verdict(part, kTokenizerPiece).fault, "") << before;
+  }
+}
+
+// The scan's own bounds on what it holds of a part the pieces cut, refused before the part ends: a
+// character reference past a name's length (which libxml2 reads to its end) and an XML declaration
+// past the markup bound.
+TEST(XmlScan, BoundsWhatItHoldsOfACutPart) {
+  const std::string zeros(60000, '0');
+  for (const std::string& part : {"<a>&#" + zeros + "65;</a>", "<a b=\"&#" + zeros + "65;\"/>"}) {
+    EXPECT_EQ(libxml2_verdict(part, 64 * 1024).fault, "");
+    EXPECT_NE(scan_verdict(part, kTokenizerPiece).fault, "");
+  }
+  const struct {
+    const char* what;
+    std::string start;
+    char fill;
+    size_t bound;
+  } cases[] = {
+    {"a character reference in text", "<a>&#x", '0', 50000},
+    {"an XML declaration", "<?xml version=\"1.0\"", ' ', engine::files::kMaxXmlToken},
+  };
+  for (const auto& c : cases) {
+    engine::files::XmlScan scan;
+    const std::string filler(kTokenizerPiece, c.fill);
+    size_t fed = 0;
+    for (bool more = scan.feed(c.start, false); more && fed <= c.bound; fed += filler.size()) more = scan.feed(filler, false);
+    EXPECT_NE(scan.fault(), "") << c.what;
   }
 }
 

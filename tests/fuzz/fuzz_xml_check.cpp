@@ -1,8 +1,8 @@
 // A part in UTF-8 (the input past its first byte) checked by the scan the tokenizer's parts pass
 // and by libxml2 as the screen runs it: the two must give the same verdict. The first byte picks
 // the pieces the scan is fed in. Parts the scan leaves to libxml2 (another encoding declared, a
-// wide form at the start) are passed over, and so is the one form libxml2 passes and the scan
-// refuses: an overlong UTF-8 form in a CDATA section.
+// wide form at the start) are passed over, and so are the forms libxml2 passes and the scan
+// refuses: an overlong UTF-8 form in a CDATA section, a character reference longer than a name.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,8 +32,11 @@ TABRIX_FUZZ_TARGET([](std::string_view in) {
   if (by_scan.find("an encoding other than UTF-8") != std::string::npos) return;
   const engine::files::XmlVerdict libxml2 = engine::files::libxml2_verdict(part, 64 * 1024);
   const std::string& by_libxml2 = libxml2.fault;
-  // libxml2 2.9 reads an overlong form in a CDATA section without a word; the scan refuses it.
-  if (by_libxml2.empty() && by_scan.find("an overlong UTF-8 form in a CDATA section") != std::string::npos) return;
+  // libxml2 2.9 reads an overlong form in a CDATA section without a word, and a character reference
+  // of any length; the scan refuses them.
+  if (by_libxml2.empty() && (by_scan.find("an overlong UTF-8 form in a CDATA section") != std::string::npos ||
+                             by_scan.find("a character reference longer than") != std::string::npos))
+    return;
   if (by_scan.empty() != by_libxml2.empty() || scan.strict != libxml2.strict || scan.clamp != libxml2.clamp) {
     std::fprintf(stderr, "the checks disagree (pieces of %zu):\n  scan: %s%s%s\n  libxml2: %s%s%s\n", piece,
                  by_scan.empty() ? "passes" : by_scan.c_str(), scan.strict ? ", strict" : "", scan.clamp ? ", clamp" : "",

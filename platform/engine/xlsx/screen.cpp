@@ -147,6 +147,11 @@ std::string array_taken_out_note(const std::string& part, std::string_view ref) 
          " cells; its cells keep their values";
 }
 
+std::string_view local_of(std::string_view qname) {
+  size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
 bool array_too_large(std::string_view ref) {
   // liborcus takes the corners in either order.
   size_t colon = ref.find(':');
@@ -195,11 +200,6 @@ struct Tag {
   };
   std::vector<Attr> attrs;
 };
-
-std::string_view local_of(std::string_view qname) {
-  size_t colon = qname.find(':');
-  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-}
 
 // The next start tag at or after `at` (comments, CDATA, processing instructions and end tags
 // skipped); false at the end. The part is known to be well-formed.
@@ -612,7 +612,6 @@ class DeclarationBlanker {
                Value,
                After,
                Ordinary };
-  static constexpr size_t kHeld = 4096;  // a declaration longer than this reaches libxml2 as it is
   static constexpr size_t kNameShown = 64;
 
   // The attributes of each tag of `text`, where no declaration, comment, CDATA or processing
@@ -724,7 +723,7 @@ class DeclarationBlanker {
     case Name: {
       const size_t n = held_.size() + 1;
       if (n <= 5 ? c == "xmlns"[n - 1] : n == 6 ? c == ':' || c == '=' || is_space(c)
-                                                : n <= kHeld && name_char(c)) {
+                                                : n <= kDeclarationHeld && name_char(c)) {
         held_ += c;
         if (n == 6 && c != ':') name_ = "xmlns", equals_ = c == '=', state_ = Equals;
         return;
@@ -755,7 +754,7 @@ class DeclarationBlanker {
         return;
       }
       if (c == '<' || c == '&' || static_cast<unsigned char>(c) >= 0x7F ||
-          (static_cast<unsigned char>(c) < 0x20 && !is_space(c)) || held_.size() > kHeld) {
+          (static_cast<unsigned char>(c) < 0x20 && !is_space(c)) || held_.size() > kDeclarationHeld) {
         pass(out, quote_);
         return step(c, out);
       }

@@ -14,18 +14,21 @@
 //    surrogate, valid UTF-8), references to the five entities of XML or to characters, no "]]>";
 // 7. comments without "--", processing instructions whose target is not "xml" in any case, CDATA
 //    only inside the root element;
-// 8. no markup longer than kMaxXmlToken, which libxml2 refuses (a run of text it reads in parts);
+// 8. no markup longer than kMaxXmlToken, which libxml2 refuses (a run of text it reads in parts):
+//    the XML declaration and a CDATA section too, which libxml2 holds whole before it reads them;
 // and the screen's own limits: elements kMaxXmlDepth deep, kMaxAttributes attributes a tag (the
 // namespace declarations of plain ASCII, which the screen takes out before libxml2 reads a tag,
 // aside), a processing instruction naming no character by a reference. Where libxml2 2.9 passes
 // what XML refuses, the scan refuses it (its own words then stand): an overlong UTF-8 form in a
-// CDATA section, and a "]]>" in text that the 16 KB slices libxml2 is given cut.
+// CDATA section, and a "]]>" in text that the 16 KB slices libxml2 is given cut. And one bound of
+// the scan's own, which libxml2 lacks: a character reference longer than a name may be (kMaxName).
 #include "engine/xlsx/xml_scan.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "engine/ascii.h"
 #include "engine/unicode.h"
 #include "engine/xlsx/screen.h"
 
@@ -35,7 +38,6 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 constexpr size_t kMaxName = 50000;
-constexpr size_t kDeclarationHeld = 4096;  // the longest declaration the screen takes out
 
 constexpr bool space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -124,19 +126,6 @@ bool ascii(std::string_view s) {
   return true;
 }
 
-// Whether `local` is the local name of `qname`, after its first colon (as the screen reads names).
-bool local_name_is(std::string_view qname, std::string_view local) {
-  const size_t n = qname.size(), k = local.size();
-  return n >= k && qname.compare(n - k, k, local) == 0 && (n == k || qname.find(':') == n - k - 1);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string bad_character_reference(std::string_view text) {
@@ -166,6 +155,8 @@ void XmlScan::bad(std::string what) {
   fault_ = "is not well-formed XML (" + what + ")";
   throw Fault{};
 }
+
+void XmlScan::too_long() { bad("a markup longer than " + std::to_string(kMaxXmlToken) + " bytes"); }
 
 bool XmlScan::feed(std::string_view piece, bool last) {
   if (!fault_.empty()) return false;
@@ -203,6 +194,7 @@ size_t XmlScan::scan(std::string_view d, bool last) {
     if (d.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     if (d.substr(i, 5) == "<?xml" && i + 5 < d.size() && space(d[i + 5])) {
       const size_t end = declaration(d, i);
+      if ((end == npos ? d.size() : end) - i > kMaxXmlToken) too_long();
       if (end == npos) {
         if (last) bad("it ends inside its XML declaration");
         return 0;
@@ -219,7 +211,7 @@ size_t XmlScan::scan(std::string_view d, bool last) {
       continue;
     }
     const size_t end = markup(d, i, last);
-    if ((end == npos ? d.size() : end) - i > kMaxXmlToken) bad("a markup longer than " + std::to_string(kMaxXmlToken) + " bytes");
+    if ((end == npos ? d.size() : end) - i > kMaxXmlToken) too_long();
     if (end == npos) return i;
     resume_ = 0;
     quote_ = 0;
@@ -369,6 +361,9 @@ size_t XmlScan::reference(std::string_view d, size_t amp, size_t end, bool whole
       if (v < 0) break;
       value = std::min<uint32_t>(value * (hex ? 16 : 10) + uint32_t(v), 0x110000);
     }
+    // Digits past a name's length are refused where libxml2 reads on: text holds a reference the
+    // data cuts until its end comes, and reads it again with each piece.
+    if (i - amp > kMaxName) bad("a character reference longer than " + std::to_string(kMaxName) + " bytes");
     if (i >= end) {
       if (!whole) return npos;
       bad("a reference that does not end");
@@ -455,7 +450,7 @@ size_t XmlScan::text(std::string_view d, size_t from, bool whole) {
 void XmlScan::instruction(std::string_view d, size_t at, size_t end) {
   const size_t target = name_end(d, at + 2, end, true);
   if (target == at + 2) bad("a processing instruction without a target");
-  if (equal_ignoring_case(d.substr(at + 2, target - at - 2), "xml")) bad("an XML declaration past the start of the part");
+  if (ascii_equal_ignoring_case(d.substr(at + 2, target - at - 2), "xml")) bad("an XML declaration past the start of the part");
   if (target < end && !space(static_cast<unsigned char>(d[target]))) bad("a processing instruction's target not followed by a space");
   characters(d, target, end, true, Body);
   if (!bad_character_reference(d.substr(target, end - target)).empty())
@@ -502,7 +497,7 @@ size_t XmlScan::declaration(std::string_view d, size_t at) {
     while (i < end && (std::isalnum(static_cast<unsigned char>(d[i])) || d[i] == '.' || d[i] == '_' || d[i] == '-')) ++i;
     const std::string_view encoding = d.substr(name, i - name);
     close_value(quote);
-    if (!equal_ignoring_case(encoding, "UTF-8") && !equal_ignoring_case(encoding, "UTF8"))
+    if (!ascii_equal_ignoring_case(encoding, "UTF-8") && !ascii_equal_ignoring_case(encoding, "UTF8"))
       bad("an XML declaration of an encoding other than UTF-8");
     blanks();  // after UTF-8, libxml2 reads a standalone declaration without a space before it
   }
@@ -581,11 +576,13 @@ size_t XmlScan::start_tag(std::string_view d, size_t at) {
   }
   attribute_checks(element);
   if (where_ == Prolog) where_ = Content;
+  // An empty element counts as a level, as a start tag with its end tag does.
+  if (depth_ >= kMaxXmlDepth) bad("elements nested more than " + std::to_string(kMaxXmlDepth) + " levels deep");
   if (empty) {
     if (depth_ == 0) where_ = Epilog;
     return i + 1;
   }
-  if (++depth_ > kMaxXmlDepth) bad("elements nested more than " + std::to_string(kMaxXmlDepth) + " levels deep");
+  ++depth_;
   open_names_.append(element);
   open_ends_.push_back(open_names_.size());
   return i + 1;
@@ -622,15 +619,15 @@ void XmlScan::attribute_checks(std::string_view element) {
   };
   for (size_t i = 0; i < n && !strict_; ++i) {
     const std::string_view name = attrs_[i].name;
-    if (name == "xmlns" || name.substr(0, 6) == "xmlns:" || local_name_is(name, "Type"))
+    if (name == "xmlns" || name.substr(0, 6) == "xmlns:" || local_of(name) == "Type")
       strict_ = value(attrs_[i]).substr(0, kStrictNames.size()) == kStrictNames;
   }
-  const bool col = local_name_is(element, "col");
-  if (clamp_ || (!col && !local_name_is(element, "f"))) return;
+  const bool col = local_of(element) == "col";
+  if (clamp_ || (!col && local_of(element) != "f")) return;
   // The first attribute of each local name, as the screen's clamps read them.
   const auto first = [&](std::string_view name) -> const Attr* {
     for (const Attr& a : attrs_)
-      if (!a.declaration && local_name_is(a.name, name)) return &a;
+      if (!a.declaration && local_of(a.name) == name) return &a;
     return nullptr;
   };
   if (col) {

@@ -22,6 +22,9 @@ constexpr size_t kMaxAttributes = 256;
 // The longest markup libxml2 reads without its option for huge documents (a tag, a comment, a
 // processing instruction, a CDATA section), from its '<' to its '>'.
 constexpr size_t kMaxXmlToken = 10000000;
+// The longest namespace declaration of plain ASCII the screen takes out of a tag before libxml2
+// reads it (a longer one reaches libxml2 as written, and counts among the tag's attributes).
+constexpr size_t kDeclarationHeld = 4096;
 // The start of every namespace and relationship type of the Strict form.
 constexpr std::string_view kStrictNames = "http://purl.oclc.org/ooxml/";
 
@@ -47,6 +50,7 @@ class XmlScan {
                Epilog };
   struct Fault {};
   [[noreturn]] void bad(std::string what);
+  [[noreturn]] void too_long();
 
   size_t scan(std::string_view d, bool last);
   size_t markup(std::string_view d, size_t at, bool last);
