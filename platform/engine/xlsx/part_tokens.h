@@ -315,7 +315,8 @@ class PartTokens {
       start_ = 0;
     }
     size_t old = buf_.size();
-    buf_.resize(old + kChunk);
+    const size_t room = file_ ? kChunk : std::min(held_.size(), kChunk);  // a small held part: no chunk cleared
+    buf_.resize(old + room);
     zip_int64_t n = file_ ? zip_fread(file_.get(), &buf_[old], kChunk) : take_held(&buf_[old]);
     if (n < 0) {
       buf_.resize(old);
