@@ -21,6 +21,7 @@
 #include "engine/page_setup.h"
 #include "engine/validation.h"
 #include "engine/xlsx/screen.h"
+#include "engine/xlsx/vocabulary.h"
 
 namespace engine {
 
@@ -135,8 +136,8 @@ void check_can_save(FileFormat f, const std::string& target, const char* name) {
 FileFormat files::package_format(const std::vector<std::string>& names, std::string_view types) {
   bool workbook_xml = false;
   for (const std::string& n : names) {
-    if (n == "xl/workbook.bin") return FileFormat::Xlsb;
-    if (n == "xl/workbook.xml") workbook_xml = true;
+    if (n == xlsx::kBinaryWorkbookPart) return FileFormat::Xlsb;
+    if (n == xlsx::kWorkbookPart) workbook_xml = true;
     if (n == "mimetype" || n == "content.xml") {
       for (const std::string& m : names)
         if (m == "content.xml") return FileFormat::Ods;

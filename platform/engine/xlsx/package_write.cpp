@@ -176,7 +176,7 @@ std::string PartRelationships::add(std::string_view type, std::string_view targe
 
 void PartRelationships::write(XmlWriter& out) const {
   out.declaration();
-  out.start("Relationships").attr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
+  out.start("Relationships").attr("xmlns", kPackageRelationshipsNs);
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     out.start("Relationship").attr("Id", "rId" + std::to_string(i + 1)).attr("Type", e.type);
@@ -280,14 +280,14 @@ void PackageWriter::close() {
   Content types;
   XmlWriter out([&](const char* data, size_t n) { types.hold(data, n); });
   out.declaration();
-  out.start("Types").attr("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
-  out.start("Default").attr("Extension", "rels").attr("ContentType", "application/vnd.openxmlformats-package.relationships+xml").end();
+  out.start("Types").attr("xmlns", kContentTypesNs);
+  out.start("Default").attr("Extension", "rels").attr("ContentType", kRelationshipsType).end();
   out.start("Default").attr("Extension", "xml").attr("ContentType", "application/xml").end();
-  out.start("Default").attr("Extension", "vml").attr("ContentType", "application/vnd.openxmlformats-officedocument.vmlDrawing").end();
+  out.start("Default").attr("Extension", "vml").attr("ContentType", kVmlDrawingType).end();
   for (const auto& [part, type] : overrides_) out.start("Override").attr("PartName", part).attr("ContentType", type).end();
   out.finish();
   // [Content_Types].xml comes first in the package, as readers that look for it there expect.
-  parts_.insert(parts_.begin(), Part{"[Content_Types].xml", std::move(types)});
+  parts_.insert(parts_.begin(), Part{kContentTypesPart, std::move(types)});
   // A package of held parts within the headers' 32-bit fields is made here, in memory, and
   // written at once; one with parts in the spill file (or past those fields) by libzip.
   uint64_t bound = 0;

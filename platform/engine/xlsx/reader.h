@@ -21,6 +21,7 @@
 #include "engine/line_runs.h"
 #include "engine/xlsx/screen.h"
 #include "engine/xlsx/text_escape.h"
+#include "engine/xlsx/vocabulary.h"
 
 namespace engine::files::xlsx {
 

@@ -28,6 +28,7 @@
 #include "engine/unicode.h"
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/screen.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/xml_scan.h"
 
 namespace engine::files {
@@ -1304,7 +1305,7 @@ OpenedPackage open_package(std::string_view content) {
   } else {
     // The content types say what kind of package it is within their first 64 KB.
     std::string types;
-    read_entry(za, "[Content_Types].xml", types, 64 * 1024);
+    read_entry(za, xlsx::kContentTypesPart, types, 64 * 1024);
     out.format = package_format(names, types);
   }
   if (checked) out.zip = std::shared_ptr<zip_t>(checked.release(), ZipCloser());
