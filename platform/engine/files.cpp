@@ -16,8 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/filter.h"
+#include "engine/package_format.h"
 #include "engine/page_setup.h"
 #include "engine/validation.h"
 #include "engine/xlsx/screen.h"

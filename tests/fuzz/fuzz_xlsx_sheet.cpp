@@ -3,7 +3,7 @@
 // (the dictionary holds their tokens) reached without a zip to get through.
 #include <string>
 
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/package_write.h"
 #include "engine/xlsx/screen.h"
 #include "fuzz_open.h"

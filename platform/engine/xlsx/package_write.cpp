@@ -14,7 +14,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {

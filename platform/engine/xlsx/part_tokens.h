@@ -434,7 +434,7 @@ class PartTokens {
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
             (cp >= 0xD800 && cp <= 0xDFFF))
           fault("is not well-formed XML (a character reference that names no character)");
-        put_utf8(out, cp);
+        unicode::put_utf8(out, cp);
       } else {
         fault("is not well-formed XML (the entity \"" + std::string(ref) + "\" is not defined)");
       }

@@ -24,7 +24,9 @@
 #include <stdexcept>
 
 #include "engine/ascii.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
+#include "engine/package_format.h"
+#include "engine/text_decoder.h"
 #include "engine/unicode.h"
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/screen.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/errors.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/text_limits.h"
 #include "engine/xlsx/style_names.h"
 #include "engine/xlsx/write_context.h"

@@ -61,7 +61,7 @@ inline std::string rel_type(std::string_view type) { return std::string(kRelType
 // The threaded comments' and their persons', after this prefix.
 constexpr const char* kMsRelTypePrefix = "http://schemas.microsoft.com/office/2017/10/relationships/";
 constexpr const char* kCorePropertiesRelType =
-    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+  "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 constexpr const char* kRibbonRelType = "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility";
 
 // ---- part names --------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "engine/ascii.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/package_write.h"
 #include "engine/xlsx/styles_write.h"
