@@ -218,28 +218,6 @@ FileFormat format_from_extension(std::string_view path) {
   return FileFormat::Unknown;
 }
 
-const char* format_extension(FileFormat f) {
-  switch (f) {
-  case FileFormat::Csv: return ".csv";
-  case FileFormat::Xlsx: return ".xlsx";
-  case FileFormat::Xlsm: return ".xlsm";
-  case FileFormat::Xltx: return ".xltx";
-  case FileFormat::Xltm: return ".xltm";
-  case FileFormat::Xlam: return ".xlam";
-  case FileFormat::Tsv: return ".tsv";
-  case FileFormat::TabDelimited: return ".txt";
-  case FileFormat::Html: return ".html";
-  case FileFormat::Ods: return ".ods";
-  case FileFormat::Xls: return ".xls";
-  case FileFormat::SpreadsheetML: return ".xml";
-  case FileFormat::Xlsb: return ".xlsb";
-  case FileFormat::Pdf: return ".pdf";
-  case FileFormat::Fods: return ".fods";
-  case FileFormat::Unknown: return "";
-  }
-  return "";
-}
-
 // --- opening --------------------------------------------------------------------------------------
 
 namespace {
