@@ -118,6 +118,9 @@ void value_set(void* self, T value) {
         } else if constexpr (!std::is_same<T, bool>::value) {
             if (value < 0)
                 throw_out_of_range("value", "A document's count is 0 or more, not " + std::to_string(value) + ".");
+            // The extended properties part holds no count of bytes.
+            if (Field == &DocumentProperties::bytes && value != 0)
+                throw_argument("BuiltInDocumentPropertyCollection.Bytes: a file holds no count of bytes; only 0 is kept.");
         }
         properties_of(self).*Field = value;
     });
