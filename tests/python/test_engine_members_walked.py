@@ -1,7 +1,7 @@
 """Every read-write member the engine stands behind, walked from the API description: each given
 values its kind allows (a flag flipped, every other member of an enumeration, numbers beside the
 current one, NaN, the infinities, a negative and a huge one, a text), set, read back, and saved and
-reopened in one workbook per round; a value refused must leave the member as it was. The boolean and
+reopened in one workbook per round; a value refused must name the member or the value and leave the member as it was. The boolean and
 enumeration arguments of the engine's methods are walked the same way: each value does something
 of its own or the call refuses."""
 
@@ -264,6 +264,34 @@ def same(a, b):
     return a == b
 
 
+# Refusals whose message names the rule broken in other words, with the words.
+MESSAGES = {
+    ("Orvane.Tabrix.Column", "is_collapsed"): "not in a group",
+    ("Orvane.Tabrix.Row", "is_collapsed"): "not in a group",
+    ("Orvane.Tabrix.FilterColumn", "filter_type"): "set by the auto-filter's methods",
+    ("Orvane.Tabrix.WorksheetCollection", "active_sheet_index"): "Index was out of range",
+    ("Orvane.Tabrix.Workbook", "ribbon_xml"): "The ribbon XML is not well-formed",
+}
+
+
+def value_texts(value):
+    """The ways a refusal may write the value it was given."""
+    if isinstance(value, float):
+        if math.isnan(value):
+            return ["NaN"]
+        if math.isinf(value):
+            return ["Infinity"]
+        return [repr(value), "%g" % value, "%G" % value]
+    return [str(value)]
+
+
+def names_member_or_value(message, full, p, value):
+    words = MESSAGES.get((full, p.python_name))
+    if words and words in message:
+        return True
+    return p.clr in message or p.python_name in message or any(text in message for text in value_texts(value))
+
+
 def read(obj, name):
     """A member's value, or what its read raises."""
     try:
@@ -277,7 +305,7 @@ def read(obj, name):
 NOT_IN_FILE = {
     ("Orvane.Tabrix.Duvov", "memory_setting"): "how the engine keeps cells in memory",
     ("Orvane.Tabrix.WorkbookSettings", "memory_setting"): "how the engine keeps cells in memory",
-    ("Orvane.Tabrix.WorkbookSettings", "significant_digits"): "the digits a calculation keeps",
+    ("Orvane.Tabrix.WorkbookSettings", "significant_digits"): "the digits a save writes of a number",
     ("Orvane.Tabrix.DxfCollection", "capacity"): "a list's capacity",
     ("Orvane.Tabrix.RangeCollection", "capacity"): "a list's capacity",
     ("Orvane.Tabrix.WorkbookSettings", "number_decimal_separator"): "the separators numbers are read and shown with",
@@ -393,8 +421,8 @@ class Walk(object):
             setattr(obj, name, value)
         except (RuntimeError, ValueError, OverflowError, TypeError) as e:
             self.counts["refused"] += 1
-            if not str(e):
-                self.fault(full, p, value, "refused without a message")
+            if not names_member_or_value(str(e), full, p, value):
+                self.fault(full, p, value, "refused without naming the member or the value: %s" % e)
             if not same(read(obj, name), before):
                 self.fault(full, p, value, "refused, but now reads %r (was %r)" % (read(obj, name), before))
             return False

@@ -2,6 +2,7 @@
 // structure (insert, delete, copy, merge), import and clearing, sizes, visibility, grouping and the
 // memory setting.
 #include "engine/imports.h"
+#include "engine/number_format.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 
@@ -554,7 +555,7 @@ void set_column_width(void* self, int32_t column, double width) {
 }
 void check_width_pixels(int32_t pixels) {
     if (pixels < 0)
-        throw_out_of_range("pixels", "A width in pixels must not be negative.");
+        throw_out_of_range("pixels", "A width in pixels must not be negative, not " + std::to_string(pixels) + ".");
 }
 
 void set_column_width_pixel(void* self, int32_t column, int32_t pixels) {
@@ -567,7 +568,7 @@ void set_column_width_pixel(void* self, int32_t column, int32_t pixels) {
 int width_inch_pixels(double inches) {
     constexpr double kMostInches = 2000.0 / 96;  // well past 255 characters
     if (!(inches >= 0 && inches <= kMostInches))
-        throw_out_of_range("inches", "A width in inches must be a finite number, 0 or more.");
+        throw_out_of_range("inches", "A width in inches must be a finite number, 0 or more, not " + ::engine::number_as_given(inches) + ".");
     return static_cast<int>(std::lround(inches * 96));
 }
 
@@ -609,13 +610,24 @@ int32_t get_standard_height_pixels(void* self) {
     return call<int32_t>(0, [&] { return ::engine::row_points_to_pixels(sheet_of(self).standard_row_height()); });
 }
 void set_standard_height_pixels(void* self, int32_t pixels) {
-    call_void([&] { sheet_of(self).set_standard_row_height(::engine::row_pixels_to_points(pixels)); });
+    call_void([&] {
+        if (pixels < 0 || pixels > ::engine::row_points_to_pixels(::engine::kMaxRowHeight))
+            throw_out_of_range("pixels", "A row height in pixels must be 0 to " +
+                                             std::to_string(::engine::row_points_to_pixels(::engine::kMaxRowHeight)) +
+                                             ", not " + std::to_string(pixels) + ".");
+        sheet_of(self).set_standard_row_height(::engine::row_pixels_to_points(pixels));
+    });
 }
 double get_standard_height_inch(void* self) {
     return call<double>(0, [&] { return sheet_of(self).standard_row_height() / 72.0; });
 }
 void set_standard_height_inch(void* self, double inches) {
-    call_void([&] { sheet_of(self).set_standard_row_height(inches * 72.0); });
+    call_void([&] {
+        if (!(inches >= 0 && inches * 72.0 <= ::engine::kMaxRowHeight))
+            throw_out_of_range("inches", "A row height in inches must be 0 to " + ::engine::number_as_given(::engine::kMaxRowHeight / 72) +
+                                             ", not " + ::engine::number_as_given(inches) + ".");
+        sheet_of(self).set_standard_row_height(inches * 72.0);
+    });
 }
 bool get_default_row_height_matched(void* self) {
     return call<bool>(true, [&] { return sheet_of(self).standard_height_matched(); });
@@ -647,6 +659,10 @@ int32_t get_standard_width_pixels(void* self) {
 void set_standard_width_pixels(void* self, int32_t pixels) {
     call_void([&] {
         check_width_pixels(pixels);
+        const int most = ::engine::column_width_to_pixels(::engine::kMaxColumnWidth);
+        if (pixels > most)
+            throw_out_of_range("pixels", "A column width in pixels must be 0 to " + std::to_string(most) + ", not " +
+                                             std::to_string(pixels) + ".");
         sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(pixels));
     });
 }
@@ -670,7 +686,7 @@ void unhide_rows(void* self, int32_t row, int32_t count, double height) {
     call_void([&] {
         ::engine::Worksheet& sheet = sheet_of(self);
         if (!(height >= 0 && height <= ::engine::kMaxRowHeight))
-            throw_out_of_range("height", "A row height must be 0 to 409 points.");
+            throw_out_of_range("height", "A row height must be 0 to 409 points, not " + ::engine::number_as_given(height) + ".");
         sheet.set_rows_hidden(row, count, false);
         if (height > 0)
             for (int32_t i = 0; i < count; ++i)
@@ -686,7 +702,7 @@ void unhide_columns(void* self, int32_t column, int32_t count, double width) {
     call_void([&] {
         ::engine::Worksheet& sheet = sheet_of(self);
         if (!(width >= 0 && width <= ::engine::kMaxColumnWidth))
-            throw_out_of_range("width", "A column width must be 0 to 255 characters.");
+            throw_out_of_range("width", "A column width must be 0 to 255 characters, not " + ::engine::number_as_given(width) + ".");
         sheet.set_columns_hidden(column, count, false);
         if (width > 0)
             for (int32_t i = 0; i < count; ++i)

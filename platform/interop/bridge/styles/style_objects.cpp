@@ -1,5 +1,6 @@
 // Orvane.Tabrix.Style, its Font and BorderCollection, StyleFlag, ThemeColor, TabrixColor,
 // TwoColorGradient and TabrixFactory over the engine.
+#include "engine/number_format.h"
 #include "engine_styles.h"
 
 #include <cmath>
@@ -749,7 +750,7 @@ double font_get_ScriptOffset(void* self) {
 void font_set_ScriptOffset(void* self, double value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
         if (!std::isfinite(value))
-            throw_argument("A script offset must be a finite number.");
+            throw_argument("A script offset must be a finite number, not " + ::engine::number_as_given(value) + ".");
         f.script = value > 0   ? ::engine::ScriptType::Superscript
                    : value < 0 ? ::engine::ScriptType::Subscript
                                : ::engine::ScriptType::None;

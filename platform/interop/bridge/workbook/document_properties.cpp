@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/ascii.h"
+#include "engine/number_format.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -114,7 +115,7 @@ void value_set(void* self, T value) {
     call_void([&] {
         if constexpr (std::is_same<T, double>::value) {
             if (!(value >= 0 && value <= 2147483647.0))
-                throw_out_of_range("value", "The total editing time is 0 or more minutes.");
+                throw_out_of_range("value", "The total editing time is 0 or more minutes, not " + ::engine::number_as_given(value) + ".");
         } else if constexpr (!std::is_same<T, bool>::value) {
             if (value < 0)
                 throw_out_of_range("value", "A document's count is 0 or more, not " + std::to_string(value) + ".");
