@@ -466,6 +466,13 @@ std::string two(int v) {
   return b;
 }
 
+// A count of whole units, padded with zeros to `width` digits.
+std::string count_text(double units, int width) {
+  std::string n = std::to_string(int64_t(std::floor(units)));
+  if (int(n.size()) < width) n.insert(0, size_t(width) - n.size(), '0');
+  return n;
+}
+
 bool render_date(double v, const Section& s, DateSystem system, std::string& out) {
   if (v < 0 || !std::isfinite(v)) return false;
   int frac_digits = 0;
@@ -486,6 +493,7 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   int64_t weekday_serial = int64_t(day) + (system == DateSystem::D1904 ? 1462 : 0);
   int weekday = int((weekday_serial + 6) % 7);
   double elapsed_secs = total / unit;
+  bool after_elapsed_hours = false;  // an "h" after "[h]" counts the same hours
   for (const Token& t : s.tokens) {
     switch (t.kind) {
     case Tok::Literal: out += t.text; break;
@@ -519,6 +527,10 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
         out += kDays[weekday];
       break;
     case Tok::Hour: {
+      if (after_elapsed_hours) {
+        out += count_text(elapsed_secs / 3600, std::min(t.count, 2));
+        break;
+      }
       int h = hour;
       if (s.has_ampm) h = h % 12 == 0 ? 12 : h % 12;
       out += t.count >= 2 ? two(h) : std::to_string(h);
@@ -541,21 +553,16 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
       break;
     }
     case Tok::ElapsedH: {
-      std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 3600)));
-      while (int(n.size()) < t.count) n = "0" + n;
-      out += n;
+      after_elapsed_hours = true;
+      out += count_text(elapsed_secs / 3600, t.count);
       break;
     }
     case Tok::ElapsedM: {
-      std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 60)));
-      while (int(n.size()) < t.count) n = "0" + n;
-      out += n;
+      out += count_text(elapsed_secs / 60, t.count);
       break;
     }
     case Tok::ElapsedS: {
-      std::string n = std::to_string(int64_t(std::floor(elapsed_secs)));
-      while (int(n.size()) < t.count) n = "0" + n;
-      out += n;
+      out += count_text(elapsed_secs, t.count);
       break;
     }
     default: break;
@@ -625,7 +632,7 @@ std::string render_number(double v, const Section& s) {
   std::string digits = fixed_digits(v, decimals);
   std::string int_digits = digits.substr(0, digits.find('.'));
   std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
-  if (int_digits == "0") int_digits.clear();
+  if (int_digits == "0" && exp == t.size()) int_digits.clear();  // a mantissa of zero shows its digit
 
   if (!int_ph.empty()) {
     if (grouping) {
@@ -663,22 +670,27 @@ std::string render_number(double v, const Section& s) {
       }
     }
   }
-  // Decimals: trailing zeros vanish under '#' and turn to spaces under '?'.
+  // Decimals: past the last digit that is not zero, a '0' shows a zero, a '?' a space, a '#' nothing.
   size_t keep = frac_ph.size();
-  while (keep > 0 && frac_digits[keep - 1] == '0' && t[frac_ph[keep - 1]].kind != Tok::Zero) --keep;
+  while (keep > 0 && frac_digits[keep - 1] == '0') --keep;
   for (size_t i = 0; i < frac_ph.size(); ++i) {
-    if (i < keep)
+    const Tok kind = t[frac_ph[i]].kind;
+    if (i < keep || kind == Tok::Zero)
       assigned[frac_ph[i]] = std::string(1, frac_digits[i]);
-    else if (t[frac_ph[i]].kind == Tok::Question)
+    else if (kind == Tok::Question)
       assigned[frac_ph[i]] = " ";
   }
   if (!exp_ph.empty()) {
+    // The exponent's digits from the right, each placeholder past them a zero, a space or nothing.
     std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-    if (e.size() < exp_ph.size()) e.insert(0, exp_ph.size() - e.size(), '0');
     size_t n = exp_ph.size();
     for (size_t k = 0; k < n; ++k) {
       size_t idx = exp_ph[n - 1 - k];
-      assigned[idx] = k < e.size() ? std::string(1, e[e.size() - 1 - k]) : "";
+      const Tok kind = t[idx].kind;
+      assigned[idx] = k < e.size()            ? std::string(1, e[e.size() - 1 - k])
+                      : kind == Tok::Zero     ? "0"
+                      : kind == Tok::Question ? " "
+                                              : "";
       if (k == n - 1 && e.size() > n) assigned[idx] = e.substr(0, e.size() - n) + assigned[idx];
     }
   }
@@ -699,6 +711,16 @@ std::string render_number(double v, const Section& s) {
     case Tok::Slash: out += '/'; break;
     default: out += assigned[i]; break;
     }
+  }
+  return out;
+}
+
+// Digits with a comma between each three.
+std::string grouped(const std::string& digits) {
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
   return out;
 }
@@ -774,22 +796,31 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     char buf[400];  // the largest double has 309 digits
     std::snprintf(buf, sizeof buf, "%.0f", ip);
     if (ip > 0 || num == 0)
-      int_text = buf;
+      int_text = s.layout.grouping ? grouped(buf) : buf;
     else if (t[int_ph.back()].kind == Tok::Zero)
       int_text = "0";
     else if (t[int_ph.back()].kind == Tok::Question)
       int_text = " ";
   }
-  const bool blank_fraction = !int_ph.empty() && num == 0;
+  // A fraction of nothing shows as spaces, unless its numerator holds a "0".
+  bool zero_numerator = false;
+  for (size_t i = num_begin; i < slash; ++i) zero_numerator |= t[i].kind == Tok::Zero;
+  const bool blank_fraction = !int_ph.empty() && num == 0 && !zero_numerator;
   std::string num_text = big_num.empty() ? std::to_string(num) : big_num, den_text = std::to_string(den);
   int num_width = int(slash - num_begin);
-  while (int(num_text.size()) < num_width)
-    num_text = (t[num_begin].kind == Tok::Zero ? "0" : " ") + num_text;
+  // The numerator's digits from the right, each placeholder past them a zero, a space or nothing.
+  for (int k = int(num_text.size()); k < num_width; ++k) {
+    const Tok kind = t[slash - 1 - size_t(k)].kind;
+    if (kind != Tok::Hash) num_text.insert(0, 1, kind == Tok::Zero ? '0' : ' ');
+  }
   if (fixed == 0)
     while (int(den_text.size()) < den_width) den_text += t[den_end - 1].kind == Tok::Zero ? "0" : " ";
   if (blank_fraction) {
-    num_text.assign(num_text.size(), ' ');
-    den_text.assign(den_text.size(), ' ');
+    // A fixed denominator vanishes with the fraction, placeholders leave their spaces.
+    num_text.assign(size_t(std::count_if(t.begin() + long(num_begin), t.begin() + long(slash),
+                                         [](const Token& k) { return k.kind != Tok::Hash; })),
+                    ' ');
+    den_text.assign(fixed > 0 ? 0 : den_text.size(), ' ');
   }
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -889,11 +920,18 @@ Choice choose_section(const Format& f, double v) {
   const std::vector<Section>& s = f.sections;
   if (f.numbers == 0) return {nullptr, false};
   if (f.conditional) {
-    // The first section whose condition holds, else the first without a condition, else General.
-    for (size_t i = 0; i < f.numbers; ++i)
-      if (s[i].has_condition() && s[i].matches(v)) return {&s[i], v < 0 && !s[i].for_negatives()};
-    for (size_t i = 0; i < f.numbers; ++i)
-      if (!s[i].has_condition()) return {&s[i], v < 0};
+    // The sections in order, each taking what its condition holds for; one without a condition holds
+    // by its place: the last of two or three takes the rest, else the first positive numbers and the
+    // second negative ones. None taking the value, General shows it. The second shows no sign; the
+    // others theirs, unless their condition holds for negative numbers alone.
+    const size_t n = f.numbers;
+    for (size_t i = 0; i < n; ++i) {
+      const bool takes = s[i].has_condition()  ? s[i].matches(v)
+                         : n > 1 && i == n - 1 ? true
+                         : i == 0              ? v > 0
+                                               : v < 0;
+      if (takes) return {&s[i], v < 0 && i != 1 && !s[i].for_negatives()};
+    }
     return {nullptr, false};
   }
   if (f.numbers >= 2 && v < 0) return {&s[1], false};

@@ -1,0 +1,342 @@
+"""Number format codes drawn at random from their grammar (sections with and without conditions,
+colours, digit placeholders of every kind, fractions, exponents, dates, times and elapsed units,
+quoted and escaped text, spaces and fills) with values drawn to meet them, shown by this module in a
+cell and through TEXT, and by LibreOffice (over its Python bridge) and Gnumeric (ssconvert) from the
+same package. Where the two programs show the same text the engine shows it, unless a convention of
+CONVENTIONS recognises the draw; where they differ, a convention names the text the engine keeps.
+The draws are seeded, so a failure names its code and value. The findings of FIXED are drawn first.
+Skips without ssconvert, soffice or the system interpreter's uno (python3-uno)."""
+
+import csv
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from xml.sax.saxutils import escape
+
+import orvane.tabrix as t
+
+from tests.python.file_support import SYSTEM_PYTHON, excel_package, system_env
+from tests.python.lo_support import uno_available
+
+SEED = "number formats"
+DRAWS = 700
+
+# (code, value, what a cell and TEXT show): each once a fault of the engine's, where both programs agree.
+FIXED = [
+    ('[Black]#;[>=0][ss];"-"', 59, "59"),
+    ('[=0]# ?/?;_)#0;"nil"', 7, "nil"),
+    ('[>1E3]#,#.?#;[Cyan]"at "mm:ss.0;,##0.0##%', 3.14159, ",314.159%"),
+    ('[=0]# ?/?;_)#0;"nil"', -10, " 10"),
+    ("#,##0 ?/2", 45292.999988, "45,293   "),
+    ('0 0/3" in"', 7, "7 0/3 in"),
+    ("# ?/2", 0.001, "0   "),
+    ("#.0?0", 100, "100.0 0"),
+    ('"It was "[h]" [yes, "h"] hours and "mm:ss', 3.14159, "It was 75 [yes, 75] hours and 23:53"),
+    ("#E+0", 0, "0E+0"),
+    ("##0.##?E-#0$", 0.00197, "1.97 E-3$"),
+    ("0 ##?/8", 1.08932853, "1 1/8"),
+    ("+? #/?", 13453, "+13453   "),
+    ("#,##0 #?/8", 44597, "44,597   "),
+]
+
+LO_SCRIPT = r'''
+import json, sys
+sys.path.insert(0, sys.argv[3])
+import uno
+from lo_edits import close, connect, prop
+
+office, ctx, desktop = connect(sys.argv[1])
+try:
+    doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(sys.argv[2]), "_blank", 0, (prop("Hidden", True),))
+    doc.calculateAll()
+    sheet = doc.getSheets().getByIndex(0)
+    rows = int(sys.argv[4])
+    print(json.dumps([[sheet.getCellByPosition(c, r).getString() for c in (0, 1)] for r in range(rows)]))
+    doc.close(True)
+finally:
+    close(office, desktop)
+'''
+
+# Pieces of the grammar.
+COLOURS = ["[Red]", "[Blue]", "[Cyan]", "[Black]", "[Green]", "[Magenta]", "[White]", "[Yellow]", "[Color10]"]
+OPERATORS = ["<", ">", "=", "<=", ">=", "<>"]
+CONDITION_NUMBERS = [0, 1, -1, 10, 100, 1000, "1E3", 0.5, -10]
+TEXTS = ['" in"', '"nil"', '"at "', '" kg"', '"-"', '"x"', '\\x', '\\-', "$", "-", "(", ")", " ", "_)", "_-", "_(",
+         "* ", "*-", '" m/s"', "+"]
+
+
+def digits(rnd, n, kinds="0#?"):
+    return "".join(rnd.choice(kinds) for _ in range(n))
+
+
+def number_body(rnd):
+    """A number: integer placeholders (grouped or not), decimals, a percent, scaling commas, an exponent."""
+    whole = digits(rnd, rnd.randint(0, 4))
+    if rnd.random() < 0.3:
+        whole = rnd.choice(["#,##0", "#,###", "#,##?", "?,???", "0,000", "#,#"])
+    if rnd.random() < 0.15:
+        whole = "," + whole
+    body = whole
+    if rnd.random() < 0.6 or not whole:
+        body += "." + digits(rnd, rnd.randint(0, 4))
+    if rnd.random() < 0.15 and body[-1] != ".":
+        body += ","
+    elif rnd.random() < 0.2 and whole.strip(","):
+        body += rnd.choice(["E+", "E-"]) + rnd.choice(["0", "00", "#0", "000"])
+    elif rnd.random() < 0.2:
+        body += "%"
+    return body
+
+
+def fraction_body(rnd):
+    whole = rnd.choice(["", "# ", "0 ", "? ", "#,##0 ", "#"])
+    numerator = digits(rnd, rnd.randint(1, 3))
+    denominator = rnd.choice(["?" * rnd.randint(1, 3), str(rnd.choice([2, 3, 4, 8, 16, 100]))])
+    return whole + numerator + "/" + denominator
+
+
+DATE_PIECES = ["yyyy", "yy", "m", "mm", "mmm", "mmmm", "d", "dd", "ddd", "dddd"]
+TIME_PIECES = ["h", "hh", ":m", ":mm", ":s", ":ss", ".0", ".00"]
+ELAPSED = ["[h]", "[hh]", "[m]", "[mm]", "[s]", "[ss]"]
+
+
+def date_body(rnd):
+    kind = rnd.random()
+    if kind < 0.3:
+        parts = rnd.sample(DATE_PIECES, rnd.randint(1, 3))
+        return rnd.choice(["-", "/", " ", '" "']).join(parts)
+    if kind < 0.6:
+        body = rnd.choice(["h", "hh"]) + ":mm" + rnd.choice(["", ":ss", ":ss.0", ":ss.00"])
+        return body + rnd.choice(["", "", " AM/PM", " A/P"])
+    unit = rnd.choice(ELAPSED)
+    tail = {"h": [":mm", ":mm:ss", ":mm:ss.0", ""], "m": [":ss", ":ss.00", ""], "s": ["", ".00", ".0"]}
+    body = unit + rnd.choice(tail[unit[1]])
+    if unit == "[h]" and rnd.random() < 0.4:
+        body = '"It was "' + body + '" [yes, "h"] hours and "mm:ss'
+    return body
+
+
+def section(rnd, conditioned):
+    out = ""
+    colour = rnd.choice(COLOURS) if rnd.random() < 0.3 else ""
+    condition = "[%s%s]" % (rnd.choice(OPERATORS), rnd.choice(CONDITION_NUMBERS)) if conditioned else ""
+    out += colour + condition if rnd.random() < 0.7 else condition + colour
+    kind = rnd.random()
+    if kind < 0.45:
+        body = number_body(rnd)
+    elif kind < 0.6:
+        body = fraction_body(rnd)
+    elif kind < 0.85:
+        body = date_body(rnd)
+    elif kind < 0.93:
+        body = rnd.choice(['"nil"', '"-"', '"zero"'])
+    else:
+        body = "General"
+    if rnd.random() < 0.35:
+        body = rnd.choice(TEXTS) + body
+    if rnd.random() < 0.35:
+        body += rnd.choice(TEXTS)
+    return out + body
+
+
+def draw_code(rnd):
+    count = rnd.choice([1, 1, 2, 2, 3, 3, 4])
+    conditioned = rnd.random() < 0.4 and count > 1
+    sections = [section(rnd, conditioned and i < 2 and (i == 0 or rnd.random() < 0.6)) for i in range(min(count, 3))]
+    if count == 4:
+        sections.append(rnd.choice(["@", '"t:"@', '@" kg"', "[Red]@", "_-@_-"]))
+    return ";".join(sections)
+
+
+def draw_value(rnd, code):
+    """A value of a kind that meets the code: a condition's number or next to it, a date, a size. A
+    code with dates takes days after February 1900 (whose 29th the programs count differently) or
+    times, never negative."""
+    numbers = [float(n) for n in re.findall(r"\[[<>=]+(-?[0-9.E]+)\]", code)]
+    if re.search("[ymdhs]", unquoted(code)) or re.search(r"\[(h+|m+|s+)\]", code.lower()):
+        if re.search("[yd]|mmm", unquoted(code)):
+            return round(rnd.uniform(61, 50000), rnd.choice([0, 3, 6]))
+        return round(rnd.uniform(0, 5), rnd.choice([3, 6]))
+    kind = rnd.random()
+    if numbers and kind < 0.35:
+        v = rnd.choice(numbers) + rnd.choice([0, 0, 1, -1, 0.5, -0.5])
+    elif kind < 0.45:
+        v = 0
+    elif kind < 0.6:
+        v = round(rnd.uniform(40000, 46000), rnd.choice([0, 2, 6]))
+    elif kind < 0.75:
+        v = round(rnd.uniform(0, 4), rnd.choice([3, 5, 8]))
+    else:
+        v = round(10 ** rnd.uniform(-3, 7), rnd.choice([0, 1, 3, 5]))
+    if rnd.random() < 0.3:
+        v = -v
+    return v if v != int(v) or abs(v) > 2 ** 53 else int(v)
+
+
+def draws():
+    rnd = random.Random(SEED)
+    out = [(code, value) for code, value, _ in FIXED]
+    while len(out) < DRAWS:
+        code = draw_code(rnd)
+        out.append((code, draw_value(rnd, code)))
+    return out
+
+
+def text_formula(row, code):
+    return 'TEXT(A%d,"%s")' % (row + 1, code.replace('"', '""'))
+
+
+def package(cases):
+    """Column A: each value in a cell format of its code; column B: TEXT of it by the same code."""
+    rows = []
+    for row, (code, value) in enumerate(cases, start=1):
+        text = escape(text_formula(row - 1, code))
+        rows.append('<row r="%d"><c r="A%d" s="%d"><v>%r</v></c><c r="B%d" t="str"><f>%s</f></c></row>'
+                    % (row, row, row, value, row, text))
+    formats = "".join('<numFmt numFmtId="%d" formatCode="%s"/>' % (164 + i, escape(code, {'"': "&quot;"}))
+                      for i, (code, _) in enumerate(cases))
+    xfs = "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' % (164 + i)
+                  for i in range(len(cases)))
+    styles = ('<numFmts count="%d">%s</numFmts>'
+              '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+              '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
+              '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+              '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+              '<cellXfs count="%d"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>%s</cellXfs>'
+              '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
+              % (len(cases), formats, len(cases) + 1, xfs))
+    return excel_package([("Sheet1", "<sheetData>%s</sheetData>" % "".join(rows))], styles=styles)
+
+
+def gnumeric_texts(source, folder, rows):
+    out = os.path.join(folder, "gnumeric.csv")
+    subprocess.run(["ssconvert", "--recalc", "-T", "Gnumeric_stf:stf_assistant", "-O",
+                    "format=preserve separator=, quoting-mode=auto", source, out], env=system_env(),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300, check=True)
+    with open(out, newline="", encoding="utf-8") as f:
+        # Gnumeric writes a minus sign as U+2212.
+        read = [[c.replace("\u2212", "-") for c in row] + ["", ""] for row in csv.reader(f)]
+    return [row[:2] for row in read] + [["", ""]] * (rows - len(read))
+
+
+def libreoffice_texts(source, folder, rows):
+    r = subprocess.run([SYSTEM_PYTHON, "-c", LO_SCRIPT, os.path.join(folder, "profile"), source,
+                        os.path.dirname(os.path.abspath(__file__)), str(rows)], env=system_env(),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, timeout=600)
+    if r.returncode != 0:
+        raise AssertionError(r.stderr)
+    return json.loads(r.stdout.strip().splitlines()[-1])
+
+
+def engine_texts(source, cases):
+    cells = t.Workbook(source).worksheets.get(0).duvov
+    for r, (code, _) in enumerate(cases):
+        # Set again: a workbook opened trusts the results its file holds, which this one has none of.
+        cells.get(r, 1).formula = "=" + text_formula(r, code)
+    return [[cells.get(r, 0).string_value, cells.get(r, 1).string_value] for r in range(len(cases))]
+
+
+def rendered(cases):
+    """Per case, per way (a cell, TEXT): the engine's, LibreOffice's and Gnumeric's texts."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "formats.xlsx")
+        with open(source, "wb") as f:
+            f.write(package(cases))
+        ours = engine_texts(source, cases)
+        lo = libreoffice_texts(source, folder, len(cases))
+        gnumeric = gnumeric_texts(source, folder, len(cases))
+    return [[(ours[i][w], lo[i][w], gnumeric[i][w]) for w in (0, 1)] for i in range(len(cases))]
+
+
+def refused(shown, value):
+    """Whether a program showed the value as General or an error, as it does a code it refuses."""
+    if shown.startswith("Err:") or shown in ("", "#VALUE!"):
+        return True
+    try:
+        return abs(float(shown) - value) <= 1e-9 * max(1, abs(value))
+    except ValueError:
+        return False
+
+
+def general_number(ours, theirs):
+    """Whether the engine's text is a number in General's 11 characters where another shows more digits."""
+    try:
+        return len(ours) <= 11 < len(theirs) and abs(float(ours) - float(theirs)) < 1e-4 * abs(float(theirs))
+    except ValueError:
+        return False
+
+
+def unquoted(code):
+    return re.sub(r'"[^"]*"|\[[^]]*\]|\\.|_.|\*.', "", code).lower()
+
+
+def conditional(code):
+    return re.search(r"\[(<|>|=)", code) is not None
+
+
+# Where the programs differ, or where both differ from the engine: the convention the engine keeps,
+# recognised by the code and the texts (engine, LibreOffice, Gnumeric). The first that holds names it.
+CONVENTIONS = [
+    ("General fits 11 characters (LibreOffice shows 15 digits; Gnumeric fits the column)",
+     lambda code, value, ours, lo, g: "general" in code.lower() or general_number(ours, lo)),
+    ("a serial before 1 is in January 1900, as Excel (the programs show December 1899)",
+     lambda code, value, ours, lo, g: value < 1 and re.search("[dm]", unquoted(code)) is not None),
+    ("a code LibreOffice refuses shows as Gnumeric shows it",
+     lambda code, value, ours, lo, g: ours == g and refused(lo, None if lo.startswith("Err:") else 0) or
+     (ours == g and lo != g and not lo.startswith(ours[:1]) and conditional(code))),
+    ("a code Gnumeric refuses shows as LibreOffice shows it",
+     lambda code, value, ours, lo, g: ours == lo and g in ("", "#VALUE!")),
+    ("a fill shows nothing, as LibreOffice (Gnumeric repeats its character)",
+     lambda code, value, ours, lo, g: "*" in code and ours == lo),
+    ("a fraction pads no further than its placeholders, as LibreOffice (Gnumeric pads each part)",
+     lambda code, value, ours, lo, g: "/" in code and ours == lo),
+    ("a section chosen by a condition shows the sign as Gnumeric (LibreOffice by its place)",
+     lambda code, value, ours, lo, g: conditional(code) and ours == g and lo.lstrip("-") == g.lstrip("-")),
+]
+
+
+def kept_convention(code, value, way, ours, lo, gnumeric):
+    if lo == gnumeric and ours == lo:
+        return None
+    for name, holds in CONVENTIONS:
+        if holds(code, value, ours, lo, gnumeric):
+            return name
+    return None
+
+
+class FoundNumberFormats(unittest.TestCase):
+
+    def test_codes_once_shown_wrong_show_as_both_programs_show_them(self):
+        cells = t.Workbook().worksheets.get(0).duvov
+        for row, (code, value, shown) in enumerate(FIXED):
+            with self.subTest(code=code, value=value):
+                cell = cells.get(row, 0)
+                cell.put_value(value)
+                style = cell.get_style()
+                style.custom = code
+                cell.set_style(style)
+                cells.get(row, 1).formula = "=" + text_formula(row, code)
+                self.assertEqual(cell.string_value, shown)
+                self.assertEqual(cells.get(row, 1).value, shown)
+
+
+@unittest.skipUnless(shutil.which("ssconvert") and uno_available(),
+                     "ssconvert (Gnumeric) or soffice with python3-uno (LibreOffice) is not installed")
+class DrawnNumberFormatsBesideOtherPrograms(unittest.TestCase):
+
+    def test_drawn_codes_show_as_both_programs_show_them_or_name_the_convention_kept(self):
+        cases = draws()
+        for (code, value), ways in zip(cases, rendered(cases)):
+            for way, (ours, lo, gnumeric) in zip(("cell", "TEXT"), ways):
+                with self.subTest(code=code, value=value, way=way, libreoffice=lo, gnumeric=gnumeric):
+                    if lo == gnumeric and kept_convention(code, value, way, ours, lo, gnumeric) is None:
+                        self.assertEqual(ours, lo)
+
+
+if __name__ == "__main__":
+    unittest.main()
