@@ -698,7 +698,11 @@ std::string render_number(double v, const Section& s) {
   for (size_t i = 0; i < t.size(); ++i) {
     switch (t[i].kind) {
     case Tok::Literal: out += t[i].text; break;
-    case Tok::Point: out += '.'; break;
+    case Tok::Point:
+      // Without integer placeholders the whole digits still show, before the point.
+      if (int_ph.empty() && i == l.int_end && exp == t.size()) out += int_digits;
+      out += '.';
+      break;
     case Tok::Percent: out += '%'; break;
     case Tok::Exp:
       out += t[i].text;

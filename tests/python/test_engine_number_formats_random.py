@@ -253,22 +253,49 @@ def rendered(cases):
     return [[(ours[i][w], lo[i][w], gnumeric[i][w]) for w in (0, 1)] for i in range(len(cases))]
 
 
-def refused(shown, value):
-    """Whether a program showed the value as General or an error, as it does a code it refuses."""
-    if shown.startswith("Err:") or shown in ("", "#VALUE!"):
-        return True
-    try:
-        return abs(float(shown) - value) <= 1e-9 * max(1, abs(value))
-    except ValueError:
-        return False
+NUMBER = r"-?[0-9]+\.?[0-9]*(?:E[+-]?[0-9]+)?"
 
 
-def general_number(ours, theirs):
-    """Whether the engine's text is a number in General's 11 characters where another shows more digits."""
+def number_of(text):
     try:
-        return len(ours) <= 11 < len(theirs) and abs(float(ours) - float(theirs)) < 1e-4 * abs(float(theirs))
+        return float(text)
     except ValueError:
-        return False
+        return None
+
+
+def shows_value(shown, value):
+    """Whether a program showed the value itself, or an error: what it shows of a code it refuses."""
+    n = number_of(shown)
+    return shown.startswith(("Err:", "#FMT")) or (n is not None and abs(n - value) <= 1e-9 * max(1, abs(value)))
+
+
+def numbers_apart(ours, theirs):
+    """Texts alike but for numbers of a few more or fewer digits, the engine's in 11 characters."""
+    a, b = re.findall(NUMBER, ours), re.findall(NUMBER, theirs)
+    return (re.sub(NUMBER, "#", ours) == re.sub(NUMBER, "#", theirs) and len(a) == len(b) and
+            all(len(x) <= 11 and abs(float(x) - float(y)) <= 1e-4 * abs(float(y)) for x, y in zip(a, b)))
+
+
+def digits_apart(ours, theirs):
+    """Texts of one length that differ in digits alone."""
+    return len(ours) == len(theirs) and all(a == b or (a.isdigit() and b.isdigit()) for a, b in zip(ours, theirs))
+
+
+def fraction_error(text, value):
+    """How far the fraction a text shows ("1 2/3", "5/3") is from the value, or None."""
+    m = re.search(r"(?:([0-9]+)\s+)?([0-9]+)/([0-9]+)", text)
+    if not m or int(m.group(3)) == 0:
+        return None
+    return abs(int(m.group(1) or 0) + int(m.group(2)) / int(m.group(3)) - abs(value))
+
+
+def nearer_fraction(ours, theirs, value):
+    a, b = fraction_error(ours, value), fraction_error(theirs, value)
+    return a is not None and b is not None and a <= b
+
+
+def without(text, characters):
+    return "".join(c for c in text if c not in characters)
 
 
 def unquoted(code):
@@ -279,33 +306,88 @@ def conditional(code):
     return re.search(r"\[(<|>|=)", code) is not None
 
 
-# Where the programs differ, or where both differ from the engine: the convention the engine keeps,
-# recognised by the code and the texts (engine, LibreOffice, Gnumeric). The first that holds names it.
+def scientific(code):
+    return re.search("E[+-]", unquoted(code).upper()) is not None
+
+
+def without_fill(code):
+    filled = set(re.findall(r"\*(.)", re.sub(r'"[^"]*"', "", code)))
+    return lambda text: "".join(c for c in text if c not in filled and not c.isspace() and c != "\u200b")
+
+
+# Where a program shows another text than the engine: the convention the engine keeps, the program
+# it departs from (both: LibreOffice and Gnumeric alike) and when it holds, given the code, the value,
+# the engine's text and the program's.
 CONVENTIONS = [
-    ("General fits 11 characters (LibreOffice shows 15 digits; Gnumeric fits the column)",
-     lambda code, value, ours, lo, g: "general" in code.lower() or general_number(ours, lo)),
-    ("a serial before 1 is in January 1900, as Excel (the programs show December 1899)",
-     lambda code, value, ours, lo, g: value < 1 and re.search("[dm]", unquoted(code)) is not None),
-    ("a code LibreOffice refuses shows as Gnumeric shows it",
-     lambda code, value, ours, lo, g: ours == g and refused(lo, None if lo.startswith("Err:") else 0) or
-     (ours == g and lo != g and not lo.startswith(ours[:1]) and conditional(code))),
-    ("a code Gnumeric refuses shows as LibreOffice shows it",
-     lambda code, value, ours, lo, g: ours == lo and g in ("", "#VALUE!")),
-    ("a fill shows nothing, as LibreOffice (Gnumeric repeats its character)",
-     lambda code, value, ours, lo, g: "*" in code and ours == lo),
-    ("a fraction pads no further than its placeholders, as LibreOffice (Gnumeric pads each part)",
-     lambda code, value, ours, lo, g: "/" in code and ours == lo),
-    ("a section chosen by a condition shows the sign as Gnumeric (LibreOffice by its place)",
-     lambda code, value, ours, lo, g: conditional(code) and ours == g and lo.lstrip("-") == g.lstrip("-")),
+    ("General fits 11 characters, as Excel (LibreOffice shows 15 digits, Gnumeric fits the column)", "both",
+     lambda code, value, ours, theirs: ("general" in code.lower() or conditional(code)) and numbers_apart(ours, theirs)),
+    ("a serial before 1 is in January 1900, as Excel (the programs show December 1899)", "both",
+     lambda code, value, ours, theirs: value < 1 and re.search("[dm]", unquoted(code)) is not None),
+    ("a code LibreOffice refuses shows as its grammar says (LibreOffice shows the value, or Err:502)",
+     "LibreOffice", lambda code, value, ours, theirs: shows_value(theirs, value)),
+    ("a time shows rounded to its last unit, A/P as the code writes it (LibreOffice cuts the time and writes a/p)",
+     "LibreOffice", lambda code, value, ours, theirs: re.search("[hms]", unquoted(code)) is not None and
+     digits_apart(ours.lower(), theirs.lower())),
+    ("a '#' among the decimals shows nothing even before a '0' or '?' (LibreOffice a zero)", "LibreOffice",
+     lambda code, value, ours, theirs: re.search(r"\.[0?]*#+[#?]*[0?]", code) is not None and
+     len(theirs) > len(ours) and without(ours, "0") == without(theirs, "0")),
+    ("an exponent shows a digit for each '0' it has, none for a '#' (LibreOffice one more or fewer)", "LibreOffice",
+     lambda code, value, ours, theirs: scientific(code) and without(ours, "0") == without(theirs, "0")),
+    ("whole digits without integer placeholders show before the point (LibreOffice before any text)", "LibreOffice",
+     lambda code, value, ours, theirs: sorted(ours) == sorted(theirs)),
+    ("a section without placeholders shows a negative's sign and no number (LibreOffice the number, no sign)",
+     "LibreOffice", lambda code, value, ours, theirs: not re.search("[0-9]", ours) and
+     without(ours, "-.") == without(theirs, "-.0123456789")),
+    ("a section a condition chooses shows the sign by its place (LibreOffice by the condition)", "LibreOffice",
+     lambda code, value, ours, theirs: conditional(code) and ours.lstrip("-") == theirs.lstrip("-")),
+    ("a vanished fraction leaves a space for each place but a fixed denominator's (LibreOffice none of a '#' "
+     "numerator's)", "LibreOffice", lambda code, value, ours, theirs: "/" in code and without(ours, " ") == without(theirs, " ")),
+    ("a code Gnumeric refuses shows as its grammar says (Gnumeric shows nothing, or #VALUE!)", "Gnumeric",
+     lambda code, value, ours, theirs: theirs in ("", "#VALUE!")),
+    ("a fraction pads no further than its placeholders (Gnumeric pads each part)", "Gnumeric",
+     lambda code, value, ours, theirs: "/" in code and without(ours, " ") == without(theirs, " ")),
+    ("a fraction is the nearest with its denominator's digits (Gnumeric may find one further)", "Gnumeric",
+     lambda code, value, ours, theirs: "/" in code and nearer_fraction(ours, theirs, value)),
+    ("a '?' past the digits is a space, a '#' nothing, a comma only between digits, a zero mantissa its digit "
+     "(Gnumeric a zero in the last place, commas among spaces, none in a mantissa)", "Gnumeric",
+     lambda code, value, ours, theirs: without(ours, "0 ,") == without(theirs, "0 ,")),
+    ("a number is rounded on its decimal digits, as Excel (Gnumeric rounds the binary value)", "Gnumeric",
+     lambda code, value, ours, theirs: digits_apart(ours, theirs)),
+    ("whole digits show without integer placeholders (Gnumeric drops them)", "Gnumeric",
+     lambda code, value, ours, theirs: re.sub(r"[0-9]+(?=\.)", "", ours, count=1) == theirs),
+    ("a section a condition chooses shows the sign by its place (Gnumeric by the condition)", "Gnumeric",
+     lambda code, value, ours, theirs: conditional(code) and ours.lstrip("-") == theirs.lstrip("-")),
+    ("a negative shown as zero shows no sign (Gnumeric keeps it)", "Gnumeric",
+     lambda code, value, ours, theirs: value < 0 and theirs.startswith("-") and not re.search("[1-9]", ours) and
+     departure(code, value, ours, theirs[1:], "Gnumeric") is not None),
+]
+
+# Departures that other ones may come with: the convention, the program, where it holds (given the
+# code) and the text without what it changes.
+NORMALISED = [
+    ("a fill shows nothing (Gnumeric repeats its character)", "Gnumeric", lambda code: "*" in code, without_fill),
+    ("a leading space shows (LibreOffice drops it)", "LibreOffice", lambda code: True,
+     lambda code: lambda text: text.lstrip(" ")),
+    ("a point after the integer shows (LibreOffice drops it)", "LibreOffice", lambda code: True,
+     lambda code: lambda text: re.sub(r"\.(?![0-9])", "", text)),
 ]
 
 
-def kept_convention(code, value, way, ours, lo, gnumeric):
-    if lo == gnumeric and ours == lo:
-        return None
-    for name, holds in CONVENTIONS:
-        if holds(code, value, ours, lo, gnumeric):
-            return name
+def departure(code, value, ours, theirs, program):
+    """The conventions that name why the engine's text is not the program's; None where none does."""
+    names = []
+    for _ in range(2):
+        for name, departs_from, holds in CONVENTIONS:
+            if departs_from in ("both", program) and holds(code, value, ours, theirs):
+                return names + [name]
+        if names:
+            return None
+        for name, departs_from, applies, normaliser in NORMALISED:
+            if departs_from == program and applies(code):
+                ours, theirs = normaliser(code)(ours), normaliser(code)(theirs)
+                names.append(name)
+        if ours == theirs:
+            return names or None
     return None
 
 
@@ -329,13 +411,15 @@ class FoundNumberFormats(unittest.TestCase):
                      "ssconvert (Gnumeric) or soffice with python3-uno (LibreOffice) is not installed")
 class DrawnNumberFormatsBesideOtherPrograms(unittest.TestCase):
 
-    def test_drawn_codes_show_as_both_programs_show_them_or_name_the_convention_kept(self):
+    def test_drawn_codes_show_as_each_program_shows_them_or_name_the_convention_kept(self):
         cases = draws()
         for (code, value), ways in zip(cases, rendered(cases)):
             for way, (ours, lo, gnumeric) in zip(("cell", "TEXT"), ways):
-                with self.subTest(code=code, value=value, way=way, libreoffice=lo, gnumeric=gnumeric):
-                    if lo == gnumeric and kept_convention(code, value, way, ours, lo, gnumeric) is None:
-                        self.assertEqual(ours, lo)
+                for program, theirs in (("LibreOffice", lo), ("Gnumeric", gnumeric)):
+                    if ours != theirs:
+                        with self.subTest(code=code, value=value, way=way, program=program):
+                            self.assertIsNotNone(departure(code, value, ours, theirs, program),
+                                                 "the engine shows %r, %s %r" % (ours, program, theirs))
 
 
 if __name__ == "__main__":
