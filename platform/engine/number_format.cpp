@@ -636,23 +636,23 @@ std::string render_number(double v, const Section& s) {
 
   if (!int_ph.empty()) {
     if (grouping) {
-      // The digits grouped, padded with zeros up to the first "0"; before them the places of the
-      // "?" up to the first of those, each digit and comma of them a space.
-      size_t zeros = 0, spaces = 0;
-      for (size_t i = 0; i < int_ph.size(); ++i) {
-        if (t[int_ph[i]].kind == Tok::Question && !spaces) spaces = int_ph.size() - i;
-        if (t[int_ph[i]].kind == Tok::Zero) {
-          zeros = int_ph.size() - i;
-          break;
+      // Each place from the right a digit, or past the digits a zero, a space or nothing by its
+      // placeholder; between each three places a comma, a space beside a space, nothing beside nothing.
+      const size_t n = std::max(int_ph.size(), int_digits.size());
+      std::vector<std::string> places(n);
+      for (size_t p = 0; p < n; ++p) {
+        if (p < int_digits.size()) {
+          places[p] = std::string(1, int_digits[int_digits.size() - 1 - p]);
+          continue;
         }
+        const Tok kind = t[int_ph[int_ph.size() - 1 - p]].kind;
+        places[p] = kind == Tok::Zero ? "0" : kind == Tok::Question ? " "
+                                                                    : "";
       }
-      std::string d = int_digits;
-      const size_t digits = std::max(d.size(), zeros);
-      d.insert(0, std::max(digits, spaces) - d.size(), '0');
       std::string g;
-      for (size_t i = 0; i < d.size(); ++i) {
-        if (i && (d.size() - i) % 3 == 0) g += d.size() - i < digits ? ',' : ' ';
-        g += d.size() - i <= digits ? d[i] : ' ';
+      for (size_t p = n; p-- > 0;) {
+        g += places[p];
+        if (p && p % 3 == 0 && !places[p].empty()) g += places[p] == " " ? ' ' : ',';
       }
       assigned[int_ph.front()] = g;
     } else {
@@ -817,14 +817,26 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     const Tok kind = t[slash - 1 - size_t(k)].kind;
     if (kind != Tok::Hash) num_text.insert(0, 1, kind == Tok::Zero ? '0' : ' ');
   }
-  if (fixed == 0)
-    while (int(den_text.size()) < den_width) den_text += t[den_end - 1].kind == Tok::Zero ? "0" : " ";
+  if (fixed == 0) {
+    // The denominator's digits from the right, each placeholder past them a zero, a space or
+    // nothing, and the spaces then after the digits.
+    std::string zeros, spaces;
+    for (int k = int(den_text.size()); k < den_width; ++k) {
+      const Tok kind = t[den_end - 1 - size_t(k)].kind;
+      if (kind == Tok::Zero) zeros += '0';
+      if (kind == Tok::Question) spaces += ' ';
+    }
+    den_text = zeros + den_text + spaces;
+  }
   if (blank_fraction) {
-    // A fixed denominator vanishes with the fraction, placeholders leave their spaces.
-    num_text.assign(size_t(std::count_if(t.begin() + long(num_begin), t.begin() + long(slash),
-                                         [](const Token& k) { return k.kind != Tok::Hash; })),
-                    ' ');
-    den_text.assign(fixed > 0 ? 0 : den_text.size(), ' ');
+    // A space for each placeholder but a "#"; a fixed denominator vanishes.
+    auto spaces = [&](size_t from, size_t to) {
+      return std::string(size_t(std::count_if(t.begin() + long(from), t.begin() + long(to),
+                                              [](const Token& k) { return k.kind != Tok::Hash; })),
+                         ' ');
+    };
+    num_text = spaces(num_begin, slash);
+    den_text = fixed > 0 ? "" : spaces(den_begin, den_end);
   }
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {

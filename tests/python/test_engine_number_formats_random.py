@@ -1,11 +1,12 @@
 """Number format codes drawn at random from their grammar (sections with and without conditions,
-colours, digit placeholders of every kind, fractions, exponents, dates, times and elapsed units,
+colours, digit placeholders of every kind mixed, fractions, exponents, dates, times and elapsed units,
 quoted and escaped text, spaces and fills) with values drawn to meet them, shown by this module in a
 cell and through TEXT, and by LibreOffice (over its Python bridge) and Gnumeric (ssconvert) from the
-same package. Where the two programs show the same text the engine shows it, unless a convention of
-CONVENTIONS recognises the draw; where they differ, a convention names the text the engine keeps.
-The draws are seeded, so a failure names its code and value. The findings of FIXED are drawn first.
-Skips without ssconvert, soffice or the system interpreter's uno (python3-uno)."""
+same package. Wherever a program shows another text than the engine, a convention of CONVENTIONS
+names what the engine keeps instead (the two programs agreeing, the engine's own; differing, where
+it departs from each). The draws are seeded, so a failure names its code and value; the cases of
+FIXED are drawn first. Skips without ssconvert, soffice or the system interpreter's uno
+(python3-uno); the cases of FIXED are also shown without them."""
 
 import csv
 import json
@@ -20,13 +21,13 @@ from xml.sax.saxutils import escape
 
 import orvane.tabrix as t
 
-from tests.python.file_support import SYSTEM_PYTHON, excel_package, system_env
+from tests.python.file_support import SYSTEM_PYTHON, excel_package, number_format_styles, system_env
 from tests.python.lo_support import uno_available
 
 SEED = "number formats"
-DRAWS = 700
+DRAWS = 800
 
-# (code, value, what a cell and TEXT show): each once a fault of the engine's, where both programs agree.
+# (code, value, what a cell and TEXT show): each once a fault of the engine's, shown so by both programs.
 FIXED = [
     ('[Black]#;[>=0][ss];"-"', 59, "59"),
     ('[=0]# ?/?;_)#0;"nil"', 7, "nil"),
@@ -42,6 +43,11 @@ FIXED = [
     ("0 ##?/8", 1.08932853, "1 1/8"),
     ("+? #/?", 13453, "+13453   "),
     ("#,##0 #?/8", 44597, "44,597   "),
+    ("?/##0", 0.5, "1/2"),
+    ("?/0?#", 0.5, "1/02 "),
+    (",0?,?#", 4.263444, ",0,  4"),
+    ("#,?0?.0", 0, " 0 .0"),
+    ('"at "0 ?#/##', 0, "at 0   "),
 ]
 
 LO_SCRIPT = r'''
@@ -79,6 +85,9 @@ def number_body(rnd):
     whole = digits(rnd, rnd.randint(0, 4))
     if rnd.random() < 0.3:
         whole = rnd.choice(["#,##0", "#,###", "#,##?", "?,???", "0,000", "#,#"])
+    elif len(whole) > 1 and rnd.random() < 0.2:
+        at = rnd.randint(1, len(whole) - 1)
+        whole = whole[:at] + "," + whole[at:]
     if rnd.random() < 0.15:
         whole = "," + whole
     body = whole
@@ -96,12 +105,12 @@ def number_body(rnd):
 def fraction_body(rnd):
     whole = rnd.choice(["", "# ", "0 ", "? ", "#,##0 ", "#"])
     numerator = digits(rnd, rnd.randint(1, 3))
-    denominator = rnd.choice(["?" * rnd.randint(1, 3), str(rnd.choice([2, 3, 4, 8, 16, 100]))])
+    denominator = rnd.choice(["?" * rnd.randint(1, 3), digits(rnd, rnd.randint(1, 3)),
+                              str(rnd.choice([2, 3, 4, 8, 16, 100]))])
     return whole + numerator + "/" + denominator
 
 
 DATE_PIECES = ["yyyy", "yy", "m", "mm", "mmm", "mmmm", "d", "dd", "ddd", "dddd"]
-TIME_PIECES = ["h", "hh", ":m", ":mm", ":s", ":ss", ".0", ".00"]
 ELAPSED = ["[h]", "[hh]", "[m]", "[mm]", "[s]", "[ss]"]
 
 
@@ -198,18 +207,7 @@ def package(cases):
         text = escape(text_formula(row - 1, code))
         rows.append('<row r="%d"><c r="A%d" s="%d"><v>%r</v></c><c r="B%d" t="str"><f>%s</f></c></row>'
                     % (row, row, row, value, row, text))
-    formats = "".join('<numFmt numFmtId="%d" formatCode="%s"/>' % (164 + i, escape(code, {'"': "&quot;"}))
-                      for i, (code, _) in enumerate(cases))
-    xfs = "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' % (164 + i)
-                  for i in range(len(cases)))
-    styles = ('<numFmts count="%d">%s</numFmts>'
-              '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
-              '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
-              '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
-              '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
-              '<cellXfs count="%d"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>%s</cellXfs>'
-              '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
-              % (len(cases), formats, len(cases) + 1, xfs))
+    styles = number_format_styles([code for code, _ in cases])
     return excel_package([("Sheet1", "<sheetData>%s</sheetData>" % "".join(rows))], styles=styles)
 
 
@@ -338,8 +336,11 @@ CONVENTIONS = [
     ("a section without placeholders shows a negative's sign and no number (LibreOffice the number, no sign)",
      "LibreOffice", lambda code, value, ours, theirs: not re.search("[0-9]", ours) and
      without(ours, "-.") == without(theirs, "-.0123456789")),
-    ("a section a condition chooses shows the sign by its place (LibreOffice by the condition)", "LibreOffice",
-     lambda code, value, ours, theirs: conditional(code) and ours.lstrip("-") == theirs.lstrip("-")),
+    ("a zero goes past a section of [>0] (LibreOffice takes it there when the next has no condition)",
+     "LibreOffice", lambda code, value, ours, theirs: value == 0 and "[>0]" in code),
+    ("a fraction of nothing vanishes unless its numerator holds a '0' (LibreOffice shows it for a '0' in the "
+     "denominator too)", "LibreOffice",
+     lambda code, value, ours, theirs: re.search("/[#?0]*0", code) is not None and "0/1" in theirs),
     ("a vanished fraction leaves a space for each place but a fixed denominator's (LibreOffice none of a '#' "
      "numerator's)", "LibreOffice", lambda code, value, ours, theirs: "/" in code and without(ours, " ") == without(theirs, " ")),
     ("a code Gnumeric refuses shows as its grammar says (Gnumeric shows nothing, or #VALUE!)", "Gnumeric",
@@ -352,11 +353,12 @@ CONVENTIONS = [
      "(Gnumeric a zero in the last place, commas among spaces, none in a mantissa)", "Gnumeric",
      lambda code, value, ours, theirs: without(ours, "0 ,") == without(theirs, "0 ,")),
     ("a number is rounded on its decimal digits, as Excel (Gnumeric rounds the binary value)", "Gnumeric",
-     lambda code, value, ours, theirs: digits_apart(ours, theirs)),
+     lambda code, value, ours, theirs: digits_apart(ours, theirs) or digits_apart(without(ours, ","), without(theirs, ","))),
     ("whole digits show without integer placeholders (Gnumeric drops them)", "Gnumeric",
      lambda code, value, ours, theirs: re.sub(r"[0-9]+(?=\.)", "", ours, count=1) == theirs),
-    ("a section a condition chooses shows the sign by its place (Gnumeric by the condition)", "Gnumeric",
-     lambda code, value, ours, theirs: conditional(code) and ours.lstrip("-") == theirs.lstrip("-")),
+    ("a negative's sign stands before a section's text (Gnumeric puts it at the number General shows)",
+     "Gnumeric", lambda code, value, ours, theirs: "general" in code.lower() and value < 0 and
+     numbers_apart(without(ours, "-"), without(theirs, "-"))),
     ("a negative shown as zero shows no sign (Gnumeric keeps it)", "Gnumeric",
      lambda code, value, ours, theirs: value < 0 and theirs.startswith("-") and not re.search("[1-9]", ours) and
      departure(code, value, ours, theirs[1:], "Gnumeric") is not None),
@@ -370,6 +372,10 @@ NORMALISED = [
      lambda code: lambda text: text.lstrip(" ")),
     ("a point after the integer shows (LibreOffice drops it)", "LibreOffice", lambda code: True,
      lambda code: lambda text: re.sub(r"\.(?![0-9])", "", text)),
+    ("a section a condition chooses shows the sign by its place (LibreOffice by the condition)", "LibreOffice",
+     conditional, lambda code: lambda text: text.lstrip("-")),
+    ("a section a condition chooses shows the sign by its place (Gnumeric by the condition)", "Gnumeric",
+     conditional, lambda code: lambda text: text.lstrip("-")),
 ]
 
 
