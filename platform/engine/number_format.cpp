@@ -975,9 +975,11 @@ bool one_elapsed_field(const Section& s) {
 }
 
 // A section without digit placeholders: its text, the number's General text at "General" and "@".
+// A point or a percent sign makes it a number's: one that rounds to zero there shows no sign.
 std::string render_without_digits(double v, const Section& s, bool sign) {
   std::string out;
-  bool shows_number = false;
+  bool shows_number = false, number_like = false;
+  double whole = v;
   for (const Token& t : s.tokens) {
     switch (t.kind) {
     case Tok::Literal: out += t.text; break;
@@ -986,13 +988,21 @@ std::string render_without_digits(double v, const Section& s, bool sign) {
       out += general_text(v);
       shows_number = true;
       break;
-    case Tok::Percent: out += '%'; break;
-    case Tok::Point: out += '.'; break;
+    case Tok::Percent:
+      out += '%';
+      whole *= 100;
+      number_like = true;
+      break;
+    case Tok::Point:
+      out += '.';
+      number_like = true;
+      break;
     case Tok::Slash: out += '/'; break;
     case Tok::Exp: out += t.text + (t.exp_plus ? "+" : "-"); break;
     default: break;
     }
   }
+  if (number_like && std::round(whole) == 0) sign = false;
   if (sign && (shows_number ? v != 0 : !out.empty())) out = "-" + out;
   return out;
 }
