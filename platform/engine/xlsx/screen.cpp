@@ -150,11 +150,6 @@ std::string array_taken_out_note(const std::string& part, std::string_view ref) 
          " cells; its cells keep their values";
 }
 
-std::string_view local_of(std::string_view qname) {
-  size_t colon = qname.find(':');
-  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-}
-
 bool array_too_large(std::string_view ref) {
   // The corners may come in either order.
   size_t colon = ref.find(':');
@@ -225,7 +220,7 @@ bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
     tag.start = at;
     size_t i = at + 1;
     while (i < text.size() && !is_space(text[i]) && text[i] != '>' && text[i] != '/') ++i;
-    tag.local = local_of(text.substr(at + 1, i - at - 1));
+    tag.local = local_name(text.substr(at + 1, i - at - 1));
     while (i < text.size()) {
       while (i < text.size() && is_space(text[i])) ++i;
       if (i >= text.size()) return false;
@@ -244,7 +239,7 @@ bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
       char quote = text[i];
       size_t close = text.find(quote, i + 1);
       if (close == std::string_view::npos) return false;
-      tag.attrs.push_back({name, local_of(name), text.substr(i + 1, close - i - 1), i + 1});
+      tag.attrs.push_back({name, local_name(name), text.substr(i + 1, close - i - 1), i + 1});
       i = close + 1;
     }
     return false;
@@ -476,10 +471,10 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
   const auto value_of = [](const xmlChar* v) { return std::string_view(v ? reinterpret_cast<const char*>(v) : ""); };
   for (const xmlChar** a = attributes; a && a[0] && !check->strict; a += 2) {  // a declaration, or a relationship's Type
     const std::string_view n = value_of(a[0]);
-    check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_of(n) == "Type") &&
+    check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_name(n) == "Type") &&
                     value_of(a[1]).substr(0, kStrict.size()) == kStrict;
   }
-  const std::string_view element = local_of(reinterpret_cast<const char*>(name));
+  const std::string_view element = local_name(reinterpret_cast<const char*>(name));
   // The attributes as views, for what reads them: most tags of a sheet need none.
   const bool clamps = !check->clamp && (element == "col" || element == "f");
   if (!check->sink && !clamps) return;
@@ -496,7 +491,7 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     values.reserve(attrs.size());  // `local` holds views of them
     for (const auto& [n, v] : attrs) {
       if (n == "xmlns" || n.substr(0, 6) == "xmlns:") continue;
-      local.emplace_back(local_of(n), v);
+      local.emplace_back(local_name(n), v);
       std::string type;  // a Strict relationship type by its Transitional name
       if (n == "Type" && v.substr(0, kStrict.size()) == kStrict && !(type = transitional_name(v)).empty()) {
         local.back().second = values.emplace_back(std::move(type));
@@ -509,7 +504,7 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     check->sink->start(element, local);
   }
   if (!clamps) return;
-  for (auto& a : attrs) a.first = local_of(a.first);
+  for (auto& a : attrs) a.first = local_name(a.first);
   check->clamp = needs_clamp(element, attrs);
 }
 
