@@ -38,6 +38,11 @@ struct CalcSettings {
     if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string_view::npos) return false;
     return std::stoull(std::string(id)) <= UINT32_MAX;
   }
+  // Whether a file's results are its formulas' as it says: calculated by a program that names its
+  // id, automatically, and not asked to be calculated again on open or in full each time.
+  bool results_current() const {
+    return !calc_id.empty() && mode == CalcMode::Automatic && !full_calc_on_load && !force_full_calc;
+  }
   bool operator==(const CalcSettings& o) const {
     return mode == o.mode && iterate == o.iterate && iterate_count == o.iterate_count &&
            iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load &&
@@ -74,8 +79,12 @@ struct BookOptions {
   // edited it and its code name, as written ("" for none).
   std::string app_name, last_edited, lowest_edited, version_code_name;
   // The settings of the workbook's smart tags (smartTagPr) and of its publishing as a web page
-  // (webPublishing): each attribute their declarations take, as read, in the declarations' order.
-  std::vector<std::pair<std::string, std::string>> smart_tag_settings, web_publishing;
+  // (webPublishing): each attribute their declarations take, as read, in the declarations' order;
+  // none where the file gave no such element (one given without attributes is kept so).
+  std::optional<std::vector<std::pair<std::string, std::string>>> smart_tag_settings, web_publishing;
+  // The conformance class the workbook part names ("transitional", the markup a save writes; "" for
+  // none).
+  std::string conformance;
   // The significant digits of the numbers a save writes, 1 to 17 (17: the shortest text that reads
   // back as the same number); no file holds it.
   int32_t significant_digits = 17;
@@ -92,6 +101,9 @@ struct WorkbookFileInfo {
   bool refresh_all_connections = false;
   std::string ribbon_xml;  // "" for none
   std::map<std::string, int32_t> style_builtin_ids;
+  // The apply flags of each named style's format (by its name in lower case): which parts of a
+  // format the style holds, as the file gave them ("applyFont" -> "0").
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> style_applies;
 };
 
 // A time of a document property: seconds since 1970-01-01 UTC.
@@ -110,6 +122,9 @@ struct CustomProperty {
   double real = 0;
   // The defined name whose cell the value is taken from ("" for a property of its own value).
   std::string link_source;
+  // The value type a file gave it (the local name of its vt element: "ui4", "lpstr", "date", "cy",
+  // "blob", ...), written again while the value is the one read; "" writes the kind's own type.
+  std::string file_type;
 };
 
 // The document properties of the package (core, extended and custom).

@@ -254,6 +254,9 @@ struct RowInfo {
   uint8_t outline_level = 0;
   bool collapsed = false;
   uint32_t style = 0;  // the row's style (0: none); cells made in the row start with it
+  // The row states the default style as its own (a file's customFormat without another style):
+  // written so while it has no other.
+  bool default_style_stated = false;
 };
 
 struct ColumnInfo {
@@ -632,6 +635,8 @@ class Worksheet {
   void apply_row_style(int32_t row, const Style& s, const StyleFlags& flags);
   void apply_column_style(int32_t column, const Style& s, const StyleFlags& flags);
   void set_row_style_id(int32_t row, uint32_t id);
+  // Marks a row of no style of its own as stating the default one (RowInfo::default_style_stated).
+  void state_row_default_style(int32_t row);
   void set_column_style_id(int32_t column, uint32_t id);
   // A line on an edge of an area (Top, Bottom, Left, Right: the outline), between its cells
   // (Horizontal, Vertical) or across each cell (the diagonals).
