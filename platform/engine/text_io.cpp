@@ -853,6 +853,27 @@ void fraction_with_separator(std::string& text, char32_t decimal) {
     }
 }
 
+// A field's text as a save writes it: a number of General (or of any format, without the formats
+// applied) with every digit; a date as it shows; other values as they show, or as they are without
+// the formats. `scratch` and `digits` hold the text where it is made.
+std::string_view field_text(const Worksheet& ws, const CellValue& v, uint32_t style, const TextOptions& o,
+                            std::string& scratch, char (&digits)[kNumberDigitsSize]) {
+  const CellType type = v.type();
+  bool as_is = !o.displayed_text;
+  if (!as_is && type != CellType::DateTime && (type != CellType::Double || std::isfinite(v.as_double()))) {
+    const std::string& code = ws.workbook().styles().format_code(style);
+    as_is = code.empty() || ascii_equal_ignoring_case(code, "general");
+  }
+  if (!as_is || type == CellType::DateTime) return scratch = ws.shown_text(v, style);
+  switch (type) {
+  case CellType::Double: return {digits, size_t(write_number_digits(v.as_double(), digits) - digits)};
+  case CellType::Int: return {digits, size_t(std::to_chars(digits, digits + sizeof digits, v.as_int()).ptr - digits)};
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Error: return scratch = error_text(v.as_error());
+  default: return v.as_string();
+  }
+}
+
 // The lines of one sheet as the options say, in one pass over its cells row by row: a row's fields
 // are those of its cells, the columns between them empty, so that the cost is that of the cells and
 // of the text written, never of the area they span. A text past kMaxReadBytes (one the engine could
@@ -866,7 +887,6 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   const bool plain_separators = decimal == U'.' && group == U',';
   ws.workbook().ensure_calculated();
   const size_t columns = size_t(region.column_count());
-  std::vector<std::pair<size_t, std::string>> fields;  // of the row `row`: its cells' columns (in order) and texts
   int32_t row = region.first_row;
   auto too_large = [&] {
     fail(ErrorKind::IO, "save", shown,
@@ -875,18 +895,18 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   };
   const bool quoting = o.quote && o.quote_mode != QuoteMode::Never;
   // A field holding the separator, the quote or a line break is quoted.
-  auto needs_quote = [&](const std::string& f) {
+  auto needs_quote = [&](std::string_view f) {
     if (sep.size() != 1)
       return f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
              f.find_first_of("\r\n") != std::string::npos;
     const char separator = sep[0];
     return std::any_of(f.begin(), f.end(), [&](char ch) { return ch == separator || ch == o.quote || ch == '\r' || ch == '\n'; });
   };
-  auto put = [&](const std::string& f) {
+  auto put = [&](std::string_view f) {
     bool quote = false;
     if (quoting) {
-      quote = o.quote_mode == QuoteMode::Always && !f.empty();
-      quote = quote || (!f.empty() && (f.front() == ' ' || f.back() == ' ')) || needs_quote(f);
+      quote = o.quote_mode == QuoteMode::Always;
+      quote = quote || f.front() == ' ' || f.back() == ' ' || needs_quote(f);
     }
     if (!quote) {
       out += f;
@@ -899,22 +919,27 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
     }
     out += o.quote;
   };
-  // Writes the row `row` from `fields` and moves to the next.
-  auto write_row = [&] {
-    size_t last = 0, bytes = 2;  // one past the last field with text; an upper bound of the line's size
-    for (const auto& [c, f] : fields)
-      if (!f.empty()) last = c + 1, bytes += 2 * f.size() + 2;
+  // The row `row` is written as its cells come: a field with text goes onto `out` after the
+  // separators before it, so that empty fields cost nothing until the row ends.
+  bool in_row = false;              // a cell of the row `row` was met
+  size_t separators = 0, last = 0;  // the row's separators written; one past its last field with text
+  auto put_field = [&](size_t c, std::string_view f) {
+    in_row = true;
+    if (f.empty()) return;
+    if (out.size() + (c - separators) * sep.size() + 2 * f.size() + 4 > kMaxReadBytes) too_large();
+    for (; separators < c; ++separators) out += sep;
+    put(f);
+    last = c + 1;
+  };
+  auto end_row = [&] {
     const bool blank = last == 0;
     const size_t count = (blank ? !o.blank_row_separators : o.trim_trailing) ? last : columns;
-    bytes += count * sep.size();
-    if (out.size() + bytes > kMaxReadBytes) too_large();
-    auto next = fields.begin();
-    for (size_t c = 0; c < count; ++c) {
-      if (c) out += sep;
-      if (next != fields.end() && next->first == c) put((next++)->second);
-    }
+    const size_t more = count > separators + 1 ? count - separators - 1 : 0;
+    if (out.size() + more * sep.size() + 2 > kMaxReadBytes) too_large();
+    for (size_t k = 0; k < more; ++k) out += sep;
     out += "\r\n";
-    fields.clear();
+    in_row = false;
+    separators = last = 0;
     ++row;
   };
   // The rows before `r` that hold no cells, checked against the limit at once.
@@ -927,39 +952,26 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
       out += "\r\n";
     }
   };
+  std::string scratch, separated;
+  char digits[kNumberDigitsSize];
   ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (row < r && !fields.empty()) write_row();
+    if (row < r && in_row) end_row();
     write_blank_rows(r);
     // A number of a date format as a date, as the cell reads (other values are not copied).
     CellValue dated;
     const CellValue& v = cell.value.is_numeric() ? (dated = ws.typed(cell.value, cell.style())) : cell.value;
-    std::string f;
-    if (o.displayed_text || v.type() == CellType::DateTime) {
-      f = ws.shown_text(v, cell.style());
-      // General's 15 digits, where they read back as another number (or none, past the largest
-      // double), give way to the shortest text that reads back as the same.
-      const bool general = ws.workbook().styles().format_code(cell.style()).empty();
-      if (v.type() == CellType::Double && general && std::isfinite(v.as_double()) &&
-          std::strtod(f.c_str(), nullptr) != v.as_double())
-        f = number_to_exact_text(v.as_double());
-      if (v.type() == CellType::DateTime && !plain_separators) fraction_with_separator(f, decimal);
-    } else if (v.type() == CellType::Double)
-      f = number_to_exact_text(v.as_double());
-    else if (v.type() == CellType::Int) {
-      char digits[24];
-      f.assign(digits, size_t(std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v.as_int()))));
-    } else if (v.type() == CellType::Bool)
-      f = v.as_bool() ? "TRUE" : "FALSE";
-    else if (v.type() == CellType::Error)
-      f = error_text(v.as_error());
-    else
-      f = v.as_string();
-    if (!plain_separators && (v.type() == CellType::Double || v.type() == CellType::Int)) f = with_separators(f, decimal, group);
+    std::string_view f = field_text(ws, v, cell.style(), o, scratch, digits);
+    if (!plain_separators && (v.type() == CellType::Double || v.type() == CellType::Int))
+      f = separated = with_separators(std::string(f), decimal, group);
+    if (v.type() == CellType::DateTime && !plain_separators) {
+      fraction_with_separator(scratch, decimal);
+      f = scratch;
+    }
     if (o.quote_prefix && v.type() == CellType::String && ws.workbook().styles().get(cell.style()).quote_prefix)
-      f.insert(0, 1, '\'');
-    fields.emplace_back(size_t(c - region.first_column), std::move(f));
+      f = separated.assign(1, '\'').append(f);
+    put_field(size_t(c - region.first_column), f);
   });
-  if (!fields.empty()) write_row();
+  if (in_row) end_row();
   write_blank_rows(region.last_row + 1);
 }
 
