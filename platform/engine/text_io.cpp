@@ -38,6 +38,22 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// The first byte of `s` at or after `i` that is `a`, `b` or `c` (s.size() if none), eight bytes at a
+// time: a byte equal to one of them is a zero byte of the word xor-ed with it, and the lowest byte
+// the zero test marks is the first such (the marks above it may be false).
+size_t find_any_of(std::string_view s, size_t i, char a, char b, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t wa = kOnes * uint8_t(a), wb = kOnes * uint8_t(b), wc = kOnes * uint8_t(c);
+  auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (const uint64_t marks = zeros(word ^ wa) | zeros(word ^ wb) | zeros(word ^ wc)) return i + size_t(__builtin_ctzll(marks) >> 3);
+  }
+  while (i < s.size() && s[i] != a && s[i] != b && s[i] != c) ++i;
+  return i;
+}
+
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // UTF-16 or UTF-32 text as UTF-8; a unit that is no character (a lone surrogate) is refused by its
@@ -384,6 +400,15 @@ class LoadStyles {
   void set_number(Worksheet& ws, int32_t row, int32_t column, int number) { set(ws, row, column, Number, number, {}); }
   void set_custom(Worksheet& ws, int32_t row, int32_t column, std::string_view code) { set(ws, row, column, Custom, 0, code); }
   void set_quote_prefix(Worksheet& ws, int32_t row, int32_t column) { set(ws, row, column, QuotePrefix, 0, {}); }
+  // A date or time put with the built-in format `number`, or the custom `code` where it is given: in
+  // one step, the style the date's cell takes (Worksheet::set_value) changed as set_number or
+  // set_custom change it.
+  void put_date(Worksheet& ws, int32_t row, int32_t column, double serial, int number, std::string_view code) {
+    StylePool& pool = ws.workbook().styles();
+    const uint32_t dated = pool.with_date_format(ws.style_id(row, column), serial);
+    const uint32_t id = code.empty() ? with(pool, dated, Number, number, {}) : with(pool, dated, Custom, 0, code);
+    ws.load_value(row, column, CellValue::date_time(serial), id);
+  }
 
  private:
   enum Kind : uint8_t { Number,
@@ -400,18 +425,21 @@ class LoadStyles {
 
   // The cell's own style with the built-in format `number`, the custom `code` or a quote prefix.
   void set(Worksheet& ws, int32_t row, int32_t column, Kind kind, int number, std::string_view code) {
-    const uint32_t base = ws.style_id(row, column);
+    ws.set_style_id(row, column, with(ws.workbook().styles(), ws.style_id(row, column), kind, number, code));
+  }
+
+  uint32_t with(StylePool& pool, uint32_t base, Kind kind, int number, std::string_view code) {
     for (const Made& m : made_)
-      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return ws.set_style_id(row, column, m.id);
-    Style s = ws.workbook().styles().get(base);
+      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return m.id;
+    Style s = pool.get(base);
     switch (kind) {
     case Number: s.set_number(number); break;
     case Custom: s.set_custom(std::string(code)); break;
     case QuotePrefix: s.quote_prefix = true; break;
     }
-    const uint32_t id = ws.workbook().styles().intern(s);
+    const uint32_t id = pool.intern(s);
     if (made_.size() < kMost) made_.push_back({base, kind, number, std::string(code), id});
-    ws.set_style_id(row, column, id);
+    return id;
   }
 
   std::vector<Made> made_;
@@ -435,29 +463,30 @@ int second_fraction_digits(std::string_view text) {
   return int(std::min<size_t>(3, decimals_after(text, colon == std::string_view::npos ? colon : text.find('.', colon))));
 }
 
-// The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46);
-// a date with a time to the second, which 22 does not show, the short date with seconds; a time
-// written with a fraction of a second, its seconds with as many decimals.
-void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text,
-                             LoadStyles& styles) {
+// A date or time with the built-in format of a date (14, with a time 22), a time (21) or an elapsed
+// time past a day (46); a date with a time to the second, which 22 does not show, the short date with
+// seconds; a time written with a fraction of a second, its seconds with as many decimals.
+void put_dated(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text,
+               LoadStyles& styles) {
   const bool seconds = std::llround((v - std::floor(v)) * 86400) % 60 != 0;
   const int fraction = second_fraction_digits(text);
   if (fraction)
-    styles.set_custom(ws, row, column,
-                      (has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
-                                                                                             : "h:mm:ss") +
-                        "." + std::string(size_t(fraction), '0'));
+    styles.put_date(ws, row, column, v, 0,
+                    (has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
+                                                                                           : "h:mm:ss") +
+                      "." + std::string(size_t(fraction), '0'));
   else if (has_date && seconds)
-    styles.set_custom(ws, row, column, ws.workbook().short_date_code(true, true) + ":ss");
+    styles.put_date(ws, row, column, v, 0, ws.workbook().short_date_code(true, true) + ":ss");
   else
-    styles.set_number(ws, row, column, has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
-                                                                                          : 21);
+    styles.put_date(ws, row, column, v, has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
+                                                                                           : 21,
+                    {});
 }
 
 // A number that is no date, time or percentage: an integer where its text writes a whole number
 // (below 2^53) without a point or an exponent, else a double.
 void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
-  bool integral = std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  bool integral = std::fabs(v) < 9007199254740992.0 && double(int64_t(v)) == v;
   for (size_t i = 0; i < text.size() && integral; ++i)
     integral = text[i] != '.' && text[i] != 'e' && text[i] != 'E' && text[i] != '%';
   ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
@@ -587,9 +616,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
       return put_plain_number(ws, row, column, plain, v);
     if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v)) {
       if (o.style_strategy == 0) return ws.set_value(row, column, number_read_as(v, false, system));
-      ws.set_value(row, column, CellValue::date_time(v));
-      set_builtin_date_format(ws, row, column, v, true, plain, styles);
-      return;
+      return put_dated(ws, row, column, v, true, plain, styles);
     }
     const bool date = !decimal && dated(plain);
     if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
@@ -677,9 +704,7 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
   if (has_date || has_time) {
     // Without formats, a number (a date is a number of a date format).
     if (!formats) return ws.set_value(row, column, number_read_as(v, false, ws.workbook().date_system()));
-    ws.set_value(row, column, CellValue::date_time(v));
-    set_builtin_date_format(ws, row, column, v, has_date, text, styles);
-    return;
+    return put_dated(ws, row, column, v, has_date, text, styles);
   }
   // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more, up to the
   // 30 a format holds); one with an exponent stays a plain number, which no percentage format shows
@@ -754,10 +779,6 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   };
   const char q = o.quote;
   const bool one_char_sep = sep.size() == 1;
-  // The bytes that end an unquoted run: the separator (of one byte) and the line breaks.
-  bool stops[256] = {};
-  stops[static_cast<unsigned char>('\r')] = stops[static_cast<unsigned char>('\n')] = true;
-  if (one_char_sep) stops[static_cast<unsigned char>(sep[0])] = true;
   size_t i = 0;
   const size_t n = text.size();
   bool line_has_content = false;
@@ -800,9 +821,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
       continue;
     }
     // The field's text up to the next separator or line break (a quote in it is its own).
-    size_t run = i + 1;
-    if (one_char_sep)
-      while (run < n && !stops[static_cast<unsigned char>(text[run])]) ++run;
+    const size_t run = one_char_sep ? find_any_of(text, i + 1, sep[0], '\r', '\n') : i + 1;
     add(text.substr(i, run - i));
     line_has_content = true;
     i = run;

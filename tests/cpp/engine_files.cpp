@@ -553,6 +553,26 @@ TEST(EngineFiles, TextEncodingsRoundTrip) {
 
 // Plain values are saved as the shortest text that reads back as the same double, and every
 // decimal number text opens as the nearest double.
+// A field ends at the first separator or line break, wherever it falls in the bytes scanned
+// together; another format's separator is text.
+TEST(EngineFiles, TextFieldsEndAtTheirSeparatorAtAnyLength) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t k = 1; k <= 19; ++k)
+    for (const std::string stop : {",", "\r\n", "\n", "\r"}) {
+      const std::string field = letters.substr(0, k);
+      auto wb = open_text(field + stop + "z\n" + field + "," + field.substr(1) + "\n");
+      Worksheet& ws = wb->sheet(0);
+      const int32_t z_row = stop == "," ? 0 : 1, next = z_row + 1;
+      EXPECT_EQ(ws.value(0, 0), CellValue::string(field)) << k << stop;
+      EXPECT_EQ(ws.value(z_row, stop == "," ? 1 : 0), CellValue::string("z")) << k << stop;
+      EXPECT_EQ(ws.value(next, 0), CellValue::string(field)) << k << stop;
+      EXPECT_EQ(ws.value(next, 1), k > 1 ? CellValue::string(field.substr(1)) : CellValue()) << k << stop;
+    }
+  auto tabs = open_text("abcdefghij,klm\tx\n", {}, FileFormat::Tsv);
+  EXPECT_EQ(tabs->sheet(0).value(0, 0), CellValue::string("abcdefghij,klm"));
+  EXPECT_EQ(tabs->sheet(0).value(0, 1), CellValue::string("x"));
+}
+
 TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
   // clang-format off
   const struct {
