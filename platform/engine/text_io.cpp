@@ -402,11 +402,12 @@ class LoadStyles {
   void set_quote_prefix(Worksheet& ws, int32_t row, int32_t column) { set(ws, row, column, QuotePrefix, 0, {}); }
   // A date or time put with the built-in format `number`, or the custom `code` where it is given: in
   // one step, the style the date's cell takes (Worksheet::set_value) changed as set_number or
-  // set_custom change it.
+  // set_custom change it. A built-in format replaces the one the cell takes, which changes no more.
   void put_date(Worksheet& ws, int32_t row, int32_t column, double serial, int number, std::string_view code) {
     StylePool& pool = ws.workbook().styles();
-    const uint32_t dated = pool.with_date_format(ws.style_id(row, column), serial);
-    const uint32_t id = code.empty() ? with(pool, dated, Number, number, {}) : with(pool, dated, Custom, 0, code);
+    const uint32_t base = ws.style_id(row, column);
+    const uint32_t id = code.empty() ? with(pool, base, Number, number, {})
+                                     : with(pool, pool.with_date_format(base, serial), Custom, 0, code);
     ws.load_value(row, column, CellValue::date_time(serial), id);
   }
 
@@ -468,7 +469,8 @@ int second_fraction_digits(std::string_view text) {
 // seconds; a time written with a fraction of a second, its seconds with as many decimals.
 void put_dated(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text,
                LoadStyles& styles) {
-  const bool seconds = std::llround((v - std::floor(v)) * 86400) % 60 != 0;
+  const bool whole = std::fabs(v) < 9007199254740992.0 && double(int64_t(v)) == v;
+  const bool seconds = !whole && std::llround((v - std::floor(v)) * 86400) % 60 != 0;
   const int fraction = second_fraction_digits(text);
   if (fraction)
     styles.put_date(ws, row, column, v, 0,
@@ -478,8 +480,8 @@ void put_dated(Worksheet& ws, int32_t row, int32_t column, double v, bool has_da
   else if (has_date && seconds)
     styles.put_date(ws, row, column, v, 0, ws.workbook().short_date_code(true, true) + ":ss");
   else
-    styles.put_date(ws, row, column, v, has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
-                                                                                           : 21,
+    styles.put_date(ws, row, column, v, has_date ? (whole ? 14 : 22) : v >= 1 ? 46
+                                                                              : 21,
                     {});
 }
 
