@@ -545,6 +545,17 @@ bool plain_decimal(std::string_view text, double& v) {
       for (size_t k = i + 1; k < text.size(); ++k)
         if (!digit(text[k])) return false;
     }
+    // At most 15 digits in all: the digits and the power of ten are exact doubles, and their one
+    // division is correctly rounded.
+    const size_t decimals = i < text.size() ? text.size() - i - 1 : 0;
+    if (decimals > 0 && digits + decimals <= 15) {
+      static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      for (size_t k = i + 1; k < text.size(); ++k) whole = whole * 10 + (text[k] - '0');
+      v = double(whole) / kPowers[decimals];
+      if (negative) v = -v;
+      return true;
+    }
     // Correctly rounded, as the general reader's strtod; a value out of range takes that reader.
     const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), v, std::chars_format::fixed);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "engine/files.h"
@@ -635,6 +636,20 @@ TEST(EngineFiles, CsvDecimalsReadAsTheGeneralReaderTakesThem) {
                                                                                        : CellValue::number(v);
     EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), expected) << f;
   }
+  // Decimals of up to 17 digits with the point anywhere read as strtod rounds them.
+  std::mt19937_64 random(76);
+  std::string text;
+  std::vector<std::string> decimals;
+  for (int k = 0; k < 4000; ++k) {
+    std::string d = std::to_string(random() % 100000000000000000ull).substr(0, 1 + random() % 17);
+    d.insert(1 + random() % d.size(), ".");
+    if (d.back() == '.') d += '5';
+    decimals.push_back(k % 2 ? "-" + d : d);
+    text += decimals.back() + "\n";
+  }
+  auto read = open_text(text);
+  for (size_t k = 0; k < decimals.size(); ++k)
+    ASSERT_EQ(read->sheet(0).value(int32_t(k), 0), CellValue::number(std::strtod(decimals[k].c_str(), nullptr))) << decimals[k];
   // Dates read as that reader takes them; a date it refuses stays text.
   const std::string dates[] = {"2024-03-01", "2024/3/1", "2024-3-01", "1900-01-01", "1899-12-31",
                                "2024-02-30", "2024-01-005", "2024-13-01", "2024-1-1 ", "2024-01-01 12:30",
