@@ -1,7 +1,8 @@
 // Calculation of a workbook's formulas, in four phases: the formula cells are indexed, each
 // cell's dependencies on the others are found, the cells are put in dependency order (circular
 // groups found on the way), and evaluated in that order. The first three make the plan, which is
-// kept until a formula, a name or a sheet changes. A calculation evaluates only the formulas that
+// kept until a name or a sheet changes; a formula set in a cell is taken into it in place
+// (CalcPlan::apply_edits). A calculation evaluates only the formulas that
 // read a cell changed since the last one (through the plan's index of what each formula reads),
 // the volatile ones, and whatever reads those in turn, in the plan's order; the changes are kept
 // by the workbook, so that a plan made again after a formula of one cell changed follows them too.
@@ -1645,7 +1646,9 @@ void Workbook::run_calculation(bool everything) {
     if (s->cells_.take_formula_moved(&moved) && plan_ && !plan_->cells_moved(*s, moved)) plan_.reset();
   }
   if (plan_ && !plan_->edits.empty() && ((all_changed_ && !plan_->readers_indexed) || !plan_->apply_edits(*this, ctx))) plan_.reset();
-  if (!plan_) plan_ = CalcPlan::build(*this, ctx, !all_changed_ && !changed_.empty());
+  // What reads each cell is found with the dependencies, so that the first change after a full
+  // calculation costs what later ones do.
+  if (!plan_) plan_ = CalcPlan::build(*this, ctx, true);
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};
   // Volatile formulas are calculated when something changed or a calculation is asked for, not
