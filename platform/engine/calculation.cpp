@@ -323,8 +323,61 @@ struct Workbook::CalcPlan {
         return size_t(h ^ (h >> 29));
       }
     };
-    static constexpr size_t kOpenRuns = 8192;
-    std::unordered_map<OpenKey, uint32_t, OpenHash> open;
+    // A table of open addressing: at most half its slots taken, a key within kProbes of its
+    // hash's slot (where none is free there, the table starts again), grown by doubling up to
+    // kSlots.
+    static constexpr size_t kOpenRuns = 8192, kSlots = 2 * kOpenRuns, kProbes = 16;
+    static constexpr uint32_t kFree = UINT32_MAX;
+    struct Slot {
+      OpenKey key;
+      uint32_t run;
+    };
+    std::vector<Slot> open;
+    size_t open_used = 0;
+    const uint32_t* find_open(const OpenKey& k) const {
+      if (open.empty()) return nullptr;
+      const size_t mask = open.size() - 1;
+      for (size_t i = OpenHash()(k) & mask, n = 0; n < kProbes; i = (i + 1) & mask, ++n) {
+        if (open[i].run == kFree) return nullptr;
+        if (open[i].key == k) return &open[i].run;
+      }
+      return nullptr;
+    }
+    void put_open(const OpenKey& k, uint32_t run) {
+      if (2 * (open_used + 1) > open.size()) {
+        if (open.size() >= kSlots) {
+          clear_open();
+        } else {
+          std::vector<Slot> was(std::max<size_t>(64, 2 * open.size()), Slot{{}, kFree});
+          was.swap(open);
+          open_used = 0;
+          for (const Slot& slot : was)
+            if (slot.run != kFree) put_open(slot.key, slot.run);
+        }
+      }
+      const size_t mask = open.size() - 1;
+      for (size_t i = OpenHash()(k) & mask, n = 0; n < kProbes; i = (i + 1) & mask, ++n) {
+        if (open[i].run == kFree) ++open_used;
+        if (open[i].run == kFree || open[i].key == k) {
+          open[i] = {k, run};
+          return;
+        }
+      }
+      clear_open();  // keys that crowd one place
+      put_open(k, run);
+    }
+    void clear_open() {
+      std::fill(open.begin(), open.end(), Slot{{}, kFree});
+      open_used = 0;
+    }
+    // Per reader column (a few by their index), the runs the last formula there went on, read by
+    // read: the formula below it of the same tree mostly goes on with them, found without a look.
+    struct ColumnRuns {
+      int32_t column = -1;
+      const CellFormula* tree = nullptr;
+      std::vector<uint32_t> runs;
+    };
+    std::array<ColumnRuns, 64> columns;
   };
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
@@ -338,9 +391,10 @@ struct Workbook::CalcPlan {
   uint32_t item_of_key(uint64_t k) const {
     return (k & 0xFFFFFFFFu) == 0 ? order[uint32_t(k >> 32) - 1] : moved_keys.find(k)->second;
   }
-  // The nodes as the plan was made: its items, then its shared areas (whose items are empty).
-  // The items formulas put since come after them.
+  // The nodes as the plan was made: its items, then its shared areas. The items formulas put since
+  // come after them (the shared areas' places in `items` are empty items then).
   uint32_t base_nodes = 0;
+  bool is_item(uint32_t v) const { return v < items.size() && items[v].formula; }
   // What the formulas put since the plan was made add to it: the dependents of a node beside those
   // it was made with (has_extra per node), what the formulas read from the cells' side, and where
   // the items added stand.
@@ -602,9 +656,21 @@ struct Workbook::CalcPlan {
   // What each formula reads, from the cells' side.
   void add_readers(ReadersMade& made, uint32_t self, const std::vector<AreaKey>& reads) {
     const CellPos at = items[self].pos;
-    for (const AreaKey& key : reads) {
+    ReadersMade::ColumnRuns& last = made.columns[size_t(at.column) % made.columns.size()];
+    const bool same = last.column == at.column && last.tree == items[self].formula && last.runs.size() == reads.size();
+    if (!same) {
+      last.column = at.column;
+      last.tree = items[self].formula;
+      last.runs.assign(reads.size(), UINT32_MAX);
+    }
+    for (size_t k = 0; k < reads.size(); ++k) {
+      const AreaKey& key = reads[k];
       if (key.area.is_single_cell()) {
-        add_cell_reader(made, self, at, key.sheet_id, key.area.first_row, key.area.first_column);
+        const int32_t row = key.area.first_row, column = key.area.first_column;
+        uint32_t& run = last.runs[k];
+        if (run == UINT32_MAX || !(goes_on(run, self, key.sheet_id, row, column, true) ||
+                                   goes_on(run, self, key.sheet_id, row, column, false)))
+          run = add_cell_reader(made, self, at, key.sheet_id, row, column);
         continue;
       }
       auto watched = made.area_ids.emplace(key, uint32_t(read_areas.size()));
@@ -612,30 +678,31 @@ struct Workbook::CalcPlan {
       made.area_reads.emplace_back(watched.first->second, self);
     }
   }
+  // Whether the read of a cell by an item goes on a run (`moving`: the run reads the cell below the
+  // last one's), which takes it.
+  bool goes_on(uint32_t index, uint32_t self, int sheet_id, int32_t row, int32_t column, bool moving) {
+    ReadRun& run = read_runs[index];
+    if (run.count > 1 && bool(run.moving) != moving) return false;
+    if (run.sheet_id != sheet_id || run.column != column || row != (moving ? run.row + int32_t(run.count) : run.row))
+      return false;
+    if (run.last_item() >= self) return run.last_item() == self && !moving;  // read twice by one formula
+    if (run.count == 1) {
+      run.step = self - run.first_item;
+      run.moving = moving;
+    } else if (self - run.last_item() != run.step) {
+      return false;
+    }
+    if (run.count == 0x7FFFFFFF) return false;
+    ++run.count;
+    return true;
+  }
   // The read of a cell by an item, added to the run it goes on (the same reference of the formula
-  // one row up, or the same cell read from one row up), or as a run of its own.
-  void add_cell_reader(ReadersMade& made, uint32_t self, CellPos at, int sheet_id, int32_t row, int32_t column) {
+  // one row up, or the same cell read from one row up), or as a run of its own; the run's index.
+  uint32_t add_cell_reader(ReadersMade& made, uint32_t self, CellPos at, int sheet_id, int32_t row, int32_t column) {
     const ReadersMade::OpenKey moved{sheet_id, at.column, row - at.row, column - at.column, 0};
     const ReadersMade::OpenKey fixed{sheet_id, at.column, row, column, 1};
-    auto goes_on = [&](const ReadersMade::OpenKey& key, bool moving) {
-      auto it = made.open.find(key);
-      if (it == made.open.end()) return false;
-      ReadRun& run = read_runs[it->second];
-      if (run.count > 1 && bool(run.moving) != moving) return false;
-      if (run.column != column || row != (moving ? run.row + int32_t(run.count) : run.row)) return false;
-      if (run.last_item() >= self) return run.last_item() == self && !moving;  // read twice by one formula
-      if (run.count == 1) {
-        run.step = self - run.first_item;
-        run.moving = moving;
-      } else if (self - run.last_item() != run.step) {
-        return false;
-      }
-      if (run.count == 0x7FFFFFFF) return false;
-      ++run.count;
-      return true;
-    };
-    if (goes_on(moved, true) || goes_on(fixed, false)) return;
-    if (made.open.size() >= ReadersMade::kOpenRuns) made.open.clear();
+    if (const uint32_t* found = made.find_open(moved); found && goes_on(*found, self, sheet_id, row, column, true)) return *found;
+    if (const uint32_t* found = made.find_open(fixed); found && goes_on(*found, self, sheet_id, row, column, false)) return *found;
     const uint32_t index = uint32_t(read_runs.size());
     ReadRun& run = read_runs.emplace_back();
     run.sheet_id = sheet_id;
@@ -645,11 +712,12 @@ struct Workbook::CalcPlan {
     run.moving = 0;
     run.first_item = self;
     run.step = 0;
-    made.open[moved] = index;
-    made.open[fixed] = index;
+    made.put_open(moved, index);
+    made.put_open(fixed, index);
+    return index;
   }
   void finish_readers(ReadersMade& made) {
-    decltype(made.open)().swap(made.open);
+    std::vector<ReadersMade::Slot>().swap(made.open);
     std::sort(read_runs.begin(), read_runs.end());
     read_runs.shrink_to_fit();
     runs_reach.resize(read_runs.size());
@@ -699,7 +767,6 @@ struct Workbook::CalcPlan {
   void index_dependents(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
     const size_t n = start.size() - 1;
     base_nodes = uint32_t(n);
-    items.resize(n, Item{nullptr, nullptr, {}});  // the shared areas' nodes: no item
     dependent_start.assign(n + 1, 0);
     for (uint32_t t : targets) ++dependent_start[t + 1];
     for (size_t v = 1; v <= n; ++v) dependent_start[v] += dependent_start[v - 1];
@@ -887,6 +954,11 @@ struct Workbook::CalcPlan {
   }
 
   uint32_t add_item(Worksheet& sheet, CellPos p) {
+    if (items.size() < base_nodes) {
+      items.resize(base_nodes, Item{nullptr, nullptr, {}});
+      item_circular.resize(base_nodes, 0);
+      found_circular.resize(base_nodes, 0);
+    }
     const uint32_t id = uint32_t(items.size());
     items.push_back({});
     item_circular.push_back(0);
@@ -929,9 +1001,9 @@ struct Workbook::CalcPlan {
     while (!stack.empty() && !circular) {
       const uint32_t v = stack.back();
       stack.pop_back();
-      if (items[v].formula) moving.push_back(v);
+      if (is_item(v)) moving.push_back(v);
       each_dependent(v, [&](uint32_t w) {
-        if (reached[w] || (items[w].formula && key[w] > last)) return;
+        if (reached[w] || (is_item(w) && key[w] > last)) return;
         if (std::binary_search(targets.begin(), targets.end(), w)) circular = true;
         reached[w] = kMoving;
         marked.push_back(w);
@@ -1430,7 +1502,7 @@ struct Workbook::CalcPlan {
         if (reached[v]) continue;
         reached[v] = how;
         nodes.push_back(v);
-        if (items[v].formula) ranks.push_back(key[v]);
+        if (is_item(v)) ranks.push_back(key[v]);
         if (v < base_nodes)
           for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
             if (!reached[dependents[k]]) stack.push_back(dependents[k]);
