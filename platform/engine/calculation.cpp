@@ -300,7 +300,6 @@ struct Workbook::CalcPlan {
   std::vector<int32_t> runs_reach;
   std::vector<AreaKey> read_areas;
   std::vector<uint32_t> area_start, area_readers;
-  bool readers_indexed = false;
   // The readers while they are gathered, formula by formula (add_readers, finish_readers).
   struct ReadersMade {
     std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
@@ -582,7 +581,7 @@ struct Workbook::CalcPlan {
   // thousand lookups over one table cost a thousand edges and not ten million.
   // `readers`: what each formula reads is indexed from the cells' side too, in the same pass.
   void find_dependencies(Calc& ctx, const SheetIndex& by_sheet, std::vector<uint32_t>& start,
-                         std::vector<uint32_t>& targets, ReadersMade* readers) {
+                         std::vector<uint32_t>& targets, ReadersMade& readers) {
     constexpr size_t kShared = 16;                    // formula cells from which an area is a node of its own
     std::map<AreaKey, uint32_t> area_nodes;           // shared areas and their node
     std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
@@ -599,7 +598,7 @@ struct Workbook::CalcPlan {
       const Item& item = items[k];
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       if (scratch.calls_unknown) unknown_items.push_back(k);
-      if (readers) add_readers(*readers, k, reads);
+      add_readers(readers, k, reads);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         if (key.sheet_id != last_sheet_id) {  // reads keep to one sheet mostly
@@ -734,7 +733,6 @@ struct Workbook::CalcPlan {
     for (size_t a = 1; a < area_start.size(); ++a) area_start[a] += area_start[a - 1];
     area_readers.reserve(area_reads.size());
     for (const auto& [a, reader] : area_reads) area_readers.push_back(reader);
-    readers_indexed = true;
   }
   // The items reading a cell by itself (not in an area), onto `out`.
   void cell_readers_of(int sheet_id, CellPos p, std::vector<uint32_t>& out) const {
@@ -750,19 +748,6 @@ struct Workbook::CalcPlan {
       }
     }
   }
-  // The readers of a plan made without them, at its first calculation of changes.
-  void index_readers(Calc& ctx) {
-    ReadScratch scratch;
-    std::vector<AreaKey> reads;
-    ReadersMade made;
-    for (uint32_t self = 0; self < items.size(); ++self) {
-      if (!items[self].formula) continue;  // a shared area's node
-      reads_of(ctx, *sheet_of(self), items[self], scratch, reads);
-      add_readers(made, self, reads);
-    }
-    finish_readers(made);
-  }
-
   // The graph reversed, and each item's place in the order of calculation.
   void index_dependents(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
     const size_t n = start.size() - 1;
@@ -887,7 +872,6 @@ struct Workbook::CalcPlan {
   // formulas edited read and reach. false where the plan is better made again (a circular
   // reference made, an order with no room left, a kind of formula it does not follow).
   bool apply_edits(Workbook& wb, Calc& ctx) {
-    if (!readers_indexed) index_readers(ctx);
     std::sort(edits.begin(), edits.end(), [](const CellKey& a, const CellKey& b) {
       return std::tie(a.sheet_id, a.p.row, a.p.column) < std::tie(b.sheet_id, b.p.row, b.p.column);
     });
@@ -1157,19 +1141,19 @@ struct Workbook::CalcPlan {
     return true;  // no group is circular: none is listed
   }
 
-  // `with_readers`: the plan is made ready for changes (what reads each cell), in the same pass.
-  static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx, bool with_readers) {
+  // The plan is made ready for changes (what reads each cell) in the same pass.
+  static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
     auto plan = std::make_shared<CalcPlan>();
     std::vector<uint32_t> start, targets;
     ReadersMade readers;
     {
       SheetIndex by_sheet;
       plan->index_cells(wb, by_sheet);
-      plan->find_dependencies(ctx, by_sheet, start, targets, with_readers ? &readers : nullptr);
+      plan->find_dependencies(ctx, by_sheet, start, targets, readers);
     }
     if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
-    if (with_readers) plan->finish_readers(readers);
+    plan->finish_readers(readers);
     plan->items.shrink_to_fit();
     plan->order.shrink_to_fit();
     return plan;
@@ -1473,7 +1457,6 @@ struct Workbook::CalcPlan {
     // More changes than formulas (a sheet of formulas put after a calculation): evaluating them all
     // costs less than indexing what reads each change.
     if (changed.size() > items.size() + 1024) return false;
-    if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     std::vector<uint32_t> stack, own;  // own: the formulas of changed cells, not reading a change
     if (with_volatile) stack = volatile_items;
@@ -1691,7 +1674,7 @@ void Workbook::prepare_changes() {
     s->cells_.take_formula_moved();
   }
   Calc ctx(*this);
-  plan_ = CalcPlan::build(*this, ctx, true);
+  plan_ = CalcPlan::build(*this, ctx);
 }
 
 void Workbook::ensure_calculated() {
@@ -1717,10 +1700,10 @@ void Workbook::run_calculation(bool everything) {
     s->cells_.settle();
     if (s->cells_.take_formula_moved(&moved) && plan_ && !plan_->cells_moved(*s, moved)) plan_.reset();
   }
-  if (plan_ && !plan_->edits.empty() && ((all_changed_ && !plan_->readers_indexed) || !plan_->apply_edits(*this, ctx))) plan_.reset();
+  if (plan_ && !plan_->edits.empty() && !plan_->apply_edits(*this, ctx)) plan_.reset();
   // What reads each cell is found with the dependencies, so that the first change after a full
   // calculation costs what later ones do.
-  if (!plan_) plan_ = CalcPlan::build(*this, ctx, true);
+  if (!plan_) plan_ = CalcPlan::build(*this, ctx);
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};
   // Volatile formulas are calculated when something changed or a calculation is asked for, not
