@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -1050,7 +1051,9 @@ class BasicCellStore {
     int32_t column = -1;  // found by the block's place where the columns are few
     if (columns_.size() <= kTrackedColumns)
       for (const Column& col : columns_)
-        if (!col.blocks.empty() && &b >= col.blocks.data() && &b < col.blocks.data() + col.blocks.size()) column = col.index;
+        if (!col.blocks.empty() && !std::less<const Block*>()(&b, col.blocks.data()) &&
+            std::less<const Block*>()(&b, col.blocks.data() + col.blocks.size()))
+          column = col.index;
     note_moved_rows(column, b.first + int32_t(first), b.first + int32_t(last) - 1);
   }
   void note_moved_rows(int32_t column, int32_t first, int32_t last) {
