@@ -213,6 +213,17 @@ const EngineClass<api::AboveAverage::type> kAboveAverage = {
 };
 // clang-format on
 
+// The periods a file names: THIS_YEAR, LAST_YEAR and NEXT_YEAR it has no name of.
+void time_period_set(void* self, int32_t value) {
+    constexpr int32_t kLastNamedPeriod = 9;  // NEXT_WEEK
+    if (is_enum_value(value, kTimePeriodType) && value > kLastNamedPeriod)
+        return call_void([&] {
+            throw_argument("FormatCondition.TimePeriod: a file names no period " + std::to_string(value) +
+                           " (this, last or next year).");
+        });
+    rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>(self, value);
+}
+
 // clang-format off
 const EngineClass<api::FormatCondition::type> kCondition = {
     ENGINE_METHOD(api::FormatCondition::get_AboveAverage, rule_settings_get<AboveAverageObject>),
@@ -237,7 +248,7 @@ const EngineClass<api::FormatCondition::type> kCondition = {
     ENGINE_METHOD(api::FormatCondition::get_Type, (rule_enum_get<ConditionObject, &ConditionalRule::type>)),
     ENGINE_METHOD(api::FormatCondition::set_Type, (rule_enum_set<ConditionObject, &ConditionalRule::type, &kConditionType>)),
     ENGINE_METHOD(api::FormatCondition::get_TimePeriod, (rule_enum_get<ConditionObject, &ConditionalRule::time_period>)),
-    ENGINE_METHOD(api::FormatCondition::set_TimePeriod, (rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>)),
+    ENGINE_METHOD(api::FormatCondition::set_TimePeriod, time_period_set),
     ENGINE_METHOD(api::FormatCondition::get_StopIfTrue, (rule_flag_get<ConditionObject, &ConditionalRule::stop_if_true>)),
     ENGINE_METHOD(api::FormatCondition::set_StopIfTrue, (rule_flag_set<ConditionObject, &ConditionalRule::stop_if_true>)),
     ENGINE_METHOD(api::FormatCondition::get_Priority, priority_get),
