@@ -495,7 +495,7 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   double elapsed_secs = total / unit;
   // Beside "[h]" (before it or after) an "h" counts the same hours.
   const bool elapsed_hours =
-      std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) { return t.kind == Tok::ElapsedH; });
+    std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) { return t.kind == Tok::ElapsedH; });
   for (const Token& t : s.tokens) {
     switch (t.kind) {
     case Tok::Literal: out += t.text; break;
