@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/files_internal.h"
+#include "engine/unicode.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -119,7 +119,7 @@ FT_Pos line_advance(Face& face, std::string_view text) {
   FT_Pos width = 0;
   uint32_t cp;
   for (size_t i = 0; i < text.size();) {
-    if (!files::next_utf8(text, i, cp)) {
+    if (!unicode::next_utf8(text, i, cp)) {
       cp = 0xFFFD;
       ++i;
     }

@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/filter.h"
+#include "engine/package_format.h"
 #include "engine/page_setup.h"
 #include "engine/validation.h"
 #include "engine/xlsx/screen.h"
+#include "engine/xlsx/vocabulary.h"
 
 namespace engine {
 
@@ -135,8 +137,8 @@ void check_can_save(FileFormat f, const std::string& target, const char* name) {
 FileFormat files::package_format(const std::vector<std::string>& names, std::string_view types) {
   bool workbook_xml = false;
   for (const std::string& n : names) {
-    if (n == "xl/workbook.bin") return FileFormat::Xlsb;
-    if (n == "xl/workbook.xml") workbook_xml = true;
+    if (n == xlsx::kBinaryWorkbookPart) return FileFormat::Xlsb;
+    if (n == xlsx::kWorkbookPart) workbook_xml = true;
     if (n == "mimetype" || n == "content.xml") {
       for (const std::string& m : names)
         if (m == "content.xml") return FileFormat::Ods;
@@ -214,28 +216,6 @@ FileFormat format_from_extension(std::string_view path) {
   if (ext == ".fods") return FileFormat::Fods;
   if (ext == ".html" || ext == ".htm") return FileFormat::Html;
   return FileFormat::Unknown;
-}
-
-const char* format_extension(FileFormat f) {
-  switch (f) {
-  case FileFormat::Csv: return ".csv";
-  case FileFormat::Xlsx: return ".xlsx";
-  case FileFormat::Xlsm: return ".xlsm";
-  case FileFormat::Xltx: return ".xltx";
-  case FileFormat::Xltm: return ".xltm";
-  case FileFormat::Xlam: return ".xlam";
-  case FileFormat::Tsv: return ".tsv";
-  case FileFormat::TabDelimited: return ".txt";
-  case FileFormat::Html: return ".html";
-  case FileFormat::Ods: return ".ods";
-  case FileFormat::Xls: return ".xls";
-  case FileFormat::SpreadsheetML: return ".xml";
-  case FileFormat::Xlsb: return ".xlsb";
-  case FileFormat::Pdf: return ".pdf";
-  case FileFormat::Fods: return ".fods";
-  case FileFormat::Unknown: return "";
-  }
-  return "";
 }
 
 // --- opening --------------------------------------------------------------------------------------

@@ -259,8 +259,6 @@ bool is_encrypted_package(std::string_view content);
 FileFormat detect_file_format(const std::string& path);
 // By extension (".xlsx", ".csv", ".tsv", ".txt", ...); Unknown otherwise.
 FileFormat format_from_extension(std::string_view path);
-// The extension of a format, with its dot (".xlsx").
-const char* format_extension(FileFormat f);
 
 // Throws EngineError (Argument, naming the item) unless the text is a well-formed XML document
 // without a DTD, nested 256 levels at most: what a part written as given must be.

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/files_internal.h"
+#include "engine/unicode.h"
 
 namespace engine {
 
@@ -1335,8 +1335,8 @@ bool parse_number_text(std::string_view text, DateSystem system, double& out, in
 std::string with_separators(const std::string& text, char32_t decimal, char32_t group) {
   if (decimal == U'.' && group == U',') return text;
   std::string d, g, out;
-  files::put_utf8(d, uint32_t(decimal));
-  files::put_utf8(g, uint32_t(group));
+  unicode::put_utf8(d, uint32_t(decimal));
+  unicode::put_utf8(g, uint32_t(group));
   for (char ch : text) {
     if (ch == '.')
       out += d;

@@ -13,10 +13,15 @@
 #include <stdexcept>
 
 #include "engine/ascii.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/number_format.h"
+#include "engine/text_decoder.h"
+#include "engine/unicode.h"
 
 namespace engine::files {
+
+using unicode::next_utf8;
+using unicode::put_utf8;
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "engine/files.h"
 #include "engine/number_format.h"
-#include "engine/xlsx/package_write.h"
 #include "engine_packages.h"
 #include "engine_sample.h"
+#include "support/packages.h"
 #include "temp_tree.h"
 
 using namespace engine;
@@ -733,10 +733,10 @@ TEST(EngineFiles, PackagesAreToldByTheirDirectoryBeforeAnyPartIsRead) {
     FileFormat format;
     const char* says;  // the open's refusal
   } rows[] = {
-    {engine::files::xlsx::stored_package(ods), FileFormat::Ods, "OpenDocument spreadsheet (ODS) file, a format"},
-    {headers_disagree(engine::files::xlsx::stored_package(ods)), FileFormat::Ods, "OpenDocument spreadsheet (ODS) file, a format"},
-    {engine::files::xlsx::stored_package(xlsb), FileFormat::Xlsb, "binary workbook (XLSB) file, a format"},
-    {headers_disagree(engine::files::xlsx::stored_package(xlsx)), FileFormat::Xlsx, "damaged (truncated or corrupted): the zip archive cannot be read"},
+    {test_support::stored_package(ods), FileFormat::Ods, "OpenDocument spreadsheet (ODS) file, a format"},
+    {headers_disagree(test_support::stored_package(ods)), FileFormat::Ods, "OpenDocument spreadsheet (ODS) file, a format"},
+    {test_support::stored_package(xlsb), FileFormat::Xlsb, "binary workbook (XLSB) file, a format"},
+    {headers_disagree(test_support::stored_package(xlsx)), FileFormat::Xlsx, "damaged (truncated or corrupted): the zip archive cannot be read"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(detect_format(r.bytes), r.format) << r.says;
@@ -775,7 +775,7 @@ TEST(EngineFiles, LocalHeadersAreJudgedAsLibzipJudgesThem) {
     {flipped(6, 0x08), true},    // sizes after the data, said by the local header only
     {flipped(10, 0x01), false},  // the time
     {flipped(14, 0x01), false},  // the CRC
-    {engine::files::xlsx::stored_package({{"[Content_Types].xml", types}, {"[Content_Types].xml", types}}), false},
+    {test_support::stored_package({{"[Content_Types].xml", types}, {"[Content_Types].xml", types}}), false},
   };
   for (const Row& r : rows) {
     try {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_formats.h"
 #include "engine/files.h"
-#include "engine/files_internal.h"
 #include "engine_packages.h"
 #include "engine_sample.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_formats.h"
 #include "engine/files.h"
-#include "engine/files_internal.h"
 #include "engine/xlsx/screen.h"
 #include "engine_packages.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/errors.h"
 #include "engine/files.h"
-#include "engine/files_internal.h"
+#include "engine/text_decoder.h"
 #include "engine/unicode.h"
 #include "engine/workbook.h"
 #include "engine/xlsx/line_ends.h"

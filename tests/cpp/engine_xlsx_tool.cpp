@@ -11,8 +11,8 @@
 #include <iostream>
 #include <string>
 
+#include "engine/file_formats.h"
 #include "engine/files.h"
-#include "engine/files_internal.h"
 #include "engine/json_text.h"
 #include "engine_sample.h"
 

@@ -19,7 +19,7 @@
 
 #include "engine/files.h"
 #include "engine/workbook.h"
-#include "engine/xlsx/package_write.h"
+#include "support/packages.h"
 
 namespace fuzz {
 
@@ -111,7 +111,7 @@ inline std::map<std::string, std::string> parts_of(const std::string& package) {
 
 // A zip of the parts, stored (the screen's limits see a package that inflates to what it holds).
 inline std::string zip_of(const std::map<std::string, std::string>& parts) {
-  return engine::files::xlsx::stored_package({parts.begin(), parts.end()});
+  return test_support::stored_package({parts.begin(), parts.end()});
 }
 
 }  // namespace fuzz

@@ -3,8 +3,7 @@
 // zip to get through.
 #include <string>
 
-#include "engine/files_internal.h"
-#include "engine/xlsx/package_write.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/screen.h"
 #include "fuzz_open.h"
 #include "fuzz_package.h"
@@ -29,7 +28,7 @@ constexpr size_t kPartCount = sizeof kParts / sizeof kParts[0];
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   if (in.empty()) return;
   size_t budget = fuzz::kExpandedBytes;
-  std::string content = engine::files::xlsx::replace_parts(
+  std::string content = test_support::replace_parts(
     fuzz::base_package(), {{kParts[uint8_t(in[0]) % kPartCount], fuzz::expand(in.substr(1), budget)}});
   fuzz::open_xlsx(content);
 })

@@ -3,8 +3,7 @@
 // (the dictionary holds their tokens) reached without a zip to get through.
 #include <string>
 
-#include "engine/files_internal.h"
-#include "engine/xlsx/package_write.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/screen.h"
 #include "fuzz_open.h"
 #include "fuzz_package.h"
@@ -13,6 +12,6 @@
 TABRIX_FUZZ_TARGET([](std::string_view in) {
   size_t budget = fuzz::kExpandedBytes;
   std::string content =
-    engine::files::xlsx::replace_parts(fuzz::base_package(), {{"xl/worksheets/sheet1.xml", fuzz::expand(in, budget)}});
+    test_support::replace_parts(fuzz::base_package(), {{"xl/worksheets/sheet1.xml", fuzz::expand(in, budget)}});
   fuzz::open_xlsx(content);
 })

@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_limits.h"
 #include "engine/workbook.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/xml_writer.h"
 
 namespace engine::files::xlsx {
-
-// The longest formula text a file's readers take, in UTF-16 units.
-constexpr size_t kMaxFormulaText = kMaxFormulaUnits;
 
 // xl/workbook.xml: `sheet_rids` and `link_rids` are the relationship ids of the sheet parts and of
 // the external link parts, by position. sort_names: the defined names in the order of their names

@@ -10,10 +10,8 @@ namespace engine::files::xlsx {
 
 namespace {
 
-constexpr sv kSpreadsheetMl = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-constexpr sv kOfficeDocument = "application/vnd.openxmlformats-officedocument.";
-constexpr sv kMsExcel = "application/vnd.ms-excel.";
-constexpr sv kMsOffice = "application/vnd.ms-office.";
+constexpr sv kSpreadsheetMl = kSpreadsheetTypePrefix, kOfficeDocument = kOfficeDocumentTypePrefix,
+             kMsExcel = kMsExcelTypePrefix, kMsOffice = kMsOfficeTypePrefix;
 
 // What a part's content type makes of it: kept (read into the model, the theme part whole, or
 // written anew by every save: the properties), not needed (the calculation chain, which programs rebuild), or
@@ -29,10 +27,10 @@ struct PartKind {
 };
 
 constexpr PartKind kPartKinds[] = {
-  {"application/vnd.openxmlformats-package.", "relationships+xml", Fate::Kept, ""},
-  {"application/vnd.openxmlformats-package.", "core-properties+xml", Fate::Kept, ""},
-  {"application/vnd.openxmlformats-package.", "digital-signature-origin", Fate::Dropped, "digital signature"},
-  {"application/vnd.openxmlformats-package.", "digital-signature-xmlsignature+xml", Fate::Dropped, "digital signature"},
+  {kPackageTypePrefix, "relationships+xml", Fate::Kept, ""},
+  {kPackageTypePrefix, "core-properties+xml", Fate::Kept, ""},
+  {kPackageTypePrefix, "digital-signature-origin", Fate::Dropped, "digital signature"},
+  {kPackageTypePrefix, "digital-signature-xmlsignature+xml", Fate::Dropped, "digital signature"},
   {kOfficeDocument, "extended-properties+xml", Fate::Kept, ""},
   {kOfficeDocument, "custom-properties+xml", Fate::Kept, ""},
   {kOfficeDocument, "theme+xml", Fate::Kept, ""},
@@ -152,7 +150,7 @@ sv last_segment(const std::string& type) {
 
 std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   std::map<std::string, std::string> by_extension, by_part;  // lower-case keys
-  if (std::optional<XmlNode> types = pkg.xml("[Content_Types].xml")) {
+  if (std::optional<XmlNode> types = pkg.xml(kContentTypesPart)) {
     for (const XmlNode& n : types->children) {
       if (n.name == "Default")
         by_extension[ascii_lower(n.get("Extension"))] = n.get("ContentType");
@@ -198,7 +196,7 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
 
   std::vector<DroppedPart> out;
   for (const std::string& name : pkg.names()) {
-    if (name.empty() || name.back() == '/' || name == "[Content_Types].xml") continue;
+    if (name.empty() || name.back() == '/' || name == kContentTypesPart) continue;
     std::string type;
     auto o = by_part.find(ascii_lower("/" + name));
     if (o != by_part.end()) {

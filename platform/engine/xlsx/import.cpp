@@ -1,4 +1,4 @@
-// The cells of liborcus's import that need the document: text that may be a number, and dates.
+// The cells of the sheet import (import.h) that need the document: text that may be a number, and dates.
 #include <cmath>
 
 #include "engine/number_format.h"

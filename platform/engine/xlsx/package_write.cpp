@@ -14,8 +14,9 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/write_context.h"
+#include "engine/xlsx/zip_entries.h"
 
 namespace engine::files::xlsx {
 
@@ -98,13 +99,6 @@ void put32(std::string& to, uint64_t v) {
   put16(to, uint32_t(v >> 16));
 }
 
-// What an entry's local header and its directory record share, from "version needed" on.
-struct EntryFields {
-  uint32_t flags = 0, method = 0, time = 0, date = 0x21;  // 1980-01-01, the format's first day
-  uint32_t crc = 0;
-  uint64_t packed = 0, size = 0;
-};
-
 void put_fields(std::string& to, const std::string& name, const EntryFields& e) {
   put16(to, 20);  // needs 2.0
   put16(to, e.flags);
@@ -118,8 +112,16 @@ void put_fields(std::string& to, const std::string& name, const EntryFields& e) 
   put16(to, 0);  // no extra field
 }
 
-// An entry's local header onto `out`, which starts `base` bytes into the package; its directory
-// record, made by `made_by`, onto `directory`.
+// A time as the zip headers hold it: local time in two-second steps (1980-01-01 before 1980).
+void put_dos_time(time_t when, EntryFields& e) {
+  std::tm tm{};
+  if (!localtime_r(&when, &tm) || tm.tm_year < 80) return;
+  e.time = uint32_t((tm.tm_hour << 11) + (tm.tm_min << 5) + (tm.tm_sec >> 1));
+  e.date = uint32_t((((tm.tm_year - 80) & 0x7F) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
+}
+
+}  // namespace
+
 void put_entry(std::string& out, uint64_t base, std::string& directory, const std::string& name, const EntryFields& e,
                uint32_t made_by, uint32_t external) {
   if (name.size() > 0xFFFF) throw std::length_error("a part name of more than 65,535 bytes");
@@ -138,7 +140,6 @@ void put_entry(std::string& out, uint64_t base, std::string& directory, const st
   directory += name;
 }
 
-// The directory after the entries (`out` starting `base` bytes into the package), and its end record.
 void put_directory(std::string& out, uint64_t base, const std::string& directory, size_t entries) {
   if (entries > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
   const uint64_t directory_at = base + out.size();
@@ -153,16 +154,6 @@ void put_directory(std::string& out, uint64_t base, const std::string& directory
   put16(out, 0);
 }
 
-// A time as the zip headers hold it: local time in two-second steps (1980-01-01 before 1980).
-void put_dos_time(time_t when, EntryFields& e) {
-  std::tm tm{};
-  if (!localtime_r(&when, &tm) || tm.tm_year < 80) return;
-  e.time = uint32_t((tm.tm_hour << 11) + (tm.tm_min << 5) + (tm.tm_sec >> 1));
-  e.date = uint32_t((((tm.tm_year - 80) & 0x7F) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
-}
-
-}  // namespace
-
 std::string rels_part_of(std::string_view part) {
   const size_t slash = part.rfind('/');
   if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
@@ -176,7 +167,7 @@ std::string PartRelationships::add(std::string_view type, std::string_view targe
 
 void PartRelationships::write(XmlWriter& out) const {
   out.declaration();
-  out.start("Relationships").attr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
+  out.start("Relationships").attr("xmlns", kPackageRelationshipsNs);
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     out.start("Relationship").attr("Id", "rId" + std::to_string(i + 1)).attr("Type", e.type);
@@ -280,16 +271,16 @@ void PackageWriter::close() {
   Content types;
   XmlWriter out([&](const char* data, size_t n) { types.hold(data, n); });
   out.declaration();
-  out.start("Types").attr("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
-  out.start("Default").attr("Extension", "rels").attr("ContentType", "application/vnd.openxmlformats-package.relationships+xml").end();
+  out.start("Types").attr("xmlns", kContentTypesNs);
+  out.start("Default").attr("Extension", "rels").attr("ContentType", kRelationshipsType).end();
   out.start("Default").attr("Extension", "xml").attr("ContentType", "application/xml").end();
-  out.start("Default").attr("Extension", "vml").attr("ContentType", "application/vnd.openxmlformats-officedocument.vmlDrawing").end();
+  out.start("Default").attr("Extension", "vml").attr("ContentType", kVmlDrawingType).end();
   for (const auto& [part, type] : overrides_) out.start("Override").attr("PartName", part).attr("ContentType", type).end();
   out.finish();
   // [Content_Types].xml comes first in the package, as readers that look for it there expect.
-  parts_.insert(parts_.begin(), Part{"[Content_Types].xml", std::move(types)});
-  // A package of held parts within the headers' 32-bit fields is made here, in memory, and
-  // written at once; one with parts in the spill file (or past those fields) by libzip.
+  parts_.insert(parts_.begin(), Part{kContentTypesPart, std::move(types)});
+  // A package of held parts within the headers' 32-bit fields is written here as it is deflated,
+  // in pieces of 256 KB; one with parts in the spill file (or past those fields) by libzip.
   uint64_t bound = 0;
   for (const Part& part : parts_) bound += part.content.size + part.content.size / 8 + part.name.size() + 256;
   if (!spill_ && parts_.size() <= 0xFFFF && bound < (uint64_t(1) << 31)) return write_deflated();
@@ -382,103 +373,6 @@ void PackageWriter::write_deflated() {
   flush();
   closer.fd = -1;
   if (::close(fd) != 0) failed("writing the package failed", errno);
-}
-
-// ---- packages made for a reader: stored, read back and never kept ---------------------------------
-
-namespace {
-
-// Replaces the named entries of an archive opened for writing, stored (libzip owns the copies it is
-// given and frees them when the archive closes or is discarded, which the caller does).
-void replace_entries(zip_t* za, const std::vector<std::pair<std::string, std::string>>& parts) {
-  for (const auto& [name, text] : parts) {
-    zip_int64_t idx = zip_name_locate(za, name.c_str(), 0);
-    if (idx < 0) throw std::runtime_error(name + " is not in the package");
-    void* copy = text.empty() ? nullptr : std::malloc(text.size());
-    if (!text.empty() && !copy) throw std::bad_alloc();
-    if (copy) std::memcpy(copy, text.data(), text.size());
-    zip_source_t* s = zip_source_buffer(za, copy, text.size(), copy != nullptr);
-    if (!s) {
-      std::free(copy);
-      throw std::bad_alloc();
-    }
-    if (zip_file_replace(za, zip_uint64_t(idx), s, 0) < 0) {
-      zip_source_free(s);
-      throw std::runtime_error(name + " cannot be replaced: " + zip_strerror(za));
-    }
-    // The package is only read back, never kept: deflating it again would cost more than the rest
-    // of the open.
-    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_STORE, 0) < 0)
-      throw std::runtime_error(name + " cannot be stored: " + zip_strerror(za));
-  }
-}
-
-// Closes an archive opened for writing, its changes written; discards it on failure.
-void close_written(zip_t* za, const char* what) {
-  if (zip_close(za) == 0) return;
-  std::string error = zip_strerror(za);
-  zip_discard(za);
-  throw std::runtime_error(std::string(what) + ": " + error);
-}
-
-}  // namespace
-
-// A package of the parts given, stored (it is read back, never kept). Written here: a stored entry
-// needs its headers and its CRC only, where libzip would convert a time through the time zone for
-// each entry. Within the 32-bit forms' bounds, which callers keep.
-std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts) {
-  if (parts.size() > 0xFFFF) throw std::length_error("a package of more than 65,535 parts");
-  std::string out, directory;
-  for (const auto& [name, text] : parts) {
-    EntryFields e;
-    e.crc = uint32_t(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size()));
-    e.packed = e.size = text.size();
-    put_entry(out, 0, directory, name, e, 20, 0);  // made by: MS-DOS, 2.0
-    out.append(text);
-  }
-  put_directory(out, 0, directory, parts.size());
-  return out;
-}
-
-std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zip_error_t err;
-  zip_error_init(&err);
-  // libzip owns the bytes it rewrites (it frees the buffer it replaces).
-  void* bytes = std::malloc(content.size() ? content.size() : 1);
-  if (!bytes) throw std::bad_alloc();
-  std::memcpy(bytes, content.data(), content.size());
-  zip_source_t* src = zip_source_buffer_create(bytes, content.size(), 1, &err);
-  if (!src) {
-    std::free(bytes);
-    throw std::runtime_error("the package cannot be opened for rewriting");
-  }
-  zip_t* za = zip_open_from_source(src, 0, &err);
-  if (!za) {
-    zip_source_free(src);
-    throw std::runtime_error(std::string("the package cannot be rewritten: ") + zip_error_strerror(&err));
-  }
-  zip_source_keep(src);
-  try {
-    try {
-      replace_entries(za, parts);
-    } catch (...) {
-      zip_discard(za);
-      throw;
-    }
-    close_written(za, "the package cannot be rewritten");
-  } catch (...) {
-    zip_source_free(src);
-    throw;
-  }
-  std::string out;
-  if (zip_source_open(src) == 0) {
-    char buf[65536];
-    zip_int64_t n;
-    while ((n = zip_source_read(src, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    zip_source_close(src);
-  }
-  zip_source_free(src);
-  return out;
 }
 
 }  // namespace engine::files::xlsx

@@ -1,6 +1,5 @@
-// The zips the engine writes: the XLSX writer's package (parts written through an XmlWriter,
-// compressed by libzip when the package is closed, with the [Content_Types].xml part made of what was
-// added), and stored packages made to be read back (the packages of tests and fuzz targets).
+// The XLSX writer's package: parts written through an XmlWriter, held or spilled until the package
+// is closed, then compressed into the zip with the [Content_Types].xml part made of what was added.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +46,8 @@ class PackageWriter {
   // (.rels, .vml) gives "".
   void add(const std::string& name, std::string_view content_type, const std::function<void(XmlWriter&)>& write);
   // Writes [Content_Types].xml and the zip's directory. Throws EngineError (IO) naming the file.
-  // A package whose parts are all held is made in memory and written to the file at once; one with
-  // parts in the spill file is written by libzip.
+  // A package whose parts are all held is deflated part by part into the file, in pieces of 256 KB,
+  // never held whole; one with parts in the spill file is written by libzip.
   void close();
 
  private:
@@ -87,11 +86,5 @@ class PackageWriter {
   std::vector<std::unique_ptr<SpilledPart>> spilled_;  // libzip's sources point at them
   std::vector<std::pair<std::string, std::string>> overrides_;
 };
-
-// A package of the parts given, stored, made without libzip (it is read back, never kept).
-std::string stored_package(const std::vector<std::pair<std::string, std::string_view>>& parts);
-// The package with the entries named replaced by the bytes given, written by libzip and stored
-// (the package is read back, never kept).
-std::string replace_parts(std::string_view content, const std::vector<std::pair<std::string, std::string>>& parts);
 
 }  // namespace engine::files::xlsx

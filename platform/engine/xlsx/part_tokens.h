@@ -18,6 +18,7 @@
 
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/xml_names.h"
 
 namespace engine::files::xlsx {
 
@@ -101,11 +102,6 @@ class PartReader {
   std::vector<std::string> names_;
   mutable std::set<std::string> checked_;
 };
-
-inline sv local_name(sv qname) {
-  size_t colon = qname.rfind(':');
-  return colon == sv::npos ? qname : qname.substr(colon + 1);
-}
 
 // One part of a package as it inflates, read as XML tokens. A token is held whole (a text or a tag
 // as long as the part allows); the bytes before it are let go of.
@@ -231,7 +227,7 @@ class PartTokens {
       size_t n = 1;
       while (n < tag.size() && !xml_space(tag[n])) ++n;
       name_ = local_name(tag.substr(1, n - 1));
-      foreign_ = !known_element(prefix_of(tag.substr(1, n - 1)));
+      foreign_ = !known_element(name_prefix(tag.substr(1, n - 1)));
       pos_ = raw_end_;
       close_scope();
       return kind_ = Close;
@@ -243,7 +239,7 @@ class PartTokens {
     size_t i = 0;
     while (i < tag.size() && !xml_space(tag[i])) ++i;
     name_ = local_name(tag.substr(0, i));
-    const sv element_prefix = prefix_of(tag.substr(0, i));
+    const sv element_prefix = name_prefix(tag.substr(0, i));
     if (name_.empty()) fault("is not well-formed XML (a tag without a name)");
     declared_.clear();
     while (true) {
@@ -263,7 +259,7 @@ class PartTokens {
       if (attr_count_ == attrs_.size()) attrs_.emplace_back();
       Attr& a = attrs_[attr_count_++];
       a.name = local_name(an);
-      a.prefix = prefix_of(an);
+      a.prefix = name_prefix(an);
       a.value.clear();
       decode(tag.substr(i, close - i), a.value);
       i = close + 1;
@@ -434,7 +430,7 @@ class PartTokens {
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
             (cp >= 0xD800 && cp <= 0xDFFF))
           fault("is not well-formed XML (a character reference that names no character)");
-        put_utf8(out, cp);
+        unicode::put_utf8(out, cp);
       } else {
         fault("is not well-formed XML (the entity \"" + std::string(ref) + "\" is not defined)");
       }
@@ -468,10 +464,6 @@ class PartTokens {
     size_t depth;
     bool known;  // a namespace of the format whose elements and attributes are read
   };
-  static sv prefix_of(sv qname) {
-    const size_t colon = qname.find(':');
-    return colon == sv::npos ? sv() : qname.substr(0, colon);
-  }
   const Binding* binding(sv prefix) const {
     key_.assign(prefix);
     const auto found = bindings_.find(key_);

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "engine/errors.h"
-#include "engine/files_internal.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/w3cdtf.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {

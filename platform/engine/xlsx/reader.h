@@ -17,10 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/line_runs.h"
 #include "engine/xlsx/screen.h"
+#include "engine/xlsx/settings_parts.h"
 #include "engine/xlsx/text_escape.h"
+#include "engine/xlsx/vocabulary.h"
+#include "engine/xlsx/w3cdtf.h"
 
 namespace engine::files::xlsx {
 

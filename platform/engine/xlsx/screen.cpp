@@ -24,10 +24,13 @@
 #include <stdexcept>
 
 #include "engine/ascii.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
+#include "engine/package_format.h"
+#include "engine/text_decoder.h"
 #include "engine/unicode.h"
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/screen.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/xml_scan.h"
 
 namespace engine::files {
@@ -109,14 +112,14 @@ std::unique_ptr<zip_t, ZipCloser> open_consistent(std::string_view content, std:
 
 std::string part_name(const char* name) { return std::string("the part \"") + name + "\""; }
 
-// ---- spans and areas clamped before liborcus reads them ------------------------------------------
-// liborcus stores a column span (<col min max>) column by column and allocates an array formula's
-// results for its whole ref, so a span beyond the sheet's columns or an array over most of the sheet
-// would cost memory and time without bound. Spans are clamped to the last column; an array formula
+// ---- spans and areas clamped before the sheet's reader reads them ---------------------------------
+// A column span (<col min max>) beyond the sheet's columns names columns no sheet has, and an array
+// formula's results fill its whole ref, so an array over most of the sheet would cost memory and time
+// without bound. Spans are clamped to the last column; an array formula
 // over more than kMaxArrayCells cells is taken out, its cells keeping their cached values.
 constexpr int64_t kMaxArrayCells = int64_t(1) << 20;
 
-// A span's bound as liborcus reads it: an optional sign, then digits up to the first other
+// A span's bound as the screen reads it: an optional sign, then digits up to the first other
 // character ("+5", "05", "5.9" and "5e2" are all 5), saturated far past the sheet rather than cut;
 // -1 for no digits. The limit is applied to that value, whatever the spelling.
 int64_t number_of(std::string_view v) {
@@ -147,13 +150,8 @@ std::string array_taken_out_note(const std::string& part, std::string_view ref) 
          " cells; its cells keep their values";
 }
 
-std::string_view local_of(std::string_view qname) {
-  size_t colon = qname.find(':');
-  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-}
-
 bool array_too_large(std::string_view ref) {
-  // liborcus takes the corners in either order.
+  // The corners may come in either order.
   size_t colon = ref.find(':');
   CellPos from, to;
   if (colon != std::string_view::npos && try_parse_cell_name(ref.substr(0, colon), from) &&
@@ -222,7 +220,7 @@ bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
     tag.start = at;
     size_t i = at + 1;
     while (i < text.size() && !is_space(text[i]) && text[i] != '>' && text[i] != '/') ++i;
-    tag.local = local_of(text.substr(at + 1, i - at - 1));
+    tag.local = local_name(text.substr(at + 1, i - at - 1));
     while (i < text.size()) {
       while (i < text.size() && is_space(text[i])) ++i;
       if (i >= text.size()) return false;
@@ -241,7 +239,7 @@ bool next_start_tag(std::string_view text, size_t at, Tag& tag) {
       char quote = text[i];
       size_t close = text.find(quote, i + 1);
       if (close == std::string_view::npos) return false;
-      tag.attrs.push_back({name, local_of(name), text.substr(i + 1, close - i - 1), i + 1});
+      tag.attrs.push_back({name, local_name(name), text.substr(i + 1, close - i - 1), i + 1});
       i = close + 1;
     }
     return false;
@@ -291,7 +289,7 @@ std::string clamped(std::string_view text, const std::string& part, std::vector<
 // ---- encodings and the Strict form, made the one form the readers take -----------------------------
 // A part may be written in any encoding XML allows, and a Strict package names the format's
 // namespaces and relationship types by other URIs than a Transitional one. Every reader after the
-// screen (liborcus, the sheet reader, the XML trees) takes UTF-8 and the Transitional names, so a
+// screen (the sheet reader, the XML trees) takes UTF-8 and the Transitional names, so a
 // part in another encoding is converted to UTF-8 (its declaration saying so) and the Strict names
 // are rewritten where they stand (namespace declarations and relationship types); the content is
 // otherwise the same, so Strict packages open as Transitional ones do.
@@ -433,7 +431,7 @@ struct XmlCheck {
   bool dtd = false;
   int depth = 0;
   bool too_deep = false;
-  bool clamp = false;         // the part holds a span or an area liborcus must not see as it is
+  bool clamp = false;         // the part holds a span or an area the readers must not see as it is
   bool strict = false;        // the part names a namespace or a relationship type of the Strict form
   bool line_ends = false;     // the part holds a CR, which XML reads as a line end (line_ends.h)
   std::string root;           // the name of the part's root element, as written
@@ -473,10 +471,10 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
   const auto value_of = [](const xmlChar* v) { return std::string_view(v ? reinterpret_cast<const char*>(v) : ""); };
   for (const xmlChar** a = attributes; a && a[0] && !check->strict; a += 2) {  // a declaration, or a relationship's Type
     const std::string_view n = value_of(a[0]);
-    check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_of(n) == "Type") &&
+    check->strict = (n == "xmlns" || n.substr(0, 6) == "xmlns:" || local_name(n) == "Type") &&
                     value_of(a[1]).substr(0, kStrict.size()) == kStrict;
   }
-  const std::string_view element = local_of(reinterpret_cast<const char*>(name));
+  const std::string_view element = local_name(reinterpret_cast<const char*>(name));
   // The attributes as views, for what reads them: most tags of a sheet need none.
   const bool clamps = !check->clamp && (element == "col" || element == "f");
   if (!check->sink && !clamps) return;
@@ -493,7 +491,7 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     values.reserve(attrs.size());  // `local` holds views of them
     for (const auto& [n, v] : attrs) {
       if (n == "xmlns" || n.substr(0, 6) == "xmlns:") continue;
-      local.emplace_back(local_of(n), v);
+      local.emplace_back(local_name(n), v);
       std::string type;  // a Strict relationship type by its Transitional name
       if (n == "Type" && v.substr(0, kStrict.size()) == kStrict && !(type = transitional_name(v)).empty()) {
         local.back().second = values.emplace_back(std::move(type));
@@ -506,7 +504,7 @@ void on_start_element(void* ctx, const xmlChar* name, const xmlChar** attributes
     check->sink->start(element, local);
   }
   if (!clamps) return;
-  for (auto& a : attrs) a.first = local_of(a.first);
+  for (auto& a : attrs) a.first = local_name(a.first);
   check->clamp = needs_clamp(element, attrs);
 }
 
@@ -1128,7 +1126,7 @@ class Screen {
       refuse("the XLSX file is damaged (truncated or corrupted): entry " + std::to_string(i) + " of the zip cannot be read");
     const std::string part = part_name(st.name);
     // 1. What the headers declare, before anything is inflated: every part is read through the one
-    // inflation liborcus shares (stored or deflated), so any other method is refused here, by name.
+    // inflation the readers share (stored or deflated), so any other method is refused here, by name.
     if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
       refuse(part + " is compressed with " + method_name(st.comp_method) +
              ", which the package reader does not take (only stored and deflated parts)");
@@ -1247,7 +1245,7 @@ class Screen {
       std::string text = r.held ? std::move(*r.held) : entry_text(za_, r.entry, r.size, r.wide);
       if (!r.encoding.empty() || r.strict)
         text = normalised(std::move(text), r.encoding, r.wide.has_value(), part_name(name.c_str()), shown_);
-      if (r.line_ends) xlsx::normalise_line_ends(text);  // liborcus passes a raw CR on
+      if (r.line_ends) xlsx::normalise_line_ends(text);  // a raw CR read as XML reads it
       if (r.clamp) text = clamped(text, name, notes_);
       texts_.not_held.erase(name);
       texts_.parts.emplace(std::move(name), PartText{std::move(text), true});
@@ -1304,7 +1302,7 @@ OpenedPackage open_package(std::string_view content) {
   } else {
     // The content types say what kind of package it is within their first 64 KB.
     std::string types;
-    read_entry(za, "[Content_Types].xml", types, 64 * 1024);
+    read_entry(za, xlsx::kContentTypesPart, types, 64 * 1024);
     out.format = package_format(names, types);
   }
   if (checked) out.zip = std::shared_ptr<zip_t>(checked.release(), ZipCloser());

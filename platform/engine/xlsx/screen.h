@@ -13,6 +13,7 @@
 
 #include "engine/files.h"
 #include "engine/unicode.h"
+#include "engine/xlsx/xml_names.h"
 
 struct zip;  // libzip's package
 
@@ -146,8 +147,6 @@ bool array_too_large(std::string_view ref);
 std::string span_clamped_note(const std::string& part, std::string_view attribute, std::string_view value);
 std::string array_taken_out_note(const std::string& part, std::string_view ref);
 std::string clamped_span();
-// The local name of an element or attribute as written: what follows its first colon.
-std::string_view local_of(std::string_view qname);
 
 // The first `limit` bytes of `entry` of a package open already into `bytes` (left as they are when
 // there is no such entry).

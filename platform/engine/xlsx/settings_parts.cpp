@@ -10,12 +10,14 @@
 
 #include "engine/ascii.h"
 #include "engine/errors.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/settings_parts.h"
 #include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/text_escape.h"
+#include "engine/xlsx/w3cdtf.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files {

@@ -323,7 +323,7 @@ class CellReader {
     collect_ = nullptr;
     const std::pair<int32_t, int32_t> pos{row_, col_};
     // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
-    // leaves the cell its value, as liborcus read it.
+    // leaves the cell its value.
     if (has_formula_ && f_type_ == "dataTable") x_.passed_over.emplace("f t=\"dataTable\"", "data table formulas: their cells keep their values");
     if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
     if (has_formula_) {
@@ -334,13 +334,13 @@ class CellReader {
       x_.inline_strings.add(pos, std::move(inline_.text));
       if (!inline_.runs.empty()) x_.inline_runs.add(pos, std::move(inline_.runs));
     } else if (type_ == "s") {
-      // Read as liborcus reads it (digits up to the first other character), saturated far past any
-      // table rather than wrapped.
+      // Digits after an optional sign, up to the first other character, saturated far past any table
+      // rather than wrapped.
       const bool negative = !value_.empty() && value_[0] == '-';
       size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
       if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
       const int64_t index = integer_of(sv(value_).substr(i));
-      // A negative index names no string: past the table (-1 is where liborcus read it).
+      // A negative index names no string: past the table.
       const uint64_t v = negative && index != 0 ? UINT32_MAX : uint64_t(index);
       if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
       s_.set_string(row_, col_, ss::string_id_t(v));

@@ -12,12 +12,6 @@ namespace {
 
 std::string without_equals(const std::string& f) { return !f.empty() && f[0] == '=' ? f.substr(1) : f; }
 
-// A rule's text is a string literal of its formula, which holds 255 characters; formulas take a
-// cell formula's limit.
-constexpr size_t kMaxRuleText = 255;
-constexpr size_t kMaxValidationTitle = 32;
-constexpr size_t kMaxValidationText = 255;
-
 void write_formula(XmlWriter& out, const Worksheet& ws, const std::string& what, const std::string& formula,
                    size_t limit) {
   const auto item = [&] { return sheet_item(ws, what); };

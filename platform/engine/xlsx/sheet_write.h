@@ -1,5 +1,5 @@
 // What the files of a sheet part's writer share: the parts of the part they write, the names of
-// items in errors and the format's length limits.
+// items in errors and the check of the format's length limits (vocabulary.h).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/text_limits.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -59,10 +60,5 @@ void naming(Name&& name, Write&& write) {
 
 // The areas as a sqref ("A1:B2 D4").
 std::string areas_text(const std::vector<Area>& areas);
-
-// The limits of the format this writer enforces (UTF-16 units); formulas take kMaxFormulaText
-// (book_write.h).
-constexpr size_t kMaxCellText = kMaxCellTextUnits;
-constexpr size_t kMaxHyperlink = 2079;
 
 }  // namespace engine::files::xlsx

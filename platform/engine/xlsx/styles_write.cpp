@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/errors.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/text_limits.h"
 #include "engine/xlsx/style_names.h"
 #include "engine/xlsx/write_context.h"
@@ -16,9 +16,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-// The most cell formats and custom number formats a file holds (the readers' limits).
-constexpr size_t kMaxCellXfs = 65490;
-constexpr size_t kMaxNumberFormats = 65535 - 164;
 constexpr uint32_t kFirstCustomFormat = 164;
 
 // What tells colours apart in the keys of the lists.

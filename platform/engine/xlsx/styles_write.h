@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "engine/workbook.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
-
-// The longest font name and number format code the format's readers take.
-constexpr size_t kMaxFontName = 31;
-constexpr size_t kMaxFormatCode = 255;
 
 class StylesWriter {
  public:

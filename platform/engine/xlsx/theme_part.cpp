@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/xml_names.h"
 
 namespace engine::files::xlsx {
 
@@ -66,10 +67,7 @@ struct Tag {
   size_t begin = 0, end = 0;
   std::string qname;  // a copy: the text is edited while the places are kept
   bool closing = false, empty = false;
-  std::string_view local() const {
-    const size_t colon = qname.find(':');
-    return colon == std::string::npos ? std::string_view(qname) : std::string_view(qname).substr(colon + 1);
-  }
+  std::string_view local() const { return local_name(qname); }
   std::string_view prefix() const {  // with its colon, "" without one
     const size_t colon = qname.find(':');
     return colon == std::string::npos ? std::string_view() : std::string_view(qname).substr(0, colon + 1);

@@ -295,7 +295,7 @@ void survey_book_attributes(XmlNode& workbook, PackageExtras& x) {
 PackageExtras read_package_extras(const Package& pkg) {
   PackageExtras x;
   try {
-    std::string workbook_part = "xl/workbook.xml";
+    std::string workbook_part = kWorkbookPart;
     for (auto& [id, rel] : pkg.rels("")) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
       read_properties_part(pkg, rel, x.properties, x.corrected, x.passed_over);

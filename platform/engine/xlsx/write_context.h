@@ -13,16 +13,10 @@
 #include "engine/files.h"
 #include "engine/style.h"
 #include "engine/workbook.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/xml_writer.h"
 
 namespace engine::files::xlsx {
-
-constexpr const char* kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
-constexpr const char* kRevisionNs = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
-// The relationship types of the parts, after this prefix.
-constexpr const char* kRelTypePrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

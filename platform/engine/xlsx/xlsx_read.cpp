@@ -21,11 +21,8 @@
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
 #include "engine/xlsx/attribute_survey.h"
-#include "engine/xlsx/book_write.h"
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/part_tokens.h"
-#include "engine/xlsx/sheet_write.h"
-#include "engine/xlsx/styles_write.h"
 
 namespace engine::files::xlsx {
 
@@ -1539,7 +1536,7 @@ void read_parts(Workbook& out, const std::string& shown, const LoadOptions& opti
 // The package read once the screen has passed it, every part through `parts`.
 void read_screened(Workbook& out, const std::string& shown, const LoadOptions& options, PartReader& parts) {
   const Package pkg(parts);
-  if (!pkg.has("[Content_Types].xml")) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
+  if (!pkg.has(xlsx::kContentTypesPart)) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
   if (options.warnings)
     for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
       options.warnings->push_back(

@@ -4,23 +4,17 @@
 #include <ctime>
 
 #include "engine/ascii.h"
-#include "engine/files_internal.h"
+#include "engine/file_formats.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/package_write.h"
 #include "engine/xlsx/styles_write.h"
 #include "engine/xlsx/theme_part.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-constexpr const char* kMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-constexpr const char* kMsRelType = "http://schemas.microsoft.com/office/2017/10/relationships/";
-constexpr const char* kRibbonRelType = "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility";
-
-std::string main_type(const char* part) { return std::string(kMainType) + part + "+xml"; }
-std::string rel_type(const char* type) { return std::string(kRelTypePrefix) + type; }
 
 void write_parts(Workbook& wb, const std::string& path, const std::string& shown, const SaveOptions& options) {
   std::vector<FileWarning>* const warnings = options.warnings;
@@ -49,13 +43,13 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     std::string drawing_rid;
     if (!ws.comments().empty()) {
       const std::string n = std::to_string(++comment_parts);
-      package.add("xl/comments" + n + ".xml", main_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
+      package.add("xl/comments" + n + ".xml", spreadsheet_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
       rels.add(rel_type("comments"), "../comments" + n + ".xml");
       if (has_threads(ws)) {
         const std::string t = std::to_string(++thread_parts);
-        package.add("xl/threadedComments/threadedComment" + t + ".xml", "application/vnd.ms-excel.threadedcomments+xml",
+        package.add("xl/threadedComments/threadedComment" + t + ".xml", kThreadedCommentsType,
                     [&](XmlWriter& out) { write_threaded_comments(out, wb, ws, persons); });
-        rels.add(std::string(kMsRelType) + "threadedComment", "../threadedComments/threadedComment" + t + ".xml");
+        rels.add(std::string(kMsRelTypePrefix) + "threadedComment", "../threadedComments/threadedComment" + t + ".xml");
       }
       package.add("xl/drawings/vmlDrawing" + n + ".vml", "",
                   [&](XmlWriter& out) { write_comments_drawing(out, ws, comment_parts); });
@@ -79,21 +73,21 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           picture_rid,
                           warnings,
                           options.cell_names};
-    package.add(part, main_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
+    package.add(part, spreadsheet_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
   }
   book_rels.add(rel_type("theme"), "theme/theme1.xml");
-  package.add("xl/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml",
+  package.add(kThemePart, kThemeType,
               [&](XmlWriter& out) { write_theme_part(out, wb.theme(), warnings); });
   book_rels.add(rel_type("styles"), "styles.xml");
-  package.add("xl/styles.xml", main_type("styles"), [&](XmlWriter& out) { styles.write(out); });
+  package.add(kStylesPart, spreadsheet_type("styles"), [&](XmlWriter& out) { styles.write(out); });
   if (strings.uses() > 0) {
     book_rels.add(rel_type("sharedStrings"), "sharedStrings.xml");
-    package.add("xl/sharedStrings.xml", main_type("sharedStrings"), [&](XmlWriter& out) { strings.write(out); });
+    package.add(kSharedStringsPart, spreadsheet_type("sharedStrings"), [&](XmlWriter& out) { strings.write(out); });
   }
   if (!persons.empty()) {
-    book_rels.add(std::string(kMsRelType) + "person", "persons/person.xml");
-    package.add("xl/persons/person.xml", "application/vnd.ms-excel.person+xml", [&](XmlWriter& out) { persons.write(out); });
+    book_rels.add(std::string(kMsRelTypePrefix) + "person", "persons/person.xml");
+    package.add(kPersonsPart, kPersonType, [&](XmlWriter& out) { persons.write(out); });
   }
   std::vector<std::string> link_rids;
   for (size_t i = 0; i < wb.external_link_count(); ++i) {
@@ -102,31 +96,31 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     PartRelationships rels;
     const ExternalLink& link = wb.external_link(i);
     const std::string target = rels.add(rel_type("externalLinkPath"), link.data_source, true);
-    package.add("xl/" + part, main_type("externalLink"),
+    package.add("xl/" + part, spreadsheet_type("externalLink"),
                 [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target, options.sort_external_names); });
     package.add(rels_part_of("xl/" + part), "", [&](XmlWriter& out) { rels.write(out); });
   }
-  package.add("xl/workbook.xml", main_type("sheet.main"),
+  package.add(kWorkbookPart, spreadsheet_type("sheet.main"),
               [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids, link_rids, options.sort_names); });
-  package.add(rels_part_of("xl/workbook.xml"), "", [&](XmlWriter& out) { book_rels.write(out); });
+  package.add(rels_part_of(kWorkbookPart), "", [&](XmlWriter& out) { book_rels.write(out); });
 
   const DocumentProperties& p = wb.properties();
   PartRelationships root;
-  root.add(rel_type("officeDocument"), "xl/workbook.xml");
-  root.add("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties", "docProps/core.xml");
-  root.add(rel_type("extended-properties"), "docProps/app.xml");
-  package.add("docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
+  root.add(rel_type("officeDocument"), kWorkbookPart);
+  root.add(kCorePropertiesRelType, kCorePropertiesPart);
+  root.add(rel_type("extended-properties"), kExtendedPropertiesPart);
+  package.add(kCorePropertiesPart, kCorePropertiesType,
               [&](XmlWriter& out) { write_core_properties(out, p, saved); });
-  package.add("docProps/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+  package.add(kExtendedPropertiesPart, kExtendedPropertiesType,
               [&](XmlWriter& out) { write_app_properties(out, p); });
   if (!p.custom.empty()) {
-    root.add(rel_type("custom-properties"), "docProps/custom.xml");
-    package.add("docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml",
+    root.add(rel_type("custom-properties"), kCustomPropertiesPart);
+    package.add(kCustomPropertiesPart, kCustomPropertiesType,
                 [&](XmlWriter& out) { write_custom_properties(out, p); });
   }
   if (const std::string& ribbon = wb.file_info().ribbon_xml; !ribbon.empty()) {
-    root.add(kRibbonRelType, "customUI/customUI.xml");
-    package.add("customUI/customUI.xml", "", [&](XmlWriter& out) { out.raw(ribbon); });
+    root.add(kRibbonRelType, kRibbonPart);
+    package.add(kRibbonPart, "", [&](XmlWriter& out) { out.raw(ribbon); });
   }
   package.add("_rels/.rels", "", [&](XmlWriter& out) { root.write(out); });
   package.close();

@@ -619,15 +619,15 @@ void XmlScan::attribute_checks(std::string_view element) {
   };
   for (size_t i = 0; i < n && !strict_; ++i) {
     const std::string_view name = attrs_[i].name;
-    if (name == "xmlns" || name.substr(0, 6) == "xmlns:" || local_of(name) == "Type")
+    if (name == "xmlns" || name.substr(0, 6) == "xmlns:" || local_name(name) == "Type")
       strict_ = value(attrs_[i]).substr(0, kStrictNames.size()) == kStrictNames;
   }
-  const bool col = local_of(element) == "col";
-  if (clamp_ || (!col && local_of(element) != "f")) return;
+  const bool col = local_name(element) == "col";
+  if (clamp_ || (!col && local_name(element) != "f")) return;
   // The first attribute of each local name, as the screen's clamps read them.
   const auto first = [&](std::string_view name) -> const Attr* {
     for (const Attr& a : attrs_)
-      if (!a.declaration && local_of(a.name) == name) return &a;
+      if (!a.declaration && local_name(a.name) == name) return &a;
     return nullptr;
   };
   if (col) {

@@ -1,0 +1,41 @@
+// The settings of the XLSX parts read from their elements' attributes (settings_parts.cpp): a
+// sheet's and the workbook's protection, the write protection, the calculation, the window and the
+// file options. The writer's side is in write_context.h; digests are kept and written as the file
+// had them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/document.h"
+#include "engine/protection.h"
+
+namespace engine::files {
+
+// An element's attributes, by name, as the part gives them.
+using XmlAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// <sheetProtection> and <workbookProtection>.
+void read_sheet_protection(const XmlAttributes& attrs, SheetProtection& out);
+void read_workbook_protection(const XmlAttributes& attrs, WorkbookProtection& out);
+// <fileSharing>: the workbook's write protection.
+void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
+// <calcPr>. A value read otherwise than written (out of range, or no number) is noted in
+// `corrected`, when given, by its attribute and the value as written.
+void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected = nullptr);
+// The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
+// and <fileVersion> (empty for an element the part lacks), read into the window and file options;
+// a window's number out of range, or no whole number, is noted in `corrected` as above.
+struct BookParts {
+  XmlAttributes properties, view, recovery, version;
+  std::optional<XmlAttributes> smart_tags, web_publishing;  // none where the part lacks the element
+  std::string conformance;                                  // the workbook's conformance class as written
+};
+void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options,
+                        std::vector<std::string>* corrected = nullptr);
+// A password digest's attributes, their names after `prefix` ("" for a sheet's, "workbook").
+void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out);
+
+}  // namespace engine::files

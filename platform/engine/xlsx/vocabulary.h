@@ -1,0 +1,80 @@
+// The XLSX format's fixed words, for its readers and writers alike: the limits of what a file holds,
+// the namespaces, the content types and relationship types of the parts, and the names of the parts
+// that have a place of their own in the package.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/text_limits.h"
+
+namespace engine::files::xlsx {
+
+// ---- limits ------------------------------------------------------------------------------------
+// Texts in UTF-16 units (text_limits.h holds those the engine's setters check too).
+constexpr size_t kMaxFormulaText = kMaxFormulaUnits;  // a formula's text, a defined name's too
+constexpr size_t kMaxCellText = kMaxCellTextUnits;
+constexpr size_t kMaxHyperlink = 2079;  // a hyperlink's address and its screen tip
+constexpr size_t kMaxFontName = 31;
+constexpr size_t kMaxFormatCode = 255;
+// A rule's text is a string literal of its formula, which holds 255 characters; its formulas take a
+// cell formula's limit.
+constexpr size_t kMaxRuleText = 255;
+constexpr size_t kMaxValidationTitle = 32;
+constexpr size_t kMaxValidationText = 255;  // a validation's messages and formulas
+// The most cell formats and custom number formats the styles part holds (its readers' limits).
+constexpr size_t kMaxCellXfs = 65490;
+constexpr size_t kMaxNumberFormats = 65535 - 164;  // the custom formats, after the built-in ids
+
+// ---- namespaces --------------------------------------------------------------------------------
+constexpr const char* kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr const char* kRevisionNs = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
+constexpr const char* kPackageRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
+
+// ---- content types -----------------------------------------------------------------------------
+// The spreadsheet parts' types, "<prefix><part>+xml" (spreadsheet_type("worksheet")).
+constexpr std::string_view kSpreadsheetTypePrefix = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+constexpr std::string_view kOfficeDocumentTypePrefix = "application/vnd.openxmlformats-officedocument.";
+constexpr std::string_view kPackageTypePrefix = "application/vnd.openxmlformats-package.";
+constexpr std::string_view kMsExcelTypePrefix = "application/vnd.ms-excel.";
+constexpr std::string_view kMsOfficeTypePrefix = "application/vnd.ms-office.";
+inline std::string spreadsheet_type(std::string_view part) {
+  return std::string(kSpreadsheetTypePrefix).append(part).append("+xml");
+}
+constexpr const char* kRelationshipsType = "application/vnd.openxmlformats-package.relationships+xml";
+constexpr const char* kVmlDrawingType = "application/vnd.openxmlformats-officedocument.vmlDrawing";
+constexpr const char* kThemeType = "application/vnd.openxmlformats-officedocument.theme+xml";
+constexpr const char* kThreadedCommentsType = "application/vnd.ms-excel.threadedcomments+xml";
+constexpr const char* kPersonType = "application/vnd.ms-excel.person+xml";
+constexpr const char* kCorePropertiesType = "application/vnd.openxmlformats-package.core-properties+xml";
+constexpr const char* kExtendedPropertiesType = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
+constexpr const char* kCustomPropertiesType = "application/vnd.openxmlformats-officedocument.custom-properties+xml";
+
+// ---- relationship types ------------------------------------------------------------------------
+// The parts' relationship types, after this prefix (rel_type("worksheet")).
+constexpr const char* kRelTypePrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline std::string rel_type(std::string_view type) { return std::string(kRelTypePrefix).append(type); }
+// The threaded comments' and their persons', after this prefix.
+constexpr const char* kMsRelTypePrefix = "http://schemas.microsoft.com/office/2017/10/relationships/";
+constexpr const char* kCorePropertiesRelType =
+  "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+constexpr const char* kRibbonRelType = "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility";
+
+// ---- part names --------------------------------------------------------------------------------
+constexpr const char* kContentTypesPart = "[Content_Types].xml";
+constexpr const char* kWorkbookPart = "xl/workbook.xml";
+constexpr const char* kBinaryWorkbookPart = "xl/workbook.bin";
+constexpr const char* kStylesPart = "xl/styles.xml";
+constexpr const char* kSharedStringsPart = "xl/sharedStrings.xml";
+constexpr const char* kThemePart = "xl/theme/theme1.xml";
+constexpr const char* kPersonsPart = "xl/persons/person.xml";
+constexpr const char* kCorePropertiesPart = "docProps/core.xml";
+constexpr const char* kExtendedPropertiesPart = "docProps/app.xml";
+constexpr const char* kCustomPropertiesPart = "docProps/custom.xml";
+constexpr const char* kRibbonPart = "customUI/customUI.xml";
+
+}  // namespace engine::files::xlsx
