@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -265,7 +266,7 @@ class PartTokens {
       a.name = local_name(an);
       a.prefix = prefix_of(an);
       a.value.clear();
-      decode(tag.substr(i, close - i), a.value);
+      decode<true>(tag.substr(i, close - i), a.value);
       i = close + 1;
       if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
         declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
@@ -404,15 +405,31 @@ class PartTokens {
       }
     }
   }
-  // Text with its references replaced by what they name.
+  // Text with its references replaced by what they name; of an attribute's value, as XML 1.0
+  // normalises one too: each tab, line feed and carriage return written in it is a space (line ends
+  // were normalised before, so a CR LF is one), while those a reference names stay.
+  template <bool Attribute = false>
   void decode(sv in, std::string& out) const {
+    // Most values hold neither: one look at each byte.
+    const auto plain = [](char c) { return c != '&' && (!Attribute || (c != '\t' && c != '\n' && c != '\r')); };
+    if (std::all_of(in.begin(), in.end(), plain)) {
+      out.append(in);
+      return;
+    }
+    const auto literal = [&out](sv text) {
+      const size_t from = out.size();
+      out.append(text);
+      if constexpr (Attribute)
+        for (size_t k = from; k < out.size(); ++k)
+          if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
+    };
     for (size_t i = 0; i < in.size();) {
       size_t amp = in.find('&', i);
       if (amp == sv::npos) {
-        out.append(in.substr(i));
+        literal(in.substr(i));
         return;
       }
-      out.append(in.substr(i, amp - i));
+      literal(in.substr(i, amp - i));
       size_t semi = in.find(';', amp);
       if (semi == sv::npos || semi - amp > 12) fault("is not well-formed XML (a reference that does not end)");
       sv ref = in.substr(amp + 1, semi - amp - 1);

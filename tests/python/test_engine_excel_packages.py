@@ -1,0 +1,91 @@
+"""What Excel's files hold that a reader rarely meets, each in a small package written here by hand as
+Excel writes it, opened, saved and read back by the engine and by openpyxl: a sheet entry that names
+no part, a form control's picture, a second core properties part, a time-period rule's own formula,
+a defined name the engine cannot read, a note's colour by name, hidden columns of no width, a
+linked workbook's sheet named with '[', and attribute values holding white space."""
+
+import datetime
+import io
+import json
+import re
+import struct
+import unittest
+import zipfile
+import zlib
+
+import orvane.tabrix as t
+
+from tests.python.book_support import OpenedFiles, recorded
+from tests.python.file_support import excel_package, has_openpyxl, repacked, run_openpyxl, with_parts
+
+HAS_OPENPYXL = has_openpyxl()
+
+_SML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+_MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
+
+
+def attributes(xml, element):
+    """The attributes of the first `element` of `xml`, by their names as written."""
+    m = re.search(r"<%s(\s[^>]*?)?/?>" % element, xml)
+    return None if m is None else dict(re.findall(r'([\w:]+)="([^"]*)"', m.group(1) or ""))
+
+
+def openpyxl_reads(script, path):
+    """What `script` prints as JSON, run by openpyxl over the workbook at `path` (as `wb`)."""
+    return json.loads(run_openpyxl("import json, sys, warnings, openpyxl\nwarnings.simplefilter('ignore')\n"
+                                   "wb = openpyxl.load_workbook(sys.argv[1])\n" + script, path))
+
+
+def with_entry(data, name, content):
+    """The package `data` with the entry `name` added, holding `content` (text or bytes) as given."""
+    out = io.BytesIO(data)
+    with zipfile.ZipFile(out, "a") as z:
+        z.writestr(name, content)
+    return out.getvalue()
+
+
+def png_pixel():
+    """The bytes of a PNG picture of one white pixel."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\x00\xff\xff\xff")) + chunk(b"IEND", b""))
+
+
+class Packages(OpenedFiles):
+    def opened_with(self, data):
+        """The workbook `data` holds, and the texts of the warnings its load gave."""
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(self.write("source.xlsx", data), options)
+        return wb, [text for _, text in warnings()]
+
+
+
+class AttributeValues(Packages):
+    def test_white_space_in_attribute_values_reads_as_xml_normalises_it(self):
+        # A raw tab, line feed and CR LF are each a space; those written as references stay.
+        value = "a\tb\nc\r\nd&#9;e&#10;f&#13;g"
+        read = "a b c d\te\nf\rg"
+        sheet = ('<sheetData/><dataValidations count="1"><dataValidation type="list" allowBlank="1" showInputMessage="1" '
+                 'prompt="%s" sqref="A1"><formula1>"x,y"</formula1></dataValidation></dataValidations><hyperlinks>'
+                 '<hyperlink ref="B1" location="S!A1" tooltip="%s" display="go"/></hyperlinks>') % (value, value)
+        names = '<definedNames><definedName name="N" comment="%s">S!$A$1</definedName></definedNames>' % value
+
+        def values(book):
+            ws = book.worksheets.get(0)
+            return [ws.validations[0].input_message, ws.hyperlinks[0].screen_tip, book.worksheets.names.get("N").comment]
+
+        wb, warnings = self.opened_with(excel_package([("S", sheet)], calc_pr=names))
+        self.assertEqual(warnings, [])
+        self.assertEqual(values(wb), [read] * 3)
+        path = self.saved(wb)
+        self.assertEqual(values(t.Workbook(path)), [read] * 3)
+        if HAS_OPENPYXL:
+            got = openpyxl_reads("ws = wb.active\nprint(json.dumps([ws.data_validations.dataValidation[0].prompt, "
+                                 "ws['B1'].hyperlink.tooltip]))", path)
+            self.assertEqual(got, [read] * 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
