@@ -62,6 +62,33 @@ class Packages(OpenedFiles):
 
 
 
+class Rules(Packages):
+    STYLES = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="2"><fill>'
+              '<patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
+              '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs><cellXfs count="1">'
+              '<xf xfId="0"/></cellXfs><dxfs count="1"><dxf><font><b/></font></dxf></dxfs>')
+
+    def test_a_time_period_rule_keeps_its_formula_until_its_period_is_set(self):
+        # As another program wrote the rule: false for 10 December on 15 January, which the file's
+        # program does not read (it tells the period by its name).
+        formula = "AND(MONTH(A1)=MONTH(TODAY())-1,OR(YEAR(A1)=YEAR(TODAY()),AND(MONTH(A1)=1,YEAR(A1)=YEAR(TODAY())-1)))"
+        sheet = ('<sheetData/><conditionalFormatting sqref="A1:A5"><cfRule type="timePeriod" dxfId="0" priority="1" '
+                 'timePeriod="lastMonth"><formula>%s</formula></cfRule></conditionalFormatting>' % formula)
+        wb, warnings = self.opened_with(excel_package([("S", sheet)], styles=self.STYLES))
+        self.assertEqual(warnings, [])
+        written = lambda: re.search(r"<formula>([^<]*)</formula>", self.part(self.saved(wb), "xl/worksheets/sheet1.xml")).group(1)
+        self.assertEqual(written(), formula)
+        # A day of last month shows the rule's format whatever the file's formula says.
+        today = datetime.date.today()
+        last_month = (today.replace(day=1) - datetime.timedelta(days=1)).replace(day=10)
+        cells = wb.worksheets.get(0).duvov
+        cells.get("A1").put_value(datetime.datetime(last_month.year, last_month.month, last_month.day))
+        self.assertTrue(cells.get("A1").get_display_style().font.is_bold)
+        rule = wb.worksheets.get(0).conditional_formattings[0][0]
+        rule.time_period = t.TimePeriodType.NEXT_MONTH
+        self.assertEqual(written(), "AND(MONTH(A1)=MONTH(EDATE(TODAY(),1)),YEAR(A1)=YEAR(EDATE(TODAY(),1)))")
+
+
 class AttributeValues(Packages):
     def test_white_space_in_attribute_values_reads_as_xml_normalises_it(self):
         # A raw tab, line feed and CR LF are each a space; those written as references stay.

@@ -123,6 +123,11 @@ void formulas_set(void* self, const StringArg* formula1, const StringArg* formul
     });
 }
 
+// A new period leaves the formula a file gave for the one before.
+void time_period_set(void* self, int32_t value) {
+    call_void([&] { receiver_as<ConditionObject>(self)->item().set_time_period(enum_arg(value, kTimePeriodType, "value")); });
+}
+
 // ---- the settings of a rule's kind (top-10, above-average) ---------------------------------------
 
 // The object O of the rule's settings of one kind: the same object on every read.
@@ -237,7 +242,7 @@ const EngineClass<api::FormatCondition::type> kCondition = {
     ENGINE_METHOD(api::FormatCondition::get_Type, (rule_enum_get<ConditionObject, &ConditionalRule::type>)),
     ENGINE_METHOD(api::FormatCondition::set_Type, (rule_enum_set<ConditionObject, &ConditionalRule::type, &kConditionType>)),
     ENGINE_METHOD(api::FormatCondition::get_TimePeriod, (rule_enum_get<ConditionObject, &ConditionalRule::time_period>)),
-    ENGINE_METHOD(api::FormatCondition::set_TimePeriod, (rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>)),
+    ENGINE_METHOD(api::FormatCondition::set_TimePeriod, time_period_set),
     ENGINE_METHOD(api::FormatCondition::get_StopIfTrue, (rule_flag_get<ConditionObject, &ConditionalRule::stop_if_true>)),
     ENGINE_METHOD(api::FormatCondition::set_StopIfTrue, (rule_flag_set<ConditionObject, &ConditionalRule::stop_if_true>)),
     ENGINE_METHOD(api::FormatCondition::get_Priority, priority_get),
