@@ -89,6 +89,50 @@ class Rules(Packages):
         self.assertEqual(written(), "AND(MONTH(A1)=MONTH(EDATE(TODAY(),1)),YEAR(A1)=YEAR(EDATE(TODAY(),1)))")
 
 
+class Links(Packages):
+    LINK = ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">'
+            '<sheetNames><sheetName val="[AC 6 IIS Burd"/><sheetName val="Plain"/></sheetNames><definedNames>'
+            '<definedName name="Rate" refersTo="=\'[AC 6 IIS Burd\'!$B$2"/></definedNames><sheetDataSet>'
+            '<sheetData sheetId="0"><row r="2"><cell r="B2"><v>7</v></cell></row></sheetData><sheetData sheetId="1"/>'
+            '</sheetDataSet></externalBook></externalLink>')
+
+    def test_a_linked_sheet_named_with_a_bracket_keeps_its_link_and_names(self):
+        sheet = ('<sheetData><row r="1"><c r="A1"><f>\'[1][AC 6 IIS Burd\'!B2*2</f><v>14</v></c>'
+                 '<c r="B1"><f>Burd+[1]!Rate</f><v>14</v></c></row></sheetData>')
+        book = ('<externalReferences><externalReference r:id="rId9"/></externalReferences><definedNames>'
+                '<definedName name="Burd">\'[1][AC 6 IIS Burd\'!$B$2</definedName></definedNames>')
+        data = with_parts(
+            excel_package([("S", sheet)], calc_pr=book),
+            {"xl/externalLinks/externalLink1.xml": self.LINK},
+            {"xl/externalLinks/externalLink1.xml": _SML + "externalLink+xml"},
+            rels={"xl/_rels/workbook.xml.rels": [("rId9", "externalLink", "externalLinks/externalLink1.xml")]})
+        data = with_entry(data, "xl/externalLinks/_rels/externalLink1.xml.rels",
+                          '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship '
+                          'Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLinkPath" '
+                          'Target="Burden.xlsx" TargetMode="External"/></Relationships>')
+        wb, warnings = self.opened_with(data)
+        self.assertEqual(warnings, [])
+        formulas = {"A1": "='[1][AC 6 IIS Burd'!B2*2", "B1": "=Burd+[1]!Rate"}
+
+        def check(book):
+            cells = book.worksheets.get(0).duvov
+            cells.get("A2").put_value(1)  # the links' values are read again
+            self.assertEqual({c: (cells.get(c).formula, cells.get(c).value) for c in formulas},
+                             {"A1": (formulas["A1"], 14), "B1": (formulas["B1"], 14)})
+            self.assertEqual(book.worksheets.names.get("Burd").refers_to, "='[1][AC 6 IIS Burd'!$B$2")
+
+        check(wb)
+        path = self.saved(wb)
+        check(t.Workbook(path))
+        if HAS_OPENPYXL:
+            read = openpyxl_reads("link = wb._external_links[0].externalBook\n"
+                                  "print(json.dumps([link.sheetNames.sheetName, [n.refersTo for n in link.definedNames], "
+                                  "wb.active['A1'].value, wb.defined_names['Burd'].attr_text]))", path)
+            self.assertEqual(read, [["[AC 6 IIS Burd", "Plain"], ["='[AC 6 IIS Burd'!$B$2"], formulas["A1"],
+                                    "'[1][AC 6 IIS Burd'!$B$2"])
+
+
 class AttributeValues(Packages):
     def test_white_space_in_attribute_values_reads_as_xml_normalises_it(self):
         # A raw tab, line feed and CR LF are each a space; those written as references stay.
