@@ -61,6 +61,85 @@ class Packages(OpenedFiles):
         return wb, [text for _, text in warnings()]
 
 
+class Sheets(Packages):
+    def test_a_sheet_entry_naming_no_part_is_left_out_with_its_warning(self):
+        # A macro sheet of an older format, listed between two worksheets; the names local to the
+        # sheets after it keep their sheets.
+        names = ('<definedNames><definedName name="Mine" localSheetId="1">Module1!$A$1</definedName>'
+                 '<definedName name="Here" localSheetId="2">Sheet2!$A$1</definedName></definedNames>')
+        data = excel_package([("Sheet1", "<sheetData/>"), ("Sheet2", '<sheetData><row r="1"><c r="A1"><v>7</v></c></row></sheetData>')],
+                             calc_pr=names)
+        data = repacked(data, "xl/workbook.xml", lambda body: body.replace(
+            b'<sheet name="Sheet2"', b'<sheet name="Module1" sheetId="3" state="veryHidden" r:id=""/><sheet name="Sheet2"'))
+        wb, warnings = self.opened_with(data)
+        self.assertEqual(warnings, [
+            'the sheet "Module1" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out',
+            'the defined name "Mine" of the sheet "Module1", which is not kept, is not kept: a save leaves it out'])
+        self.assertEqual([wb.worksheets.get(i).name for i in range(len(wb.worksheets))], ["Sheet1", "Sheet2"])
+        path = self.saved(wb)
+        self.assertNotIn("Module1", self.part(path, "xl/workbook.xml"))
+        again = t.Workbook(path)
+        self.assertEqual(again.worksheets.get(1).duvov.get("A1").value, 7)
+        if HAS_OPENPYXL:
+            read = openpyxl_reads("print(json.dumps([wb.sheetnames, [[n.name, n.attr_text, n.localSheetId] "
+                                  "for n in wb.defined_names.definedName]]))", path)
+            self.assertEqual(read, [["Sheet1", "Sheet2"], [["Here", "Sheet2!$A$1", 1]]])
+
+
+class Parts(Packages):
+    def test_a_form_controls_picture_is_named_and_the_background_kept(self):
+        # A button whose picture its controlPr names, on a sheet with a background picture.
+        controls = ('<mc:AlternateContent xmlns:mc="%s"><mc:Choice Requires="x14"><controls><mc:AlternateContent '
+                    'xmlns:mc="%s"><mc:Choice Requires="x14"><control shapeId="1025" r:id="rId2" name="Button 1">'
+                    '<controlPr defaultSize="0" print="0" autoFill="0" autoPict="0" macro="[0]!Macro1" r:id="rId3">'
+                    '<anchor moveWithCells="1" sizeWithCells="1"><from><xdr:col xmlns:xdr="http://schemas.openxmlformats.org/'
+                    'drawingml/2006/spreadsheetDrawing">1</xdr:col></from></anchor></controlPr></control></mc:Choice>'
+                    '</mc:AlternateContent></controls></mc:Choice></mc:AlternateContent>') % (_MC, _MC)
+        sheet = '<sheetData/><legacyDrawing r:id="rId1"/><picture r:id="rId4"/>' + controls
+        data = with_parts(
+            excel_package([("Sheet1", sheet)]),
+            {"xl/drawings/vmlDrawing1.vml": "<xml/>", "xl/media/image1.emf": "EMF",
+             "xl/ctrlProps/ctrlProp1.xml": '<formControlPr xmlns="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" '
+                                          'objectType="Button" lockText="1"/>'},
+            {"xl/ctrlProps/ctrlProp1.xml": "application/vnd.ms-excel.controlproperties+xml"},
+            {"vml": "application/vnd.openxmlformats-officedocument.vmlDrawing", "emf": "image/x-emf", "png": "image/png"},
+            {"xl/worksheets/_rels/sheet1.xml.rels": [("rId1", "vmlDrawing", "../drawings/vmlDrawing1.vml"),
+                                                     ("rId2", "ctrlProp", "../ctrlProps/ctrlProp1.xml"),
+                                                     ("rId3", "image", "../media/image1.emf"),
+                                                     ("rId4", "image", "../media/image2.png")]})
+        wb, warnings = self.opened_with(with_entry(data, "xl/media/image2.png", png_pixel()))
+        dropped = sorted(re.findall(r'^the part "([^"]+)" \(([^)]+)\) is not kept', w)[0] for w in warnings)
+        self.assertEqual(dropped, [("xl/ctrlProps/ctrlProp1.xml", "form control"), ("xl/drawings/vmlDrawing1.vml", "VML drawing"),
+                                   ("xl/media/image1.emf", "picture")])
+        with zipfile.ZipFile(self.saved(wb)) as z:
+            self.assertEqual([z.read(n) for n in z.namelist() if n.startswith("xl/media/")], [png_pixel()])
+
+    CORE = ('<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" '
+            'xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:dcterms="http://purl.org/dc/terms/" '
+            'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><dc:creator>%s</dc:creator>'
+            '<dcterms:created xsi:type="dcterms:W3CDTF">%s</dcterms:created></cp:coreProperties>')
+
+    def test_the_core_properties_of_the_standard_relationship_are_read(self):
+        standard = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"
+        misspelt = "http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties"
+        kind = "application/vnd.openxmlformats-package.core-properties+xml"
+        right = self.CORE % ("Ann", "2020-01-02T03:04:05Z")
+        wrong = self.CORE % ("Old template", "2001-01-01T00:00:00Z")
+        # The package's relationships are listed by name: the misspelt one after the standard, then before.
+        for parts in ({"docProps/core.xml": (kind, standard, right), "docProps/core2.xml": (kind, misspelt, wrong)},
+                      {"docProps/core.xml": (kind, misspelt, wrong), "docProps/core2.xml": (kind, standard, right)}):
+            misspelt_part = [name for name, (_, rel, _) in parts.items() if rel == misspelt][0]
+            with self.subTest(misspelt=misspelt_part):
+                wb, warnings = self.opened_with(excel_package([("S", "<sheetData/>")], package_parts=parts))
+                self.assertEqual(warnings, ['the part "%s" (core properties of a relationship of the type "%s" beside '
+                                            'the standard one) is not kept: a save leaves it out' % (misspelt_part, misspelt)])
+                properties = wb.built_in_document_properties
+                self.assertEqual((properties.author, properties.created_time.year), ("Ann", 2020))
+                if HAS_OPENPYXL:
+                    read = openpyxl_reads("print(json.dumps([wb.properties.creator, wb.properties.created.isoformat()]))",
+                                          self.saved(wb))
+                    self.assertEqual(read, ["Ann", "2020-01-02T03:04:05"])
+
 
 class Rules(Packages):
     STYLES = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="2"><fill>'

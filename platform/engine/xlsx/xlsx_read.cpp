@@ -111,9 +111,16 @@ class Builder {
     build_styles();
     wb_.set_auto_calculate(false);
     // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
-    // as dropped), and the workbook's sheets are its worksheets.
+    // as dropped), and the workbook's sheets are its worksheets. An entry that names no part at all
+    // (r:id="", as a macro sheet of an older format is listed) is left out with a warning.
     bool made = false;
     for (size_t i = 0; i < doc_.sheets.size(); ++i) {
+      if (i < sheet_infos_.size() && sheet_infos_[i].rid.empty()) {
+        warn(WarningKind::Limitation, "the sheet \"" + sheet_infos_[i].name +
+                                        "\" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out");
+        model_of_.push_back(-1);
+        continue;
+      }
       if (i < sheet_infos_.size() && !sheet_infos_[i].worksheet) {
         model_of_.push_back(-1);
         continue;
@@ -597,6 +604,12 @@ class Builder {
         }
       }
     }
+    // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
+    // parts the engine keeps no model of are.
+    for (auto& [id, rel] : rels)
+      if (id != extras.picture_rid && !rel.external && of_type(rel, "/image") && pkg_.has(rel.target) &&
+          named_pictures_.insert(rel.target).second)
+        warn(WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
     for (auto& [id, rel] : rels)
       if (of_type(rel, "comments")) read_comments(ws, rel.target);
     for (auto& [id, rel] : rels)
@@ -1469,9 +1482,10 @@ class Builder {
   PartReader& parts_;  // the sheet parts and the shared strings
   PackageExtras& extras_;
   std::string shown_;
-  std::string part_;               // of the sheet being built, quoted, for messages
-  std::set<size_t> long_formats_;  // the number formats too long to keep, named once each
-  std::string row_beyond_;         // its first row number past the last row, as written
+  std::string part_;                      // of the sheet being built, quoted, for messages
+  std::set<size_t> long_formats_;         // the number formats too long to keep, named once each
+  std::set<std::string> named_pictures_;  // the pictures sheets name and the engine does not keep, named once each
+  std::string row_beyond_;                // its first row number past the last row, as written
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;
