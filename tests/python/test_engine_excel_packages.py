@@ -168,6 +168,72 @@ class Rules(Packages):
         self.assertEqual(written(), "AND(MONTH(A1)=MONTH(EDATE(TODAY(),1)),YEAR(A1)=YEAR(EDATE(TODAY(),1)))")
 
 
+class Names(Packages):
+    def test_formulas_using_a_name_left_out_keep_their_values(self):
+        names = '<definedNames><definedName name="CommissionTotal">SUM(Sheet1!$B$1:$B$2</definedName></definedNames>'
+        sheet = ('<sheetData><row r="1"><c r="A1"><f t="array" ref="A1">CommissionTotal</f><v>42</v></c>'
+                 '<c r="B1"><f>CommissionTotal*2</f><v>84</v></c><c r="C1"><f>SUM(1,2)</f><v>3</v></c></row></sheetData>')
+        wb, warnings = self.opened_with(excel_package([("Sheet1", sheet)], calc_pr=names))
+        self.assertEqual(len(warnings), 1)
+        self.assertTrue(warnings[0].startswith('the defined name "CommissionTotal" was left out: '), warnings)
+        self.assertTrue(warnings[0].endswith(": the formulas that use it keep their values"), warnings)
+        cells = wb.worksheets.get(0).duvov
+        self.assertEqual([(cells.get(c).formula, cells.get(c).value) for c in ("A1", "B1", "C1")],
+                         [(None, 42), (None, 84), ("=SUM(1,2)", 3)])
+        path = self.saved(wb)
+        self.assertNotIn("CommissionTotal", self.part(path, "xl/worksheets/sheet1.xml"))
+        if HAS_OPENPYXL:
+            read = openpyxl_reads("print(json.dumps([wb.active[c].value for c in ('A1', 'B1', 'C1')]))", path)
+            self.assertEqual(read, [42, 84, "=SUM(1,2)"])
+
+
+class SheetParts(Packages):
+    NOTE = ('<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><authors><author>Ann</author>'
+            '</authors><commentList><comment ref="B2" authorId="0"><text><r><t>a note</t></r></text></comment>'
+            '</commentList></comments>')
+    DRAWING = ('<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+               'xmlns:x="urn:schemas-microsoft-com:office:excel"><v:shapetype id="_x0000_t202" coordsize="21600,21600" '
+               'o:spt="202" path="m,l,21600r21600,l21600,xe"/><v:shape id="_x0000_s1025" type="#_x0000_t202" '
+               'style="position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:108pt;height:59.25pt;z-index:1;'
+               'visibility:hidden" fillcolor="%s" o:insetmode="auto"><v:fill color2="%s"/><x:ClientData ObjectType="Note">'
+               '<x:Anchor>2, 15, 0, 10, 4, 15, 4, 4</x:Anchor><x:Row>1</x:Row><x:Column>1</x:Column></x:ClientData>'
+               '</v:shape></xml>')
+
+    def test_a_notes_colour_is_written_as_the_file_named_it(self):
+        for fill in ("infoBackground", "infoBackground [80]", "#98fe97 [42]", "#98FE97", "#98fe97"):
+            with self.subTest(fill=fill):
+                data = with_parts(
+                    excel_package([("Sheet1", '<sheetData/><legacyDrawing r:id="rId2"/>')]),
+                    {"xl/comments1.xml": self.NOTE, "xl/drawings/vmlDrawing1.vml": self.DRAWING % (fill, fill)},
+                    {"xl/comments1.xml": _SML + "comments+xml"},
+                    {"vml": "application/vnd.openxmlformats-officedocument.vmlDrawing"},
+                    {"xl/worksheets/_rels/sheet1.xml.rels": [("rId1", "comments", "../comments1.xml"),
+                                                             ("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml")]})
+                wb, warnings = self.opened_with(data)
+                self.assertEqual(warnings, [])
+                with zipfile.ZipFile(self.saved(wb)) as z:
+                    drawing = [z.read(n).decode() for n in z.namelist() if n.endswith(".vml")][0]
+                self.assertEqual(attributes(drawing, "v:shape")["fillcolor"], fill)
+
+    def test_hidden_columns_of_no_width_keep_it(self):
+        sheet = ('<cols><col min="2" max="2" width="20.7109375" customWidth="1"/>'
+                 '<col min="15" max="18" width="0" hidden="1" customWidth="1"/></cols><sheetData/>')
+        wb, warnings = self.opened_with(excel_package([("S", sheet)]))
+        self.assertEqual(warnings, [])
+        columns = re.findall(r"<col [^>]*>", self.part(self.saved(wb), "xl/worksheets/sheet1.xml"))
+        self.assertEqual(columns, ['<col min="2" max="2" width="20.7109375" customWidth="1"/>',
+                                   '<col min="15" max="18" width="0" hidden="1" customWidth="1"/>'])
+        if HAS_OPENPYXL:
+            read = openpyxl_reads("d = wb.active.column_dimensions['O']\n"
+                                  "print(json.dumps([d.min, d.max, d.width, d.hidden]))", self.path("saved.xlsx"))
+            self.assertEqual(read, [15, 18, 0, True])
+        # Shown again, such a column takes the standard width.
+        column = wb.worksheets.get(0).duvov.columns.get_column_by_index(15)
+        self.assertEqual((column.is_hidden, column.width), (True, 0))
+        column.is_hidden = False
+        self.assertEqual(column.width, wb.worksheets.get(0).duvov.standard_width)
+
+
 class Links(Packages):
     LINK = ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
             'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">'

@@ -445,7 +445,7 @@ class Builder {
     for (const auto& [first, run] : extras.columns) {
       const SheetExtras::ColumnRead& read = run.info;
       ColumnInfo info;
-      if (read.width >= 0 && !(read.width == 0 && read.hidden == 1))
+      if (read.width >= 0)  // a hidden column's 0 too, as written
         info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
       info.hidden = read.hidden == 1;
       info.style = read.xf ? style_for_xf(read.xf) : 0;
@@ -1054,6 +1054,7 @@ class Builder {
       const sv start_tag = shape.substr(0, shape.find('>'));
       const sv style = style_of(start_tag);
       c.fill_argb = fill_of(start_tag);
+      c.fill_as_read = fill_text_of(start_tag, c.fill_argb);
       c.width_pt = style_length(style, "width", c.width_pt);
       c.height_pt = style_length(style, "height", c.height_pt);
       const size_t box = shape.find("<v:textbox");
@@ -1092,6 +1093,19 @@ class Builder {
       rgb = rgb << 4 | uint32_t(digit);
     }
     return 0xFF000000u | rgb;
+  }
+
+  // The fillcolor as written when a save would write another for `argb` (a named colour,
+  // "infoBackground [80]", or an index after the colour): a colour's words and numbers only.
+  static std::string fill_text_of(sv tag, uint32_t argb) {
+    const size_t at = tag.find(" fillcolor=");
+    if (at == sv::npos || at + 12 > tag.size() || (tag[at + 11] != '"' && tag[at + 11] != '\'')) return {};
+    const sv rest = tag.substr(at + 12);
+    const sv value = rest.substr(0, rest.find(tag[at + 11]));
+    if (value.size() == rest.size() || value.empty() || value.size() > 64 || value == comment_fill_text(argb)) return {};
+    for (char ch : value)
+      if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '#' || ch == ' ' || ch == '[' || ch == ']')) return {};
+    return std::string(value);
   }
 
   // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
@@ -1171,6 +1185,7 @@ class Builder {
     }
     if (all.empty())
       for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false, std::string());
+    std::vector<LeftOutName> left_out;
     for (auto [name, expr, local, hidden, comment] : all) {
       if (local >= int(model_of_.size())) continue;
       if (local >= 0 && model_of_[size_t(local)] < 0) {
@@ -1191,9 +1206,74 @@ class Builder {
         if (hidden) wb_.set_name_visible(i, false);
         if (!comment.empty()) wb_.set_name_comment(i, comment);
       } catch (const EngineError& e) {
-        warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" was left out: " + e.what());
+        left_out.push_back({ascii_lower(name), local, "the defined name \"" + name + "\" was left out: " + e.what()});
       }
     }
+    const std::vector<bool> used = keep_values_using(left_out);
+    for (size_t i = 0; i < left_out.size(); ++i)
+      warn(WarningKind::InvalidTextOfDefinedName, left_out[i].warning + (used[i] ? ": the formulas that use it keep their values" : ""));
+  }
+
+  struct LeftOutName {
+    std::string lower;  // the name in lower case
+    int scope;          // a sheet's index, -1 for the workbook
+    std::string warning;
+  };
+
+  // The formulas of cells that use a name left out are kept as their values, as those naming a link
+  // left out are: a save would write a name nothing defines. Which of the names are used.
+  std::vector<bool> keep_values_using(const std::vector<LeftOutName>& names) {
+    std::vector<bool> used(names.size(), false);
+    if (names.empty()) return used;
+    std::map<int, int> index_of_id;
+    for (size_t i = 0; i < wb_.sheet_count(); ++i) index_of_id[wb_.sheet(i).id()] = int(i);
+    // The name a node means, as the evaluator finds it: the scope's own, else the workbook's.
+    const auto left_out_at = [&](const formula::Node& n, int sheet) -> long {
+      const std::string lower = ascii_lower(n.text);
+      int scope = sheet;
+      if (n.name_sheet_id >= 0) {
+        const auto found = index_of_id.find(n.name_sheet_id);
+        if (found == index_of_id.end()) return -1;
+        scope = found->second;
+      }
+      if (wb_.find_name(lower, scope) >= 0 || wb_.find_name(lower, -1) >= 0) return -1;
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].lower == lower && (names[i].scope == scope || names[i].scope == -1)) return long(i);
+      return -1;
+    };
+    for (size_t s = 0; s < wb_.sheet_count(); ++s) {
+      Worksheet& ws = wb_.sheet(s);
+      std::map<const formula::Formula*, bool> verdicts;  // cells of one shape share a tree
+      std::vector<CellPos> cells;
+      ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+        const formula::Formula* tree = cell.tree();
+        if (!tree || (cell.in_array() && cell.kind() != FormulaKind::ArrayAnchor)) return;
+        auto [verdict, fresh] = verdicts.emplace(tree, false);
+        if (fresh) {
+          std::vector<const formula::Node*> stack{&tree->root};
+          while (!stack.empty()) {
+            const formula::Node* n = stack.back();
+            stack.pop_back();
+            if (n->kind == formula::NodeKind::Name)
+              if (const long i = left_out_at(*n, int(s)); i >= 0) used[size_t(i)] = verdict->second = true;
+            for (const formula::Node& child : n->children) stack.push_back(&child);
+          }
+        }
+        if (verdict->second) cells.push_back({r, c});
+      });
+      for (const CellPos& p : cells) {
+        Area array;
+        if (ws.array_area(p.row, p.column, array))
+          ws.remove_array_formula(p.row, p.column, false);
+        else
+          ws.set_value(p.row, p.column, CellValue(ws.find_cell(p.row, p.column)->value));
+      }
+      if (cells.empty()) continue;
+      const std::set<CellPos> values(cells.begin(), cells.end());
+      const auto kept = [&](const std::pair<int, CellPos>& u) { return u.first == ws.id() && values.count(u.second); };
+      uncalculated_.erase(std::remove_if(uncalculated_.begin(), uncalculated_.end(), kept), uncalculated_.end());
+    }
+    return used;
   }
 
   // The columns of a sheet's auto-filter as the model holds them, one for each column of the range
