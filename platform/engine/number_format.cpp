@@ -1126,8 +1126,8 @@ bool read_time(Reader& r, double& out) {
   return true;
 }
 
-// "2024-03-01", "2024/3/1", "3/1/2024", "3/1/24"; the serial.
-bool read_date(Reader& r, DateSystem system, double& out) {
+// "2024-03-01", "2024/3/1", "3/1/2024", "3/1/24", and "3/1" of `year` when it is not 0; the serial.
+bool read_date(Reader& r, DateSystem system, int year, double& out) {
   size_t start = r.i;
   int n1 = 0;
   int64_t a = r.number(4, &n1);
@@ -1137,19 +1137,23 @@ bool read_date(Reader& r, DateSystem system, double& out) {
     return false;
   }
   ++r.i;
-  int64_t b = r.number(2);
-  if (b < 0 || !r.take(sep)) {
+  int n2 = 0;
+  int64_t b = r.number(2, &n2);
+  const bool month_day = year != 0 && sep == '/' && n1 <= 2 && n2 > 0 && !is_digit(r.peek()) && r.peek() != sep;
+  if (b < 0 || (!month_day && !r.take(sep))) {
     r.i = start;
     return false;
   }
   int n3 = 0;
-  int64_t c = r.number(4, &n3);
+  int64_t c = month_day ? year : r.number(4, &n3);
   if (c < 0) {
     r.i = start;
     return false;
   }
   int64_t y, m, d;
-  if (n1 == 4) {
+  if (month_day) {
+    y = year, m = a, d = b;
+  } else if (n1 == 4) {
     y = a, m = b, d = c;
   } else {
     m = a, d = b, y = c;
@@ -1166,14 +1170,14 @@ bool read_date(Reader& r, DateSystem system, double& out) {
 
 }  // namespace
 
-bool parse_number_text(std::string_view text, DateSystem system, double& out) {
+bool parse_number_text(std::string_view text, DateSystem system, double& out, int year) {
   Reader r{text};
   r.skip_spaces();
   if (r.done()) return false;
   {
     Reader d = r;
     double serial = 0, time = 0;
-    if (read_date(d, system, serial)) {
+    if (read_date(d, system, year, serial)) {
       d.skip_spaces();
       if (!d.done() && !read_time(d, time)) return false;
       d.skip_spaces();

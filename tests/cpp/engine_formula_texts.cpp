@@ -1,5 +1,6 @@
 // Formula texts as written: references over spans of sheets, calculated and followed through the
-// edits of sheets, and the texts' spaces, kept through edits and files.
+// edits of sheets, areas whose ends both name their sheet, and the texts' spaces, kept through edits
+// and files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,39 @@ TEST(EngineFormulaTexts, SpansOfSheetsAreCalculatedInFunctionsThatTakeReferences
   EXPECT_EQ(out.formula(20, 0), "=SUM(Sheet2:'My 3'!A1)");
   const char* const refused[] = {"=SUM(Sheet1:Nope!A1)", "=SUM(Sheet1:Sheet3!Rate)", "=SUM('Sheet1:Nope'!A1)"};
   for (const char* f : refused) EXPECT_THROW(out.set_formula(21, 0, f), EngineError) << f;
+}
+
+// An area between two cells that each name the same sheet ("Sheet2!A1:Sheet2!B2") is that sheet's
+// area, written and saved as the format writes one; ends on two sheets are refused.
+TEST(EngineFormulaTexts, AnAreaBetweenTwoCellsOfOneSheetIsTheSheetsArea) {
+  auto wb = spans_book();
+  Worksheet& out = wb->sheet(5);
+  const struct {
+    const char* formula;
+    Syntax syntax;
+    const char* written;
+    CellValue value;
+  } cases[] = {
+    {"=SUM(Sheet2!A1:Sheet2!B2)", Syntax::A1, "=SUM(Sheet2!A1:B2)", CellValue::number(22)},
+    {"=SUM(sheet2!B2:Sheet2!$A$1)", Syntax::A1, "=SUM(Sheet2!$A$1:B2)", CellValue::number(22)},
+    {"=SUM('My 1'!A1:'My 1'!B2)", Syntax::A1, "=SUM('My 1'!A1:B2)", CellValue::number(88)},
+    {"=SUM('My 1'!A:'My 1'!B)", Syntax::A1, "=SUM('My 1'!A:B)", CellValue::number(88)},
+    {"=COUNTA(Sheet2!R1C1:Sheet2!R2C2)", Syntax::R1C1, "=COUNTA(Sheet2!$A$1:$B$2)", CellValue::number(3)},
+  };
+  for (int32_t r = 0; r < int32_t(std::size(cases)); ++r) {
+    out.set_formula(r, 0, cases[r].formula, cases[r].syntax);
+    EXPECT_EQ(out.formula(r, 0), cases[r].written);
+    EXPECT_EQ(out.value(r, 0), cases[r].value) << cases[r].formula;
+  }
+  const auto parts = engine_test::saved_parts(*wb);
+  EXPECT_NE(parts.at("xl/worksheets/sheet6.xml").find("<f>SUM(Sheet2!A1:B2)</f>"), std::string::npos);
+  engine_test::MemorySink sink;
+  save_workbook(*wb, sink);
+  auto again = open_workbook_from_memory(sink.bytes);
+  EXPECT_EQ(again->find_sheet("Out")->formula(0, 0), "=SUM(Sheet2!A1:B2)");
+  EXPECT_EQ(again->find_sheet("Out")->value(0, 0), CellValue::number(22));
+  const char* const refused[] = {"=SUM(Sheet2!A1:Sheet3!B2)", "=SUM(Sheet2!A1:Nope!B2)", "=SUM(Sheet2!A1:Sheet2!)"};
+  for (const char* f : refused) EXPECT_THROW(out.set_formula(10, 0, f), EngineError) << f;
 }
 
 // A span follows the edits of its sheets: a sheet removed from its middle leaves it as it is, an end

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -1190,6 +1191,28 @@ int32_t binary_search_steps(const std::vector<CellValue>& line, double sought, b
 
 }  // namespace
 
+// A text date without a year ("1/2") is one of the current year where a formula reads a number.
+TEST(EngineFormulas, ATextDateWithoutAYearIsOfTheCurrentYear) {
+  Workbook wb;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  DateTimeParts jan2;
+  jan2.year = local.tm_year + 1900, jan2.month = 1, jan2.day = 2;
+  const double day = serial_from_parts(jan2, DateSystem::D1900);
+  const std::pair<const char*, CellValue> cases[] = {
+    {"=\"1/2\"+0", CellValue::number(day)},
+    {"=VALUE(\" 1/2 \")", CellValue::number(day)},
+    {"=\"1/2 6:00\"*1", CellValue::number(day + 0.25)},
+    {"=\"1/2/2020\"+0", CellValue::number(43832)},
+    {"=\"13/2\"+0", CellValue::error(ErrorValue::Value)},
+    {"=\"1/234\"+0", CellValue::error(ErrorValue::Value)},
+    {"=\"1-2\"+0", CellValue::error(ErrorValue::Value)},
+    {"=\"1 1/2\"+0", CellValue::number(1.5)},
+  };
+  for (const auto& [formula, want] : cases) EXPECT_EQ(wb.calculate_formula(formula), want) << formula;
+}
+
 // Approximate MATCH, VLOOKUP, HLOOKUP and LOOKUP search as Excel does, by the binary search of
 // binary_search_steps over the places of the line: over an unsorted line that finds what the steps
 // meet, not the first value past the one sought; a probe of another kind or an empty cell falls back
@@ -1220,13 +1243,15 @@ TEST(EngineFormulas, ApproximateLookupsTakeTheStepsOfABinarySearch) {
   for (int32_t r = 0; r < 5; ++r) ws.set_value(r, 7, CellValue::string(kinds[r]));
   const char* const seven[] = {"AREA", "BLANK", "DOUBLE", "STRING", "AREA", "REF"};  // I1:I6, I7 blank
   for (int32_t r = 0; r < 6; ++r) ws.set_value(r, 8, CellValue::string(seven[r]));
+  for (int32_t c = 0; c < 6; ++c) ws.set_value(0, 10 + c, CellValue::string(seven[c]));  // K1:P1, Q1 past the used columns
   const std::pair<const char*, CellValue> cases[] = {
     // Excel's, LibreOffice's and Gnumeric's: the middle probe STRING is greater, the next is the value
     {"=MATCH(\"DOUBLE\",H1:H5,1)", CellValue::number(1)},
     // Excel's and LibreOffice's: the middle probe, the fourth of seven places, is the value
     {"=MATCH(\"STRING\",I1:I7,1)", CellValue::number(4)},
-    {"=MATCH(2,D1:D7,1)", CellValue::number(4)},     // the last of equal values, empty places after them
-    {"=MATCH(50,A1:A11,1)", CellValue::number(11)},  // a scan would stop at 100
+    {"=MATCH(\"STRING\",K1:Q1,1)", CellValue::number(4)},  // the line as written, past the used area
+    {"=MATCH(2,D1:D7,1)", CellValue::number(4)},           // the last of equal values, empty places after them
+    {"=MATCH(50,A1:A11,1)", CellValue::number(11)},        // a scan would stop at 100
     {"=VLOOKUP(50,A1:B11,2)", CellValue::string("r11")},
     {"=HLOOKUP(50,{1,100,3,4,5;\"a\",\"b\",\"c\",\"d\",\"e\"},2)", CellValue::string("e")},
     {"=LOOKUP(50,A1:A11,B1:B11)", CellValue::string("r11")},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "engine/formula/functions.h"
@@ -52,10 +53,19 @@ bool mixed_fraction(std::string_view t, double& out) {
   return true;
 }
 
+// The year of the local date now.
+int local_year() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_year + 1900;
+}
+
 }  // namespace
 
 bool text_to_number(std::string_view text, DateSystem system, double& out) {
-  return parse_number_text(text, system, out) || mixed_fraction(text, out);
+  const int year = text.find('/') != std::string_view::npos ? local_year() : 0;
+  return parse_number_text(text, system, out, year) || mixed_fraction(text, out);
 }
 
 bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err) {

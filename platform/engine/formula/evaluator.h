@@ -197,7 +197,8 @@ class Evaluator {
 Operand evaluate(const Formula& f, Context& ctx, const Host& host, bool array_mode);
 
 // --- coercions, as a spreadsheet converts between kinds -------------------------------------
-// A number, percentage, currency, date or time text (parse_number_text) or a mixed fraction ("1 1/2").
+// A number, percentage, currency, date or time text (parse_number_text; "1/2" a date of the local
+// year) or a mixed fraction ("1 1/2").
 bool text_to_number(std::string_view text, DateSystem system, double& out);
 // Texts convert as text_to_number does, and "TRUE" and "FALSE" (any case) as 1 and 0.
 bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err);

@@ -988,6 +988,17 @@ struct Grid {
     return along_rows ? std::max(0, std::min(rows, used.last_row - a.first_row + 1))
                       : std::max(0, std::min(columns, used.last_column - a.first_column + 1));
   }
+
+  // The places an approximate search halves: the line as written, empty cells after the last used
+  // one too, but for a whole column (or row), which ends where a scan does.
+  int32_t search_length(bool along_rows) const {
+    if (src->kind != Kind::Ref) return along_rows ? rows : columns;
+    const Area& a = src->ref.area;
+    const bool whole = along_rows ? a.first_row == 0 && a.last_row == kMaxRow
+                                  : a.first_column == 0 && a.last_column == kMaxColumn;
+    return whole ? scan_length(along_rows) : along_rows ? rows
+                                                        : columns;
+  }
 };
 
 Grid make_grid(Call& c, const Operand& o) {
@@ -1031,7 +1042,7 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
       Area line = along_rows ? Area{a.first_row, a.first_column + fixed, a.last_row, a.first_column + fixed}
                              : Area{a.first_row + fixed, a.first_column, a.first_row + fixed, a.last_column};
       if (const LineIndex* index = cache->line(g.call->context(), g.src->ref.sheet_id, line))
-        return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0, g.scan_length(along_rows));
+        return mode == 0 ? index->first_equal(v) : index->approximate(v, mode > 0, g.search_length(along_rows));
     }
   }
   const int32_t n = g.scan_length(along_rows);
@@ -1040,7 +1051,7 @@ int64_t lookup(const Grid& g, bool along_rows, int32_t fixed, const Scalar& v, i
     std::vector<int32_t> places;
     for (int32_t i = 0; i < n; ++i)
       if (same_kind(at(i), v)) places.push_back(i);
-    const int64_t found = approximate_search(n, places, mode > 0, [&](int64_t k) {
+    const int64_t found = approximate_search(g.search_length(along_rows), places, mode > 0, [&](int64_t k) {
       const int c = lookup_compare(at(places[size_t(k)]), v);
       return c < 0 ? -1 : c > 0 ? 1
                                 : 0;

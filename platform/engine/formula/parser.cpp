@@ -888,20 +888,32 @@ class Parser {
     return syntax_ == Syntax::A1 ? try_a1(sheet, explicit_sheet, out) : try_r1c1(sheet, explicit_sheet, out);
   }
 
+  // Where the second end of "A1:B2" is (2), or of "Data!A1:Data!B2", whose ends both name the
+  // sheet of the first (4); 0 without a second end.
+  size_t second_end(int sheet, bool explicit_sheet) const {
+    if (peek(1).type != T::Colon) return 0;
+    const Token& b = peek(2);
+    if (explicit_sheet && (b.type == T::Ident || b.type == T::QuotedSheet) && peek(3).type == T::Bang &&
+        peek(4).type == T::Ident && sheets_.sheet_id(b.text) == sheet && sheet >= 0)
+      return 4;
+    return b.type == T::Ident || (b.type == T::Number && syntax_ == Syntax::A1) ? 2 : 0;
+  }
+
   bool try_a1(int sheet, bool explicit_sheet, Node& out) {
     const Token& a = peek();
     if (a.type != T::Ident) return false;
     Part pa;
     if (!a1_part(a.text, pa)) return false;
-    bool range = peek(1).type == T::Colon && (peek(2).type == T::Ident || peek(2).type == T::Number);
+    const size_t end = second_end(sheet, explicit_sheet);
+    bool range = end != 0;
     Part pb;
-    if (range && !a1_part(peek(2).text, pb)) range = false;
+    if (range && !a1_part(peek(end).text, pb)) range = false;
     if (range && (pa.has_col != pb.has_col || pa.has_row != pb.has_row)) range = false;
     if (!range && !(pa.has_col && pa.has_row)) return false;  // "A" or "$5" alone is no reference
     if (!in_bounds(pa) || (range && !in_bounds(pb))) return false;
     make_ref(out, sheet, explicit_sheet);
     a1_ref(out.ref, pa, pb, range);
-    pos_ += range ? 3 : 1;
+    pos_ += range ? end + 1 : 1;
     return true;
   }
 
@@ -978,12 +990,13 @@ class Parser {
     if (a.type != T::Ident) return false;
     RPart pa;
     if (!r1c1_part(a.text, pa)) return false;
-    bool range = peek(1).type == T::Colon && peek(2).type == T::Ident;
+    const size_t end = second_end(sheet, explicit_sheet);
+    bool range = end != 0 && peek(end).type == T::Ident;
     RPart pb;
-    if (range && (!r1c1_part(peek(2).text, pb) || pb.has_row != pa.has_row || pb.has_col != pa.has_col)) range = false;
+    if (range && (!r1c1_part(peek(end).text, pb) || pb.has_row != pa.has_row || pb.has_col != pa.has_col)) range = false;
     make_ref(out, sheet, explicit_sheet);
     Ref& r = out.ref;
-    std::string_view text_b = range ? peek(2).text : a.text;
+    std::string_view text_b = range ? peek(end).text : a.text;
     if (!range) pb = pa;
     r.is_range = range;
     r.whole_rows = !pa.has_col;
@@ -1008,7 +1021,7 @@ class Parser {
       r.abs_first_column = r.abs_last_column = true;
     }
     normalise(r);
-    pos_ += range ? 3 : 1;
+    pos_ += range ? end + 1 : 1;
     return true;
   }
 
