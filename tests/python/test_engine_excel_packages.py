@@ -157,6 +157,10 @@ class Rules(Packages):
         self.assertEqual(warnings, [])
         written = lambda: re.search(r"<formula>([^<]*)</formula>", self.part(self.saved(wb), "xl/worksheets/sheet1.xml")).group(1)
         self.assertEqual(written(), formula)
+        if HAS_OPENPYXL:
+            read = openpyxl_reads("print(json.dumps([[r.type, r.timePeriod, r.formula] for cf in wb.active.conditional_formatting "
+                                  "for r in cf.rules]))", self.path("saved.xlsx"))
+            self.assertEqual(read, [["timePeriod", "lastMonth", [formula]]])
         # A day of last month shows the rule's format whatever the file's formula says.
         today = datetime.date.today()
         last_month = (today.replace(day=1) - datetime.timedelta(days=1)).replace(day=10)
