@@ -4,7 +4,6 @@
 
 #include <zip.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -258,15 +257,21 @@ class PartTokens {
       ++i;
       while (i < tag.size() && xml_space(tag[i])) ++i;
       if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) fault("is not well-formed XML (an attribute value without quotes)");
-      char q = tag[i++];
-      size_t close = tag.find(q, i);
-      if (close == sv::npos) fault("is not well-formed XML (an attribute value that does not end)");
+      // The value up to its closing quote, in one look at each byte: most hold nothing to decode.
+      const char q = tag[i++];
+      size_t close = i;
+      bool plain = true;
+      for (; close < tag.size() && tag[close] != q; ++close)
+        if (const char c = tag[close]; c == '&' || c == '\t' || c == '\n' || c == '\r') plain = false;
+      if (close == tag.size()) fault("is not well-formed XML (an attribute value that does not end)");
       if (attr_count_ == attrs_.size()) attrs_.emplace_back();
       Attr& a = attrs_[attr_count_++];
       a.name = local_name(an);
       a.prefix = prefix_of(an);
-      a.value.clear();
-      decode<true>(tag.substr(i, close - i), a.value);
+      if (plain)
+        a.value.assign(tag.data() + i, close - i);
+      else
+        a.value.clear(), decode<true>(tag.substr(i, close - i), a.value);
       i = close + 1;
       if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
         declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
@@ -410,12 +415,6 @@ class PartTokens {
   // were normalised before, so a CR LF is one), while those a reference names stay.
   template <bool Attribute = false>
   void decode(sv in, std::string& out) const {
-    // Most values hold neither: one look at each byte.
-    const auto plain = [](char c) { return c != '&' && (!Attribute || (c != '\t' && c != '\n' && c != '\r')); };
-    if (std::all_of(in.begin(), in.end(), plain)) {
-      out.append(in);
-      return;
-    }
     const auto literal = [&out](sv text) {
       const size_t from = out.size();
       out.append(text);
