@@ -466,6 +466,13 @@ std::string two(int v) {
   return b;
 }
 
+// A count of whole units, padded with zeros to `width` digits.
+std::string count_text(double units, int width) {
+  std::string n = std::to_string(int64_t(std::floor(units)));
+  if (int(n.size()) < width) n.insert(0, size_t(width) - n.size(), '0');
+  return n;
+}
+
 bool render_date(double v, const Section& s, DateSystem system, std::string& out) {
   if (v < 0 || !std::isfinite(v)) return false;
   int frac_digits = 0;
@@ -486,6 +493,7 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   int64_t weekday_serial = int64_t(day) + (system == DateSystem::D1904 ? 1462 : 0);
   int weekday = int((weekday_serial + 6) % 7);
   double elapsed_secs = total / unit;
+  bool after_elapsed_hours = false;  // an "h" after "[h]" counts the same hours
   for (const Token& t : s.tokens) {
     switch (t.kind) {
     case Tok::Literal: out += t.text; break;
@@ -519,6 +527,10 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
         out += kDays[weekday];
       break;
     case Tok::Hour: {
+      if (after_elapsed_hours) {
+        out += count_text(elapsed_secs / 3600, std::min(t.count, 2));
+        break;
+      }
       int h = hour;
       if (s.has_ampm) h = h % 12 == 0 ? 12 : h % 12;
       out += t.count >= 2 ? two(h) : std::to_string(h);
@@ -541,21 +553,16 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
       break;
     }
     case Tok::ElapsedH: {
-      std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 3600)));
-      while (int(n.size()) < t.count) n = "0" + n;
-      out += n;
+      after_elapsed_hours = true;
+      out += count_text(elapsed_secs / 3600, t.count);
       break;
     }
     case Tok::ElapsedM: {
-      std::string n = std::to_string(int64_t(std::floor(elapsed_secs / 60)));
-      while (int(n.size()) < t.count) n = "0" + n;
-      out += n;
+      out += count_text(elapsed_secs / 60, t.count);
       break;
     }
     case Tok::ElapsedS: {
-      std::string n = std::to_string(int64_t(std::floor(elapsed_secs)));
-      while (int(n.size()) < t.count) n = "0" + n;
-      out += n;
+      out += count_text(elapsed_secs, t.count);
       break;
     }
     default: break;
@@ -625,27 +632,27 @@ std::string render_number(double v, const Section& s) {
   std::string digits = fixed_digits(v, decimals);
   std::string int_digits = digits.substr(0, digits.find('.'));
   std::string frac_digits = decimals ? digits.substr(digits.find('.') + 1) : "";
-  if (int_digits == "0") int_digits.clear();
+  if (int_digits == "0" && exp == t.size()) int_digits.clear();  // a mantissa of zero shows its digit
 
   if (!int_ph.empty()) {
     if (grouping) {
-      // The digits grouped, padded with zeros up to the first "0"; before them the places of the
-      // "?" up to the first of those, each digit and comma of them a space.
-      size_t zeros = 0, spaces = 0;
-      for (size_t i = 0; i < int_ph.size(); ++i) {
-        if (t[int_ph[i]].kind == Tok::Question && !spaces) spaces = int_ph.size() - i;
-        if (t[int_ph[i]].kind == Tok::Zero) {
-          zeros = int_ph.size() - i;
-          break;
+      // Each place from the right a digit, or past the digits a zero, a space or nothing by its
+      // placeholder; between each three places a comma, a space beside a space, nothing beside nothing.
+      const size_t n = std::max(int_ph.size(), int_digits.size());
+      std::vector<std::string> places(n);
+      for (size_t p = 0; p < n; ++p) {
+        if (p < int_digits.size()) {
+          places[p] = std::string(1, int_digits[int_digits.size() - 1 - p]);
+          continue;
         }
+        const Tok kind = t[int_ph[int_ph.size() - 1 - p]].kind;
+        places[p] = kind == Tok::Zero ? "0" : kind == Tok::Question ? " "
+                                                                    : "";
       }
-      std::string d = int_digits;
-      const size_t digits = std::max(d.size(), zeros);
-      d.insert(0, std::max(digits, spaces) - d.size(), '0');
       std::string g;
-      for (size_t i = 0; i < d.size(); ++i) {
-        if (i && (d.size() - i) % 3 == 0) g += d.size() - i < digits ? ',' : ' ';
-        g += d.size() - i <= digits ? d[i] : ' ';
+      for (size_t p = n; p-- > 0;) {
+        g += places[p];
+        if (p && p % 3 == 0 && !places[p].empty()) g += places[p] == " " ? ' ' : ',';
       }
       assigned[int_ph.front()] = g;
     } else {
@@ -663,22 +670,27 @@ std::string render_number(double v, const Section& s) {
       }
     }
   }
-  // Decimals: trailing zeros vanish under '#' and turn to spaces under '?'.
+  // Decimals: past the last digit that is not zero, a '0' shows a zero, a '?' a space, a '#' nothing.
   size_t keep = frac_ph.size();
-  while (keep > 0 && frac_digits[keep - 1] == '0' && t[frac_ph[keep - 1]].kind != Tok::Zero) --keep;
+  while (keep > 0 && frac_digits[keep - 1] == '0') --keep;
   for (size_t i = 0; i < frac_ph.size(); ++i) {
-    if (i < keep)
+    const Tok kind = t[frac_ph[i]].kind;
+    if (i < keep || kind == Tok::Zero)
       assigned[frac_ph[i]] = std::string(1, frac_digits[i]);
-    else if (t[frac_ph[i]].kind == Tok::Question)
+    else if (kind == Tok::Question)
       assigned[frac_ph[i]] = " ";
   }
   if (!exp_ph.empty()) {
+    // The exponent's digits from the right, each placeholder past them a zero, a space or nothing.
     std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
-    if (e.size() < exp_ph.size()) e.insert(0, exp_ph.size() - e.size(), '0');
     size_t n = exp_ph.size();
     for (size_t k = 0; k < n; ++k) {
       size_t idx = exp_ph[n - 1 - k];
-      assigned[idx] = k < e.size() ? std::string(1, e[e.size() - 1 - k]) : "";
+      const Tok kind = t[idx].kind;
+      assigned[idx] = k < e.size()            ? std::string(1, e[e.size() - 1 - k])
+                      : kind == Tok::Zero     ? "0"
+                      : kind == Tok::Question ? " "
+                                              : "";
       if (k == n - 1 && e.size() > n) assigned[idx] = e.substr(0, e.size() - n) + assigned[idx];
     }
   }
@@ -686,7 +698,11 @@ std::string render_number(double v, const Section& s) {
   for (size_t i = 0; i < t.size(); ++i) {
     switch (t[i].kind) {
     case Tok::Literal: out += t[i].text; break;
-    case Tok::Point: out += '.'; break;
+    case Tok::Point:
+      // Without integer placeholders the whole digits still show, before the point.
+      if (int_ph.empty() && i == l.int_end && exp == t.size()) out += int_digits;
+      out += '.';
+      break;
     case Tok::Percent: out += '%'; break;
     case Tok::Exp:
       out += t[i].text;
@@ -699,6 +715,16 @@ std::string render_number(double v, const Section& s) {
     case Tok::Slash: out += '/'; break;
     default: out += assigned[i]; break;
     }
+  }
+  return out;
+}
+
+// Digits with a comma between each three.
+std::string grouped(const std::string& digits) {
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
   return out;
 }
@@ -774,22 +800,43 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     char buf[400];  // the largest double has 309 digits
     std::snprintf(buf, sizeof buf, "%.0f", ip);
     if (ip > 0 || num == 0)
-      int_text = buf;
+      int_text = s.layout.grouping ? grouped(buf) : buf;
     else if (t[int_ph.back()].kind == Tok::Zero)
       int_text = "0";
     else if (t[int_ph.back()].kind == Tok::Question)
       int_text = " ";
   }
-  const bool blank_fraction = !int_ph.empty() && num == 0;
+  // A fraction of nothing shows as spaces, unless its numerator holds a "0".
+  bool zero_numerator = false;
+  for (size_t i = num_begin; i < slash; ++i) zero_numerator |= t[i].kind == Tok::Zero;
+  const bool blank_fraction = !int_ph.empty() && num == 0 && !zero_numerator;
   std::string num_text = big_num.empty() ? std::to_string(num) : big_num, den_text = std::to_string(den);
   int num_width = int(slash - num_begin);
-  while (int(num_text.size()) < num_width)
-    num_text = (t[num_begin].kind == Tok::Zero ? "0" : " ") + num_text;
-  if (fixed == 0)
-    while (int(den_text.size()) < den_width) den_text += t[den_end - 1].kind == Tok::Zero ? "0" : " ";
+  // The numerator's digits from the right, each placeholder past them a zero, a space or nothing.
+  for (int k = int(num_text.size()); k < num_width; ++k) {
+    const Tok kind = t[slash - 1 - size_t(k)].kind;
+    if (kind != Tok::Hash) num_text.insert(0, 1, kind == Tok::Zero ? '0' : ' ');
+  }
+  if (fixed == 0) {
+    // The denominator's digits from the right, each placeholder past them a zero, a space or
+    // nothing, and the spaces then after the digits.
+    std::string zeros, spaces;
+    for (int k = int(den_text.size()); k < den_width; ++k) {
+      const Tok kind = t[den_end - 1 - size_t(k)].kind;
+      if (kind == Tok::Zero) zeros += '0';
+      if (kind == Tok::Question) spaces += ' ';
+    }
+    den_text = zeros + den_text + spaces;
+  }
   if (blank_fraction) {
-    num_text.assign(num_text.size(), ' ');
-    den_text.assign(den_text.size(), ' ');
+    // A space for each placeholder but a "#"; a fixed denominator vanishes.
+    auto spaces = [&](size_t from, size_t to) {
+      return std::string(size_t(std::count_if(t.begin() + long(from), t.begin() + long(to),
+                                              [](const Token& k) { return k.kind != Tok::Hash; })),
+                         ' ');
+    };
+    num_text = spaces(num_begin, slash);
+    den_text = fixed > 0 ? "" : spaces(den_begin, den_end);
   }
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -889,11 +936,18 @@ Choice choose_section(const Format& f, double v) {
   const std::vector<Section>& s = f.sections;
   if (f.numbers == 0) return {nullptr, false};
   if (f.conditional) {
-    // The first section whose condition holds, else the first without a condition, else General.
-    for (size_t i = 0; i < f.numbers; ++i)
-      if (s[i].has_condition() && s[i].matches(v)) return {&s[i], v < 0 && !s[i].for_negatives()};
-    for (size_t i = 0; i < f.numbers; ++i)
-      if (!s[i].has_condition()) return {&s[i], v < 0};
+    // The sections in order, each taking what its condition holds for; one without a condition holds
+    // by its place: the last of two or three takes the rest, else the first positive numbers and the
+    // second negative ones. None taking the value, General shows it. The second shows no sign; the
+    // others theirs, unless their condition holds for negative numbers alone.
+    const size_t n = f.numbers;
+    for (size_t i = 0; i < n; ++i) {
+      const bool takes = s[i].has_condition()  ? s[i].matches(v)
+                         : n > 1 && i == n - 1 ? true
+                         : i == 0              ? v > 0
+                                               : v < 0;
+      if (takes) return {&s[i], v < 0 && i != 1 && !s[i].for_negatives()};
+    }
     return {nullptr, false};
   }
   if (f.numbers >= 2 && v < 0) return {&s[1], false};
@@ -921,9 +975,11 @@ bool one_elapsed_field(const Section& s) {
 }
 
 // A section without digit placeholders: its text, the number's General text at "General" and "@".
+// A point or a percent sign makes it a number's: one that rounds to zero there shows no sign.
 std::string render_without_digits(double v, const Section& s, bool sign) {
   std::string out;
-  bool shows_number = false;
+  bool shows_number = false, number_like = false;
+  double whole = v;
   for (const Token& t : s.tokens) {
     switch (t.kind) {
     case Tok::Literal: out += t.text; break;
@@ -932,13 +988,21 @@ std::string render_without_digits(double v, const Section& s, bool sign) {
       out += general_text(v);
       shows_number = true;
       break;
-    case Tok::Percent: out += '%'; break;
-    case Tok::Point: out += '.'; break;
+    case Tok::Percent:
+      out += '%';
+      whole *= 100;
+      number_like = true;
+      break;
+    case Tok::Point:
+      out += '.';
+      number_like = true;
+      break;
     case Tok::Slash: out += '/'; break;
     case Tok::Exp: out += t.text + (t.exp_plus ? "+" : "-"); break;
     default: break;
     }
   }
+  if (number_like && std::round(whole) == 0) sign = false;
   if (sign && (shows_number ? v != 0 : !out.empty())) out = "-" + out;
   return out;
 }

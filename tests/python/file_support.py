@@ -4,6 +4,7 @@ files they read. It loads no module of the package (book_support.py has the help
 
 import functools
 import zipfile
+from xml.sax.saxutils import escape as xml_escape
 import io
 import json
 import os
@@ -271,6 +272,23 @@ def declared_namespaces(package, count, rows):
     cells = b"".join(b'<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r) for r in range(2, rows + 2))
     return repacked(package, "xl/worksheets/sheet1.xml", lambda body: body.replace(main, main + names, 1).replace(
         b"</sheetData>", cells + b"</sheetData>", 1))
+
+
+def number_format_styles(codes):
+    """The content of a styles part as Excel writes it whose cell formats 1, 2, ... show the number
+    format codes given, in order."""
+    formats = "".join('<numFmt numFmtId="%d" formatCode="%s"/>' % (164 + i, xml_escape(code, {'"': "&quot;"}))
+                      for i, code in enumerate(codes))
+    xfs = "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' % (164 + i)
+                  for i in range(len(codes)))
+    return ('<numFmts count="%d">%s</numFmts>'
+            '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+            '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
+            '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+            '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+            '<cellXfs count="%d"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>%s</cellXfs>'
+            '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
+            % (len(codes), formats, len(codes) + 1, xfs))
 
 
 def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr="", parts=None, line_end="\r\n",

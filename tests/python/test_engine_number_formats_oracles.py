@@ -13,7 +13,7 @@ from xml.sax.saxutils import escape
 
 import orvane.tabrix as t
 
-from tests.python.file_support import TempFolder, excel_package, system_env
+from tests.python.file_support import TempFolder, excel_package, number_format_styles, system_env
 from tests.python.support import soffice_command
 
 CASES_FILE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cpp", "fixtures",
@@ -46,23 +46,8 @@ def package(cases):
             cells.append('<row r="%d"><c %s t="s"><v>%d</v></c></row>' % (row, ref, len(strings) - 1))
         else:
             cells.append('<row r="%d"><c %s><v>%s</v></c></row>' % (row, ref, value))
-    formats = "".join('<numFmt numFmtId="%d" formatCode=%s/>' % (164 + i, quoted(code))
-                      for i, (_, code, _, _) in enumerate(cases))
-    xfs = "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' % (164 + i)
-                  for i in range(len(cases)))
-    styles = ('<numFmts count="%d">%s</numFmts>'
-              '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
-              '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
-              '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
-              '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
-              '<cellXfs count="%d"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>%s</cellXfs>'
-              '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
-              % (len(cases), formats, len(cases) + 1, xfs))
+    styles = number_format_styles([code for _, code, _, _ in cases])
     return excel_package([("Sheet1", "<sheetData>%s</sheetData>" % "".join(cells))], strings=strings, styles=styles)
-
-
-def quoted(code):
-    return '"%s"' % escape(code, {'"': "&quot;"})
 
 
 class NumberFormatsBesideOtherPrograms(TempFolder):
