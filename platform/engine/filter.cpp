@@ -218,7 +218,17 @@ std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide) {
   return hidden;
 }
 
+void check_filter_field(const Worksheet& sheet, int32_t field) {
+  const std::optional<Area>& range = sheet.auto_filter();
+  if (!range) throw_invalid("The sheet has no auto-filter range to filter");
+  if (field < 0 || field >= range->column_count())
+    throw_out_of_range("The field " + std::to_string(field) + " is outside the auto-filter's " +
+                       std::to_string(range->column_count()) + " columns");
+}
+
 void edit_filter_column(Worksheet& sheet, int32_t field, const std::function<void(FilterColumn&)>& change) {
+  // A field outside the range is refused though the change leaves no filter (a removal).
+  check_filter_field(sheet, field);
   std::vector<FilterColumn> columns = sheet.filter_columns();
   auto it = std::find_if(columns.begin(), columns.end(), [&](const FilterColumn& c) { return c.field == field; });
   if (it == columns.end()) {

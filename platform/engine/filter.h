@@ -107,6 +107,9 @@ struct FilterColumn {
 // workbook's clock).
 std::vector<int32_t> apply_auto_filter(Worksheet& sheet, bool hide);
 
+// Refuses a field outside the columns of the sheet's auto-filter range (or a sheet without one).
+void check_filter_field(const Worksheet& sheet, int32_t field);
+
 // Changes the filter of the column `field` of the sheet's auto-filter (made when the column has
 // none) and sets the columns back, checked by Worksheet::set_filter_columns before anything
 // changes; a column left with no filter and its button shown goes.

@@ -8,6 +8,7 @@
 
 #include "engine/datetime.h"
 #include "engine/errors.h"
+#include "engine/filter.h"
 #include "engine/formula/text.h"
 #include "engine/number_format.h"
 #include "engine/workbook.h"
@@ -221,6 +222,9 @@ bool split_print_titles(std::string_view text, std::string& rows, std::string& c
 
 void check_page_setup(const PageSetup& p) {
   check_range("paper_size", p.paper_size, 0, kPaperSizeCount - 1, "a paper size");
+  if (paper_code_of(p.paper_size) == 0)
+    throw_argument("paper_size: a file holds no code of the paper size " + std::to_string(p.paper_size) +
+                   " (B3, a business card and thermal paper have none)");
   check_range("zoom", p.zoom, kMinPrintZoom, kMaxPrintZoom, "the print scale");
   check_range("fit_to_pages_wide", p.fit_wide, 0, 32767, "the pages wide");
   check_range("fit_to_pages_tall", p.fit_tall, 0, 32767, "the pages tall");
@@ -446,11 +450,8 @@ bool Worksheet::filter_mode() const {
 
 void Worksheet::set_filter_columns(std::vector<FilterColumn> columns) {
   check_attached();
-  if (!auto_filter_ && !columns.empty()) throw_invalid("The sheet has no auto-filter range to filter");
   for (const FilterColumn& c : columns) {
-    if (c.field < 0 || c.field >= auto_filter_->column_count())
-      throw_out_of_range("The field " + std::to_string(c.field) + " is outside the auto-filter's " +
-                         std::to_string(auto_filter_->column_count()) + " columns");
+    check_filter_field(*this, c.field);
     if (c.custom.size() > 2) throw_argument("A column filter holds two comparisons at most");
     if (c.top10_items < 0 || c.top10_items > (c.top10_percent ? 100 : 500))
       throw_out_of_range("A top-10 filter shows 1 to " + std::string(c.top10_percent ? "100 percent" : "500 items") +

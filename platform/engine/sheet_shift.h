@@ -97,8 +97,10 @@ struct SheetShift {
   }
 
   // What a band delete makes of an area that keeps its place as a reference does (a conditional
-  // format's): the cells deleted leave it, and of the parts left those the band holds move; an area
-  // only the band holds moves as move(Area) moves it. Appends the pieces kept to `out`.
+  // format's): one the deleted cells do not meet keeps it; from one they meet, they are taken out
+  // as split takes them (the part in the band loses them and what follows in it moves up or left;
+  // the parts beside the band stay). An area only the band holds moves as move(Area) moves it.
+  // Appends the pieces kept to `out`.
   void cut(const Area& a, std::vector<Area>& out) const {
     Area moved = a;
     if (count >= 0 || in_band(a)) {
@@ -111,10 +113,7 @@ struct SheetShift {
       out.push_back(a);
       return;
     }
-    std::vector<Area> left;
-    area_without(a, gone, left);
-    for (Area& piece : left)
-      if (!in_band(piece) || move(piece)) out.push_back(piece);
+    split(a, out);
   }
   bool cut(std::vector<Area>& areas) const {
     return pieces_of(areas, [this](const Area& a, std::vector<Area>& out) { cut(a, out); });

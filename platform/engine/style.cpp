@@ -769,10 +769,11 @@ size_t StylePool::default_entry_hash() {
 
 StylePool::StylePool() : default_(default_entry()), default_hash_(default_entry_hash()) {}
 
-uint32_t StylePool::with_date_format(uint32_t id, double serial) {
+uint32_t StylePool::with_date_format(uint32_t id, double serial) { return with_general_format(id, builtin_date_format_for(serial)); }
+
+uint32_t StylePool::with_general_format(uint32_t id, int number) {
   const Style& s = get(id);
   if (!s.custom.empty() || s.number != 0) return id;
-  const int number = builtin_date_format_for(serial);
   auto [it, added] = dated_.emplace(uint64_t(id) << 8 | uint64_t(number), 0);
   if (added) {
     Style dated = s;

@@ -584,6 +584,8 @@ class StylePool {
   // The style a date or time of `serial` takes in a cell of style `id`: `id` itself unless its
   // format is General, else `id` with builtin_date_format_for(serial).
   uint32_t with_date_format(uint32_t id, double serial);
+  // The same with the built-in format `number` (as with_date_format gives its own).
+  uint32_t with_general_format(uint32_t id, int number);
   // The format code of a style, kept with it ("" for General; a reference that stays valid).
   const std::string& format_code(uint32_t id) const;
   // Whether the style's number format shows dates and times (Style::is_date_time, known at intern).

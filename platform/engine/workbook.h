@@ -560,6 +560,9 @@ class Worksheet {
   CellValue typed(const CellValue& v, uint32_t style) const;
   void set_value(int32_t row, int32_t column, CellValue&& v);
   void set_value(int32_t row, int32_t column, const CellValue& v) { set_value(row, column, CellValue(v)); }
+  // A duration as a number of days; a cell of the General format takes the elapsed-time format
+  // [h]:mm:ss, as spreadsheet programs store one.
+  void set_duration(int32_t row, int32_t column, double days);
   // The values of an area, row after row (moved from; one for each cell), put as set_value on each
   // cell in that order puts them, column by column: a cell of a larger array formula refuses its
   // value before any cell changes.
@@ -746,10 +749,11 @@ class Worksheet {
   // workbook, the areas of protected ranges, the print area and titles,
   // the auto-filter's range and its columns, the sort states, the page breaks, and what followers
   // keep. The cost is in the cells after the place.
-  void insert_rows(int32_t at, int32_t count);
-  void delete_rows(int32_t at, int32_t count);
-  void insert_columns(int32_t at, int32_t count);
-  void delete_columns(int32_t at, int32_t count);
+  // `other_sheets` false leaves the formulas of the other sheets as they are.
+  void insert_rows(int32_t at, int32_t count, bool other_sheets = true);
+  void delete_rows(int32_t at, int32_t count, bool other_sheets = true);
+  void insert_columns(int32_t at, int32_t count, bool other_sheets = true);
+  void delete_columns(int32_t at, int32_t count, bool other_sheets = true);
   // Cells of part of the sheet: `count` inserted before the area's first row in its columns, the
   // cells below shifting down (Axis::Rows), or before its first column in its rows, those right of
   // it shifting right (Axis::Columns); delete_cells removes the area's cells, those below (right of)

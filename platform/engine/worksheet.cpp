@@ -506,6 +506,14 @@ void Worksheet::set_value(int32_t row, int32_t column, CellValue&& v) {
   put_value(row, column, std::move(v));
 }
 
+void Worksheet::set_duration(int32_t row, int32_t column, double days) {
+  constexpr int kElapsedTimeFormat = 46;  // [h]:mm:ss
+  put_value(row, column, CellValue::number(days));
+  const uint32_t style = style_id(row, column);
+  const uint32_t elapsed = wb().styles().with_general_format(style, kElapsedTimeFormat);
+  if (elapsed != style) set_style_id(row, column, elapsed);
+}
+
 void Worksheet::put_value(int32_t row, int32_t column, CellValue&& v) {
   check_cell(row, column);
   check_attached();
@@ -1554,28 +1562,28 @@ void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
 
 // --- structure -------------------------------------------------------------------------------
 
-void Worksheet::insert_rows(int32_t at, int32_t count) {
+void Worksheet::insert_rows(int32_t at, int32_t count, bool other_sheets) {
   check_row(at);
   if (count < 1) throw_out_of_range("The number of rows to insert must be at least 1, not " + std::to_string(count));
   if (count > kMaxRow + 1) throw_out_of_range("Cannot insert more rows than a sheet has");
-  insert_or_delete(SheetShift{Axis::Rows, at, count});
+  insert_or_delete(SheetShift{Axis::Rows, at, count}, other_sheets);
 }
 
-void Worksheet::delete_rows(int32_t at, int32_t count) {
+void Worksheet::delete_rows(int32_t at, int32_t count, bool other_sheets) {
   check_span(at, count, true);
-  insert_or_delete(SheetShift{Axis::Rows, at, -count});
+  insert_or_delete(SheetShift{Axis::Rows, at, -count}, other_sheets);
 }
 
-void Worksheet::insert_columns(int32_t at, int32_t count) {
+void Worksheet::insert_columns(int32_t at, int32_t count, bool other_sheets) {
   check_column(at);
   if (count < 1) throw_out_of_range("The number of columns to insert must be at least 1, not " + std::to_string(count));
   if (count > kMaxColumn + 1) throw_out_of_range("Cannot insert more columns than a sheet has");
-  insert_or_delete(SheetShift{Axis::Columns, at, count});
+  insert_or_delete(SheetShift{Axis::Columns, at, count}, other_sheets);
 }
 
-void Worksheet::delete_columns(int32_t at, int32_t count) {
+void Worksheet::delete_columns(int32_t at, int32_t count, bool other_sheets) {
   check_span(at, count, false);
-  insert_or_delete(SheetShift{Axis::Columns, at, -count});
+  insert_or_delete(SheetShift{Axis::Columns, at, -count}, other_sheets);
 }
 
 namespace {

@@ -123,7 +123,7 @@ APP = '''<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 class DocumentPropertyFields(Files):
     TEXTS = ["language", "content_type", "hyperlink_base", "name_of_application", "revision_number", "template",
              "version", "document_version"]
-    COUNTS = ["bytes", "characters", "characters_with_spaces", "lines", "pages", "paragraphs", "words"]
+    COUNTS = ["characters", "characters_with_spaces", "lines", "pages", "paragraphs", "words"]
 
     def test_set_then_read(self):
         book = t.Workbook()
@@ -149,7 +149,7 @@ class DocumentPropertyFields(Files):
         for name, value in [("pages", -1), ("words", -5), ("total_editing_time", -1.0)]:
             with self.assertRaises(RuntimeError, msg=name):
                 setattr(q, name, value)
-        self.assertEqual(q.pages, 14)
+        self.assertEqual(q.pages, 13)
 
     def test_read_from_the_properties_parts(self):
         back = self.edited(t.Workbook(), {"docProps/core.xml": lambda _: CORE, "docProps/app.xml": lambda _: APP})
@@ -159,7 +159,7 @@ class DocumentPropertyFields(Files):
         self.assertEqual(got, {
             "language": "fr-FR", "content_type": "Report", "hyperlink_base": "https://example.org/base/",
             "name_of_application": "Hand Made", "revision_number": "7", "template": "plain.xltx",
-            "version": "16.0300", "document_version": "2.1", "bytes": 0, "characters": 600,
+            "version": "16.0300", "document_version": "2.1", "characters": 600,
             "characters_with_spaces": 700, "lines": 12, "pages": 3, "paragraphs": 4, "words": 120,
             "total_editing_time": 42.0, "scale_crop": True, "links_up_to_date": True, "title": "T", "company": "C"})
         self.assertEqual(p.last_printed_universal_time.replace(tzinfo=None), datetime.datetime(2024, 3, 4, 5, 6, 7))

@@ -158,8 +158,10 @@ class BookSettings(unittest.TestCase):
                 self.assertAlmostEqual(getattr(s, "window_%s_inch" % edge), 1)
                 setattr(s, "window_%s_inch" % edge, 2)
                 self.assertAlmostEqual(getattr(s, "window_%s_cm" % edge), 5.08)
+        # A file holds whole twips: a size between two reads as the nearest.
         s.window_width_cm = 10
-        self.assertAlmostEqual(s.window_width, 10 * TWIPS_PER_CM)
+        self.assertEqual(s.window_width, round(10 * TWIPS_PER_CM))
+        self.assertAlmostEqual(s.window_width_cm, round(10 * TWIPS_PER_CM) / TWIPS_PER_CM)
 
     def test_author_is_the_documents(self):
         book = t.Workbook()

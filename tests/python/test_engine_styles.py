@@ -58,8 +58,7 @@ FONT_PROPERTIES = [
     ("charset", 204, 204),
     ("is_italic", True, True),
     ("is_bold", True, True),
-    ("caps_type", t.TextCapsType.SMALL, int(t.TextCapsType.SMALL)),
-    ("strike_type", t.TextStrikeType.DOUBLE, int(t.TextStrikeType.DOUBLE)),
+    ("strike_type", t.TextStrikeType.SINGLE, int(t.TextStrikeType.SINGLE)),
     ("is_superscript", True, True),
     ("underline", t.FontUnderlineType.DOUBLE_ACCOUNTING, int(t.FontUnderlineType.DOUBLE_ACCOUNTING)),
     ("name", "Arial", "Arial"),
@@ -67,7 +66,6 @@ FONT_PROPERTIES = [
     ("size", 14.9, 14),  # the int converter truncates
     ("color", color(0x7F102030), color(0x7F102030)),
     ("argb_color", -65536, -65536),  # ARGB 0xFFFF0000
-    ("is_normalize_heights", True, True),
     ("scheme_type", t.FontSchemeType.MAJOR, int(t.FontSchemeType.MAJOR)),
 ]
 

@@ -110,7 +110,7 @@ class Settings(unittest.TestCase):
             ("bool", "is_minimized", True),
             ("bool", "date1904", True),
             ("int", "sheet_tab_bar_width", 300),
-            ("float", "window_width_cm", 12.5),
+            ("float", "window_width_cm", 2.54),
             ("str", "author", "Zoë"),
             ("str none", "password", None),
             ("enumeration", "calc_mode", int(t.CalcModeType.MANUAL)),

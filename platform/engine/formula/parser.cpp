@@ -979,6 +979,32 @@ class Parser {
     return i == s.size() && (p.has_row || p.has_col);
   }
 
+  // Whether a name reads as an R1C1 reference, numbers of any size or zero included ("R0C1").
+  static bool r1c1_shaped(std::string_view s) {
+    size_t i = 0;
+    const auto number = [&] {
+      if (i < s.size() && s[i] == '[') {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
+        const size_t d0 = j;
+        while (j < s.size() && is_digit(s[j])) ++j;
+        if (j == d0 || j >= s.size() || s[j] != ']') return false;
+        i = j + 1;
+      } else {
+        while (i < s.size() && is_digit(s[i])) ++i;
+      }
+      return true;
+    };
+    bool any = false;
+    for (const char part : {'R', 'C'})
+      if (i < s.size() && ascii_upper(s[i]) == part) {
+        ++i;
+        any = true;
+        if (!number()) return false;
+      }
+    return any && i == s.size();
+  }
+
   int32_t resolve(bool absolute, int64_t v, int32_t host, int32_t max, std::string_view text) {
     int64_t r = absolute ? v : host + v;
     if (r < 0 || r > max) fail(std::string(text) + " refers outside the sheet");
@@ -989,7 +1015,11 @@ class Parser {
     const Token& a = peek();
     if (a.type != T::Ident) return false;
     RPart pa;
-    if (!r1c1_part(a.text, pa)) return false;
+    if (!r1c1_part(a.text, pa)) {
+      // Rows and columns count from 1: what reads as a reference and is none is no name either.
+      if (r1c1_shaped(a.text)) fail(std::string(a.text) + " is not a reference: rows and columns count from 1");
+      return false;
+    }
     const size_t end = second_end(sheet, explicit_sheet);
     bool range = end != 0 && peek(end).type == T::Ident;
     RPart pb;

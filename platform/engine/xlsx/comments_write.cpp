@@ -7,6 +7,7 @@
 
 #include "engine/ascii.h"
 #include "engine/datetime.h"
+#include "engine/number_format.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/write_context.h"
 
@@ -29,14 +30,11 @@ std::string where(const Worksheet& ws, const Comment& c) {
   return "the comment in " + cell_name(c.cell.row, c.cell.column) + " of the sheet \"" + ws.name() + "\"";
 }
 
-// Points as a box's style gives them, to a hundredth ("108", "59.25").
+// Points as a box's style gives them, in the fewest digits that read back as the size ("108", "59.25");
+// a size too small for a plain decimal is none.
 std::string points_text(double pt) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", pt);
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s + "pt";
+  const std::string s = number_to_exact_text(pt);
+  return (s.find('E') == std::string::npos ? s : "0") + "pt";
 }
 
 // The name of `value` in a table of the box's names (the table's first, its default, for a value it

@@ -130,6 +130,8 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
   }
   package.add("_rels/.rels", "", [&](XmlWriter& out) { root.write(out); });
   package.close();
+  // The book reads the time the file was stamped with.
+  wb.properties().modified = saved;
 }
 
 }  // namespace

@@ -730,6 +730,14 @@ PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system) {
     return model::to_python(to_object(value, system));
 }
 
+std::optional<double> duration_days(const clr::ObjectRef& value) {
+    constexpr double kTicksPerDay = 864e9;  // of 100 ns
+    auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(value);
+    if (!boxed || value->type() != model::system::timespan_type())
+        return std::nullopt;
+    return static_cast<double>(read_boxed<int64_t>(*boxed)) / kTicksPerDay;
+}
+
 ::engine::CellValue from_variant(const VariantArg* value, ::engine::DateSystem system) {
     return from_object(model::from_variant(value), system);
 }

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -741,6 +742,8 @@ clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem 
 ::engine::CellValue from_object(const clr::ObjectRef& value, ::engine::DateSystem system);
 PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system);
 ::engine::CellValue from_variant(const VariantArg* value, ::engine::DateSystem system);
+// A System.TimeSpan as days (which a cell holds with an elapsed-time format); none for another value.
+std::optional<double> duration_days(const clr::ObjectRef& value);
 
 // Enumerations cross as int32: the value when it is a member of the bound enumeration (flag
 // enumerations: a combination of members), System.ArgumentException naming the parameter otherwise.

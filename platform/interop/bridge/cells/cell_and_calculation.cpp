@@ -114,7 +114,10 @@ void put_datetime(void* self, int64_t word) {
 void put_object(void* self, const VariantArg* value) {
     call_void([&] {
         At a = at(self);
-        a.sheet.set_value(a.row, a.column, from_variant(value, system_of(a)));
+        clr::ObjectRef object = model::from_variant(value);
+        if (const std::optional<double> days = duration_days(object))
+            return a.sheet.set_duration(a.row, a.column, *days);
+        a.sheet.set_value(a.row, a.column, from_object(object, system_of(a)));
     });
 }
 

@@ -123,11 +123,6 @@ void formulas_set(void* self, const StringArg* formula1, const StringArg* formul
     });
 }
 
-// A new period leaves the formula a file gave for the one before.
-void time_period_set(void* self, int32_t value) {
-    call_void([&] { receiver_as<ConditionObject>(self)->item().set_time_period(enum_arg(value, kTimePeriodType, "value")); });
-}
-
 // ---- the settings of a rule's kind (top-10, above-average) ---------------------------------------
 
 // The object O of the rule's settings of one kind: the same object on every read.
@@ -217,6 +212,18 @@ const EngineClass<api::AboveAverage::type> kAboveAverage = {
     ENGINE_METHOD(api::AboveAverage::set_StdDev, std_dev_set),
 };
 // clang-format on
+
+// The periods a file names: THIS_YEAR, LAST_YEAR and NEXT_YEAR it has no name of. A new period
+// leaves the formula a file gave for the one before.
+void time_period_set(void* self, int32_t value) {
+    constexpr int32_t kLastNamedPeriod = 9;  // NEXT_WEEK
+    if (is_enum_value(value, kTimePeriodType) && value > kLastNamedPeriod)
+        return call_void([&] {
+            throw_argument("FormatCondition.TimePeriod: a file names no period " + std::to_string(value) +
+                           " (this, last or next year).");
+        });
+    call_void([&] { receiver_as<ConditionObject>(self)->item().set_time_period(enum_arg(value, kTimePeriodType, "value")); });
+}
 
 // clang-format off
 const EngineClass<api::FormatCondition::type> kCondition = {

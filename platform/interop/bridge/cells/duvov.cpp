@@ -2,6 +2,7 @@
 // structure (insert, delete, copy, merge), import and clearing, sizes, visibility, grouping and the
 // memory setting.
 #include "engine/imports.h"
+#include "engine/number_format.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
 
@@ -237,10 +238,11 @@ void* check_column(void* self, int32_t column) {
 
 // ---- insert and delete --------------------------------------------------------------------------
 
-void insert_rows(void* self, int32_t row, int32_t count) {
-    call_void([&] { cells(self)->sheet().insert_rows(row, count); });
+// update_reference false leaves the formulas of the other sheets as they are.
+void insert_rows_update(void* self, int32_t row, int32_t count, bool update_reference) {
+    call_void([&] { cells(self)->sheet().insert_rows(row, count, update_reference); });
 }
-void insert_rows_update(void* self, int32_t row, int32_t count, bool) { insert_rows(self, row, count); }
+void insert_rows(void* self, int32_t row, int32_t count) { insert_rows_update(self, row, count, true); }
 void insert_rows_options(void* self, int32_t row, int32_t count, void* options) {
     call_void([&] {
         auto c = cells(self);
@@ -251,26 +253,30 @@ void insert_rows_options(void* self, int32_t row, int32_t count, void* options) 
 }
 void insert_row(void* self, int32_t row) { insert_rows(self, row, 1); }
 
-void insert_columns(void* self, int32_t column, int32_t count) {
-    call_void([&] { cells(self)->sheet().insert_columns(column, count); });
+void insert_columns_update(void* self, int32_t column, int32_t count, bool update_reference) {
+    call_void([&] { cells(self)->sheet().insert_columns(column, count, update_reference); });
 }
-void insert_columns_update(void* self, int32_t column, int32_t count, bool) { insert_columns(self, column, count); }
-void insert_column_update(void* self, int32_t column, bool) { insert_columns(self, column, 1); }
+void insert_columns(void* self, int32_t column, int32_t count) { insert_columns_update(self, column, count, true); }
+void insert_column_update(void* self, int32_t column, bool update_reference) {
+    insert_columns_update(self, column, 1, update_reference);
+}
 void insert_column(void* self, int32_t column) { insert_columns(self, column, 1); }
 
-bool delete_rows(void* self, int32_t row, int32_t count) {
+bool delete_rows_update(void* self, int32_t row, int32_t count, bool update_reference) {
     return call<bool>(false, [&] {
-        cells(self)->sheet().delete_rows(row, count);
+        cells(self)->sheet().delete_rows(row, count, update_reference);
         return true;
     });
 }
-bool delete_rows_update(void* self, int32_t row, int32_t count, bool) { return delete_rows(self, row, count); }
+bool delete_rows(void* self, int32_t row, int32_t count) { return delete_rows_update(self, row, count, true); }
 void delete_row(void* self, int32_t row) { delete_rows(self, row, 1); }
 
-void delete_columns(void* self, int32_t column, int32_t count, bool) {
-    call_void([&] { cells(self)->sheet().delete_columns(column, count); });
+void delete_columns(void* self, int32_t column, int32_t count, bool update_reference) {
+    call_void([&] { cells(self)->sheet().delete_columns(column, count, update_reference); });
 }
-void delete_column_update(void* self, int32_t column, bool) { delete_columns(self, column, 1, true); }
+void delete_column_update(void* self, int32_t column, bool update_reference) {
+    delete_columns(self, column, 1, update_reference);
+}
 void delete_column(void* self, int32_t column) { delete_columns(self, column, 1, true); }
 
 // ---- copies -------------------------------------------------------------------------------------
@@ -547,20 +553,27 @@ double get_view_row_height_inch(void* self, int32_t row) {
 void set_column_width(void* self, int32_t column, double width) {
     call_void([&] { sheet_of(self).set_column_width(column, width); });
 }
+void check_width_pixels(int32_t pixels) {
+    if (pixels < 0)
+        throw_out_of_range("pixels", "A width in pixels must not be negative, not " + std::to_string(pixels) + ".");
+}
+
 void set_column_width_pixel(void* self, int32_t column, int32_t pixels) {
     call_void([&] {
-        if (pixels < 0)
-            throw_out_of_range("pixels", "A width in pixels must not be negative.");
+        check_width_pixels(pixels);
         sheet_of(self).set_column_width(column, ::engine::column_pixels_to_width(pixels));
     });
 }
-// Inches at 96 pixels each.
+// A width in inches as pixels, 96 to the inch: refused when negative, NaN or past a column's widest.
+int width_inch_pixels(double inches) {
+    constexpr double kMostInches = 2000.0 / 96;  // well past 255 characters
+    if (!(inches >= 0 && inches <= kMostInches))
+        throw_out_of_range("inches", "A width in inches must be a finite number, 0 or more, not " + ::engine::number_as_given(inches) + ".");
+    return static_cast<int>(std::lround(inches * 96));
+}
+
 void set_column_width_inch(void* self, int32_t column, double inches) {
-    call_void([&] {
-        if (!(inches >= 0))
-            throw_out_of_range("inches", "A width must not be negative.");
-        sheet_of(self).set_column_width(column, ::engine::column_pixels_to_width(static_cast<int>(std::lround(inches * 96))));
-    });
+    call_void([&] { sheet_of(self).set_column_width(column, ::engine::column_pixels_to_width(width_inch_pixels(inches))); });
 }
 double get_column_width(void* self, int32_t column) {
     return call<double>(0, [&] {
@@ -597,13 +610,24 @@ int32_t get_standard_height_pixels(void* self) {
     return call<int32_t>(0, [&] { return ::engine::row_points_to_pixels(sheet_of(self).standard_row_height()); });
 }
 void set_standard_height_pixels(void* self, int32_t pixels) {
-    call_void([&] { sheet_of(self).set_standard_row_height(::engine::row_pixels_to_points(pixels)); });
+    call_void([&] {
+        if (pixels < 0 || pixels > ::engine::row_points_to_pixels(::engine::kMaxRowHeight))
+            throw_out_of_range("pixels", "A row height in pixels must be 0 to " +
+                                             std::to_string(::engine::row_points_to_pixels(::engine::kMaxRowHeight)) +
+                                             ", not " + std::to_string(pixels) + ".");
+        sheet_of(self).set_standard_row_height(::engine::row_pixels_to_points(pixels));
+    });
 }
 double get_standard_height_inch(void* self) {
     return call<double>(0, [&] { return sheet_of(self).standard_row_height() / 72.0; });
 }
 void set_standard_height_inch(void* self, double inches) {
-    call_void([&] { sheet_of(self).set_standard_row_height(inches * 72.0); });
+    call_void([&] {
+        if (!(inches >= 0 && inches * 72.0 <= ::engine::kMaxRowHeight))
+            throw_out_of_range("inches", "A row height in inches must be 0 to " + ::engine::number_as_given(::engine::kMaxRowHeight / 72) +
+                                             ", not " + ::engine::number_as_given(inches) + ".");
+        sheet_of(self).set_standard_row_height(inches * 72.0);
+    });
 }
 bool get_default_row_height_matched(void* self) {
     return call<bool>(true, [&] { return sheet_of(self).standard_height_matched(); });
@@ -633,7 +657,14 @@ int32_t get_standard_width_pixels(void* self) {
     return call<int32_t>(0, [&] { return ::engine::column_width_to_pixels(sheet_of(self).standard_column_width()); });
 }
 void set_standard_width_pixels(void* self, int32_t pixels) {
-    call_void([&] { sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(pixels)); });
+    call_void([&] {
+        check_width_pixels(pixels);
+        const int most = ::engine::column_width_to_pixels(::engine::kMaxColumnWidth);
+        if (pixels > most)
+            throw_out_of_range("pixels", "A column width in pixels must be 0 to " + std::to_string(most) + ", not " +
+                                             std::to_string(pixels) + ".");
+        sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(pixels));
+    });
 }
 double get_standard_width_inch(void* self) {
     return call<double>(0, [&] {
@@ -641,9 +672,7 @@ double get_standard_width_inch(void* self) {
     });
 }
 void set_standard_width_inch(void* self, double inches) {
-    call_void([&] {
-        sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(static_cast<int>(std::lround(inches * 96))));
-    });
+    call_void([&] { sheet_of(self).set_standard_column_width(::engine::column_pixels_to_width(width_inch_pixels(inches))); });
 }
 
 // ---- visibility ---------------------------------------------------------------------------------
@@ -652,12 +681,12 @@ void hide_rows(void* self, int32_t row, int32_t count) {
     call_void([&] { sheet_of(self).set_rows_hidden(row, count, true); });
 }
 void hide_row(void* self, int32_t row) { hide_rows(self, row, 1); }
-// Unhide with a height: the rows show again at that height (a height of 0 or less keeps theirs).
+// Unhide with a height: the rows show again at that height (a height of 0 keeps theirs).
 void unhide_rows(void* self, int32_t row, int32_t count, double height) {
     call_void([&] {
         ::engine::Worksheet& sheet = sheet_of(self);
-        if (height > ::engine::kMaxRowHeight)
-            throw_out_of_range("height", "A row height must be 0 to 409 points.");
+        if (!(height >= 0 && height <= ::engine::kMaxRowHeight))
+            throw_out_of_range("height", "A row height must be 0 to 409 points, not " + ::engine::number_as_given(height) + ".");
         sheet.set_rows_hidden(row, count, false);
         if (height > 0)
             for (int32_t i = 0; i < count; ++i)
@@ -672,8 +701,8 @@ void hide_column(void* self, int32_t column) { hide_columns(self, column, 1); }
 void unhide_columns(void* self, int32_t column, int32_t count, double width) {
     call_void([&] {
         ::engine::Worksheet& sheet = sheet_of(self);
-        if (width > ::engine::kMaxColumnWidth)
-            throw_out_of_range("width", "A column width must be 0 to 255 characters.");
+        if (!(width >= 0 && width <= ::engine::kMaxColumnWidth))
+            throw_out_of_range("width", "A column width must be 0 to 255 characters, not " + ::engine::number_as_given(width) + ".");
         sheet.set_columns_hidden(column, count, false);
         if (width > 0)
             for (int32_t i = 0; i < count; ++i)

@@ -9,6 +9,7 @@
 
 #include "engine/blank_lines.h"
 #include "engine/duplicates.h"
+#include "engine/number_format.h"
 #include "engine/replace.h"
 #include "engine_cells.h"
 #include "engine_enumerators.h"
@@ -228,7 +229,7 @@ void set_column_width(void* self, double width) {
         auto range = receiver_as<RangeObject>(self);
         ::engine::Worksheet& sheet = range->sheet();
         if (!(width >= 0 && width <= ::engine::kMaxColumnWidth))
-            throw_out_of_range("value", "A column width must be 0 to 255 characters.");
+            throw_out_of_range("value", "A column width must be 0 to 255 characters, not " + ::engine::number_as_given(width) + ".");
         for (int32_t column = range->area().first_column; column <= range->area().last_column; ++column)
             sheet.set_column_width(column, width);
     });
@@ -246,7 +247,7 @@ void set_row_height(void* self, double points) {
         ::engine::Worksheet& sheet = range->sheet();
         const Area& a = range->area();
         if (!(points >= 0 && points <= ::engine::kMaxRowHeight))
-            throw_out_of_range("value", "A row height must be 0 to 409 points.");
+            throw_out_of_range("value", "A row height must be 0 to 409 points, not " + ::engine::number_as_given(points) + ".");
         if (a.first_row == 0 && a.last_row == ::engine::kMaxRow) {
             sheet.set_standard_row_height(points);
             std::vector<int32_t> own;

@@ -4,6 +4,7 @@
 // with styles of its own (XLSX) keeps the default style it declares.
 #include <cmath>
 
+#include "engine/number_format.h"
 #include "engine_files.h"
 #include "engine_styles.h"
 
@@ -82,7 +83,7 @@ double settings_get_FontSize(void* self) {
 void settings_set_FontSize(void* self, double value) {
     settings_do(self, [&](DefaultStyleSettingsObject& o) {
         if (!std::isfinite(value) || !(value > 0 && value <= 409))
-            throw_out_of_range("value", "A font size is more than 0 and at most 409 points.");
+            throw_out_of_range("value", "A font size is more than 0 and at most 409 points, not " + ::engine::number_as_given(value) + ".");
         Style probe;
         probe.set_font_size(value);
         o.font_size = probe.font.size;

@@ -1,5 +1,6 @@
 // Orvane.Tabrix.Style, its Font and BorderCollection, StyleFlag, ThemeColor, TabrixColor,
 // TwoColorGradient and TabrixFactory over the engine.
+#include "engine/number_format.h"
 #include "engine_styles.h"
 
 #include <cmath>
@@ -408,9 +409,23 @@ int32_t style_get_HorizontalAlignment(void* self) {
     return style_get(self, 0, [](Style& s) { return int32_t(s.alignment.horizontal); });
 }
 
+// The alignments a file holds on each axis (a save writes another as the axis' default).
+bool holds_horizontal(::engine::TextAlignment a) {
+    using A = ::engine::TextAlignment;
+    return a != A::Bottom && a != A::Top && a != A::JustifiedLow && a != A::ThaiDistributed;
+}
+bool holds_vertical(::engine::TextAlignment a) {
+    using A = ::engine::TextAlignment;
+    return a == A::Bottom || a == A::Top || a == A::Center || a == A::Justify || a == A::Distributed;
+}
+
 void style_set_HorizontalAlignment(void* self, int32_t value) {
     style_do(self, [&](Style& s) {
-        s.alignment.horizontal = enum_value<::engine::TextAlignment>(value, kAlignment, "value");
+        const auto a = enum_value<::engine::TextAlignment>(value, kAlignment, "value");
+        if (!holds_horizontal(a))
+            throw_argument("Style.HorizontalAlignment: a file holds no horizontal alignment " + std::to_string(value) +
+                           " (Bottom, Top, JustifiedLow and ThaiDistributed are not horizontal).");
+        s.alignment.horizontal = a;
     });
 }
 
@@ -420,7 +435,13 @@ int32_t style_get_VerticalAlignment(void* self) {
 
 void style_set_VerticalAlignment(void* self, int32_t value) {
     style_do(self, [&](Style& s) {
-        s.alignment.vertical = enum_value<::engine::TextAlignment>(value, kAlignment, "value");
+        const auto a = enum_value<::engine::TextAlignment>(value, kAlignment, "value");
+        if (!holds_vertical(a))
+            throw_argument(
+                "Style.VerticalAlignment: a file holds a vertical alignment of Top, Center, Bottom, Justify or "
+                "Distributed, not " +
+                std::to_string(value) + ".");
+        s.alignment.vertical = a;
     });
 }
 
@@ -682,9 +703,14 @@ int32_t font_get_CapsType(void* self) {
     return font_get(self, 0, [](Font& f) { return int32_t(f.caps); });
 }
 
+// A file's font (of a style, a rich text run or a differential format) holds no capitals, no
+// double strike and no normalized heights: those setters refuse what a save would lose.
 void font_set_CapsType(void* self, int32_t value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
-        f.caps = enum_value<::engine::CapsType>(value, "Orvane.Tabrix.TextCapsType", "value");
+        const auto caps = enum_value<::engine::CapsType>(value, "Orvane.Tabrix.TextCapsType", "value");
+        if (caps != ::engine::CapsType::None)
+            throw_argument("Font.CapsType: a file's font holds no capitals; only TextCapsType.None is kept.");
+        f.caps = caps;
     });
 }
 
@@ -694,7 +720,10 @@ int32_t font_get_StrikeType(void* self) {
 
 void font_set_StrikeType(void* self, int32_t value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
-        f.strike = enum_value<::engine::StrikeType>(value, "Orvane.Tabrix.TextStrikeType", "value");
+        const auto strike = enum_value<::engine::StrikeType>(value, "Orvane.Tabrix.TextStrikeType", "value");
+        if (strike == ::engine::StrikeType::Double)
+            throw_argument("Font.StrikeType: a file's font holds a single strike only, not TextStrikeType.Double.");
+        f.strike = strike;
     });
 }
 
@@ -721,7 +750,7 @@ double font_get_ScriptOffset(void* self) {
 void font_set_ScriptOffset(void* self, double value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
         if (!std::isfinite(value))
-            throw_argument("A script offset must be a finite number.");
+            throw_argument("A script offset must be a finite number, not " + ::engine::number_as_given(value) + ".");
         f.script = value > 0   ? ::engine::ScriptType::Superscript
                    : value < 0 ? ::engine::ScriptType::Subscript
                                : ::engine::ScriptType::None;
@@ -824,7 +853,11 @@ bool font_get_IsNormalizeHeights(void* self) {
 }
 
 void font_set_IsNormalizeHeights(void* self, bool value) {
-    font_do(self, [&](Font& f, ::engine::Style&) { f.normalize_heights = value; });
+    font_do(self, [&](Font& f, ::engine::Style&) {
+        if (value)
+            throw_argument("Font.IsNormalizeHeights: a file's font holds no normalized heights; only False is kept.");
+        f.normalize_heights = value;
+    });
 }
 
 int32_t font_get_SchemeType(void* self) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/ascii.h"
+#include "engine/number_format.h"
 #include "engine_bridge.h"
 
 namespace interop {
@@ -114,10 +115,13 @@ void value_set(void* self, T value) {
     call_void([&] {
         if constexpr (std::is_same<T, double>::value) {
             if (!(value >= 0 && value <= 2147483647.0))
-                throw_out_of_range("value", "The total editing time is 0 or more minutes.");
+                throw_out_of_range("value", "The total editing time is 0 or more minutes, not " + ::engine::number_as_given(value) + ".");
         } else if constexpr (!std::is_same<T, bool>::value) {
             if (value < 0)
                 throw_out_of_range("value", "A document's count is 0 or more, not " + std::to_string(value) + ".");
+            // The extended properties part holds no count of bytes.
+            if (Field == &DocumentProperties::bytes && value != 0)
+                throw_argument("BuiltInDocumentPropertyCollection.Bytes: a file holds no count of bytes; only 0 is kept.");
         }
         properties_of(self).*Field = value;
     });

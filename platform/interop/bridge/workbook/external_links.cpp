@@ -226,8 +226,14 @@ PyRef link_get_original_data_source(void* self) {
 
 void link_set_original_data_source(void* self, const StringArg* value) {
     call_void([&] {
+        // A file keeps one source of a link: the original is the one it had when opened or added.
         auto link = receiver_as<LinkObject>(self);
-        link->link().original_data_source = text(value, "value");
+        const std::string source = text(value, "value");
+        if (source != link->link().original_data_source)
+            throw_argument(
+                "ExternalLink.OriginalDataSource: a file keeps no source of a link but its DataSource; the "
+                "original is the source the link had when it was opened or added (\"" +
+                link->link().original_data_source + "\"), not \"" + source + "\".");
     });
 }
 
@@ -255,6 +261,8 @@ void link_add_external_name(void* self, const StringArg* name, const StringArg* 
         std::string text_value = text(name, "text");
         if (text_value.empty())
             throw_argument("An external name cannot be empty. (Parameter 'text')");
+        // A name of the linked workbook is one of its defined names (a file's are kept as read).
+        ::engine::Workbook::check_defined_name(text_value);
         std::string target = text(refer_to, "referTo");
         link->root().engine().add_external_name(link->index(), text_value, target);
     });

@@ -176,7 +176,7 @@ void window_set(void* self, double value) {
         if (!(twips >= Edge.lo && twips <= Edge.hi))
             throw_out_of_range("value", std::string("The window's ") + Edge.name + " must be " + ::engine::number_to_text(Edge.lo / Unit) +
                                             " to " + ::engine::number_to_text(Edge.hi / Unit) + ", not " + ::engine::number_as_given(value) + ".");
-        member_at<Field>(self) = twips;
+        member_at<Field>(self) = std::round(twips);  // a file holds whole twips
     });
 }
 

@@ -42,7 +42,9 @@ void flag_set(void* self, bool value) {
 bool selected_get(void* self) {
     return call<bool>(false, [&] {
         ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
-        return sheet.view().selected || sheet.workbook().active_sheet_index() == static_cast<size_t>(sheet.index());
+        // A hidden sheet is not selected (a save writes no selection of it).
+        return (sheet.view().selected && sheet.visibility() == ::engine::SheetVisibility::Visible) ||
+               sheet.workbook().active_sheet_index() == static_cast<size_t>(sheet.index());
     });
 }
 
