@@ -1335,11 +1335,11 @@ void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculat
   values_changed_ = false;
   changed_.clear();
   uncalculated_ = std::move(uncalculated);
-  // A file that asks to be calculated when opened may hold results that are not its formulas'
-  // (a writer that calculates nothing): the first calculate() evaluates every formula. Without
-  // the ask, its results are trusted as Excel trusts them, and calculate() evaluates what changed.
-  file_results_ = calc_settings_.full_calc_on_load;
-  dirty_ = !uncalculated_.empty();
+  // Results the file does not say are current (CalcSettings::results_current) may not be its
+  // formulas' (a writer that calculates nothing, a manual mode): the first calculation, a read's
+  // too, evaluates every formula. Current ones are trusted, and a calculation evaluates what changed.
+  file_results_ = !calc_settings_.results_current();
+  dirty_ = file_results_ || !uncalculated_.empty();
 }
 
 void Workbook::prepare_changes() {
@@ -1353,13 +1353,14 @@ void Workbook::prepare_changes() {
 }
 
 void Workbook::ensure_calculated() {
-  if (dirty_ && auto_calculate_ && !calculating_) run_calculation(false);
+  if (dirty_ && auto_calculate_ && !calculating_) run_calculation(file_results_);
 }
 
 void Workbook::calculate() { run_calculation(file_results_); }
 
 void Workbook::run_calculation(bool everything) {
   if (calculating_) return;
+  everything = everything || calc_settings_.force_full_calc;
   struct Guard {
     bool& flag;
     ~Guard() { flag = false; }

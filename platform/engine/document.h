@@ -38,6 +38,11 @@ struct CalcSettings {
     if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string_view::npos) return false;
     return std::stoull(std::string(id)) <= UINT32_MAX;
   }
+  // Whether a file's results are its formulas' as it says: calculated by a program that names its
+  // id, automatically, and not asked to be calculated again on open or in full each time.
+  bool results_current() const {
+    return !calc_id.empty() && mode == CalcMode::Automatic && !full_calc_on_load && !force_full_calc;
+  }
   bool operator==(const CalcSettings& o) const {
     return mode == o.mode && iterate == o.iterate && iterate_count == o.iterate_count &&
            iterate_delta == o.iterate_delta && full_calc_on_load == o.full_calc_on_load &&

@@ -1178,7 +1178,8 @@ class Workbook {
   // --- calculation ---
   // Calculates every formula of the workbook in the order of their dependencies (once every value
   // is the engine's own result, only what changed since and the volatile formulas, which gives the
-  // same). Cells on a circular reference get 0 and are reported by circular_cells().
+  // same; every formula each time with CalcSettings::force_full_calc, a read's calculation too).
+  // Cells on a circular reference get 0 and are reported by circular_cells().
   void calculate();
   // Whether reading a value calculates what changed (on by default).
   bool auto_calculate() const { return auto_calculate_; }
@@ -1196,10 +1197,11 @@ class Workbook {
   void ensure_calculated();
   // For loaders: the values the cells hold are the formulas' results (the cached results of a
   // file), but for the formula cells listed (sheet id, cell; an array formula by any of its cells),
-  // which the file left without one. The next calculation of changes evaluates each of those alone,
-  // in the order of their dependencies, and nothing that reads them; the first calculate()
-  // evaluates every formula when the file asks to be calculated on open (full_calc_on_load, read
-  // before this), else what changed, as later ones do. A formula calling a function the engine does not have keeps the
+  // which the file left without one. Where the file says its results are current
+  // (CalcSettings::results_current, read before this), the next calculation of changes evaluates
+  // each of those alone, in the order of their dependencies, and nothing that reads them, and
+  // calculate() what changed; else the first calculation, a read's too, evaluates every formula.
+  // A formula calling a function the engine does not have keeps the
   // result its file held until something it reads changes (or the formula is set again); then it
   // is evaluated (#NAME?), and saves ask the program opening the file to calculate it
   // (recalculate_on_open).
@@ -1389,8 +1391,8 @@ class Workbook {
   bool unknown_calculated_ = false;
   // Formula cells a file left without a result (keep_file_results).
   std::vector<std::pair<int, CellPos>> uncalculated_;
-  // Formula cells hold the results of a file that asked to be calculated on open, which the
-  // engine has not calculated yet: calculate() evaluates everything.
+  // Formula cells hold the results of a file that does not say they are current, which the engine
+  // has not calculated yet: the next calculation evaluates everything.
   bool file_results_ = false;
   bool auto_calculate_ = true;
   bool calculating_ = false;

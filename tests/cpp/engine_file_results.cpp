@@ -18,6 +18,7 @@ using engine_test::MemorySink;
 std::string package(const std::string& sheet_data) {
   Workbook wb;
   wb.sheet(0).set_value(0, 0, CellValue::number(1));
+  wb.calc_settings().full_calc_on_load = false;  // its results current, as Excel's say
   MemorySink sink;
   save_workbook(wb, sink);
   return engine_test::edit_part(sink.bytes, "xl/worksheets/sheet1.xml", [&](std::string text) {
@@ -144,19 +145,15 @@ TEST(EngineFileResults, UnknownFunctionsKeepTheFileResult) {
 // (#NAME?), and the saved file asks for a calculation when opened, which it did not before. An
 // insert, a sheet added and a full calculation change nothing it reads.
 TEST(EngineFileResults, UnknownFunctionsAreCalculatedOnceWhatTheyReadChanges) {
-  const std::string xlsx = engine_test::edit_part(
-    package("<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
-            "<c r=\"B1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
-            "<c r=\"C1\"><f>B1+1</f><v>43</v></c>"
-            "<c r=\"D1\"><f>_xlfn.SOMETHING(A2)</f><v>7</v></c>"
-            "<c r=\"E1\"><f>A1*2</f><v>4</v></c>"
-            "<c r=\"F1\"><f>_xlfn.SOMETHING(E1)</f><v>9</v></c>"
-            "<c r=\"G1\"><f>_xlfn.SOMETHING(A3:A4)</f><v>5</v></c>"
-            "<c r=\"H1\"><f>_xlfn.SOMETHING(A6)</f><v>6</v></c></row></sheetData>"),
-    "xl/workbook.xml", [](std::string text) {
-      const size_t at = text.find(" fullCalcOnLoad=\"1\"");
-      return at == std::string::npos ? text : text.erase(at, 19);
-    });
+  const std::string xlsx = package(
+    "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c>"
+    "<c r=\"B1\"><f>_xlfn.SOMETHING(A1)</f><v>42</v></c>"
+    "<c r=\"C1\"><f>B1+1</f><v>43</v></c>"
+    "<c r=\"D1\"><f>_xlfn.SOMETHING(A2)</f><v>7</v></c>"
+    "<c r=\"E1\"><f>A1*2</f><v>4</v></c>"
+    "<c r=\"F1\"><f>_xlfn.SOMETHING(E1)</f><v>9</v></c>"
+    "<c r=\"G1\"><f>_xlfn.SOMETHING(A3:A4)</f><v>5</v></c>"
+    "<c r=\"H1\"><f>_xlfn.SOMETHING(A6)</f><v>6</v></c></row></sheetData>");
   auto saved_asks = [](Workbook& wb) {
     MemorySink sink;
     save_workbook(wb, sink);

@@ -247,6 +247,7 @@ TEST(EngineFiles, XlsxCachedResultsAreKeptAndSharedFormulasRead) {
   }
   ws.set_formula(0, 2, "=A1>0");
   ws.set_formula(0, 3, "=A1/0");
+  wb.calc_settings().full_calc_on_load = false;  // its results current, as Excel's say
   MemorySink sink;
   save_workbook(wb, sink);
   // As another program writes them: a shared formula and one result that a calculation would not
@@ -272,6 +273,7 @@ TEST(EngineFiles, XlsxCachedResultsAreKeptAndSharedFormulasRead) {
   bs.set_value(0, 0, CellValue::integer(10));  // a change calculates what reads it
   EXPECT_EQ(bs.value(0, 1), CellValue::number(20));
   EXPECT_EQ(bs.value(2, 1), CellValue::number(99));
+  back->calc_settings().force_full_calc = true;
   back->calculate();  // a full calculation, everything
   EXPECT_EQ(bs.value(2, 1), CellValue::number(6));
   EXPECT_EQ(bs.value(0, 1), CellValue::number(20));

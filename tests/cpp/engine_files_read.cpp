@@ -34,9 +34,11 @@ std::string with_cell_data(const std::string& xlsx, const std::string& data) {
   });
 }
 
-// A package whose shared strings are "alpha" and "beta" and whose first sheet has a link.
+// A package whose shared strings are "alpha" and "beta" and whose first sheet has a link; its
+// results are current, as Excel's.
 std::string base_package() {
   Workbook wb;
+  wb.calc_settings().full_calc_on_load = false;
   Worksheet& ws = wb.sheet(0);
   ws.set_value(0, 0, CellValue::string("alpha"));
   ws.set_value(1, 0, CellValue::string("beta"));

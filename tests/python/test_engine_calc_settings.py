@@ -84,6 +84,9 @@ class CalculationSettings(unittest.TestCase):
                 set_cells(wb)
                 wb.calculate_formula()
                 self.assertEqual(values(wb), (a1, b1))
+                # Saved as current, so the open reads the results the file holds (an iteration
+                # calculated again goes on from them).
+                wb.settings.re_calculate_on_open = False
                 paths.append(os.path.join(self.tmp.name, "calc%d.xlsx" % number))
                 wb.save(paths[-1])
                 back = t.Workbook(paths[-1])

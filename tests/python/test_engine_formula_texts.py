@@ -78,7 +78,7 @@ class FormulaTexts(Oracles):
         sheets = [("Sheet1", "<sheetData>%s</sheetData>" % rows)] + [
             (name, '<sheetData><row r="1"><c r="A1"><v>%d</v></c></row></sheetData>' % v)
             for name, v in (("Sheet2", 2), ("Sheet3", 4), ("My 4", 8))]
-        path = self.write("excel.xlsx", excel_package(sheets))
+        path = self.write("excel.xlsx", excel_package(sheets, calc_pr='<calcPr calcId="191029"/>'))
         options = t.LoadOptions()
         warnings = recorded(options)
         wb = t.Workbook(path, options)

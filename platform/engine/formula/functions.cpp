@@ -337,12 +337,13 @@ double decimal_value(bool negative, const std::string& digits, int exponent) {
 // ROUND rounds the number's 15 significant digits: ROUND(0.285,2) is 0.29 and
 // ROUND(0.049999999999999975,1) is 0.1. ROUNDUP and ROUNDDOWN work on its shortest decimal form,
 // and a value within two units of the last place of a rounded one counts as that one:
-// ROUNDUP(0.1+0.2,1) is 0.3.
+// ROUNDUP(0.1+0.2,1) is 0.3. The result is the double nearest the rounded decimal:
+// ROUND(202.23000000000002,2) is 202.23.
 double round_to_digits(double x, int places, RoundMode mode) {
   if (x == 0 || !std::isfinite(x)) return x;
   const Decimal d = shortest_decimal(x, mode == RoundMode::HalfAway ? 15 : 17);
   const long kept = long(d.exponent) + places;  // digits before the rounding position
-  if (kept >= long(d.digits.size())) return x;
+  if (kept >= long(d.digits.size())) return decimal_value(x < 0, d.digits, d.exponent);
   if (mode == RoundMode::HalfAway) {
     if (kept < 0) return 0;
     std::string digits = d.digits.substr(0, size_t(kept));
