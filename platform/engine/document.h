@@ -79,8 +79,12 @@ struct BookOptions {
   // edited it and its code name, as written ("" for none).
   std::string app_name, last_edited, lowest_edited, version_code_name;
   // The settings of the workbook's smart tags (smartTagPr) and of its publishing as a web page
-  // (webPublishing): each attribute their declarations take, as read, in the declarations' order.
-  std::vector<std::pair<std::string, std::string>> smart_tag_settings, web_publishing;
+  // (webPublishing): each attribute their declarations take, as read, in the declarations' order;
+  // none where the file gave no such element (one given without attributes is kept so).
+  std::optional<std::vector<std::pair<std::string, std::string>>> smart_tag_settings, web_publishing;
+  // The conformance class the workbook part names ("transitional", the markup a save writes; "" for
+  // none).
+  std::string conformance;
   // The significant digits of the numbers a save writes, 1 to 17 (17: the shortest text that reads
   // back as the same number); no file holds it.
   int32_t significant_digits = 17;
@@ -97,6 +101,9 @@ struct WorkbookFileInfo {
   bool refresh_all_connections = false;
   std::string ribbon_xml;  // "" for none
   std::map<std::string, int32_t> style_builtin_ids;
+  // The apply flags of each named style's format (by its name in lower case): which parts of a
+  // format the style holds, as the file gave them ("applyFont" -> "0").
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> style_applies;
 };
 
 // A time of a document property: seconds since 1970-01-01 UTC.
@@ -115,6 +122,9 @@ struct CustomProperty {
   double real = 0;
   // The defined name whose cell the value is taken from ("" for a property of its own value).
   std::string link_source;
+  // The value type a file gave it (the local name of its vt element: "ui4", "lpstr", "date", "cy",
+  // "blob", ...), written again while the value is the one read; "" writes the kind's own type.
+  std::string file_type;
 };
 
 // The document properties of the package (core, extended and custom).

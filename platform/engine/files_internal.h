@@ -35,7 +35,9 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
 // and <fileVersion> (empty for an element the part lacks), read into the window and file options;
 // a window's number out of range, or no whole number, is noted in `corrected` as above.
 struct BookParts {
-  XmlAttributes properties, view, recovery, version, smart_tags, web_publishing;
+  XmlAttributes properties, view, recovery, version;
+  std::optional<XmlAttributes> smart_tags, web_publishing;  // none where the part lacks the element
+  std::string conformance;                                  // the workbook's conformance class as written
 };
 void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options,
                         std::vector<std::string>* corrected = nullptr);

@@ -99,6 +99,8 @@ struct ProtectedRange {
   std::vector<Area> areas;
   PasswordDigest password;
   std::string security_descriptor;  // who may edit it without the password, as the file's text holds it
+  // The same given as child elements (one each, as later files write them), in their order.
+  std::vector<std::string> security_descriptors;
 };
 
 struct WorkbookProtection {

@@ -344,7 +344,7 @@ bool follow_sort_state(SortState& state, const SheetShift& shift) {
   SortState moved = state;
   if (!shift.move(moved.area)) return false;
   shift.follow(moved.conditions, [](SortCondition& c) -> Area& { return c.area; });
-  if (moved.conditions.empty()) return false;
+  if (moved.conditions.empty() && !state.conditions.empty()) return false;
   state = std::move(moved);
   return true;
 }

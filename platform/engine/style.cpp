@@ -104,8 +104,7 @@ uint32_t shown_argb(const Color& c, const Theme& theme, const std::vector<uint32
   switch (c.kind) {
   case ColorKind::Rgb: return apply_tint(c.argb, c.tint);
   case ColorKind::Indexed:
-    return apply_tint(c.index >= 8 && size_t(c.index - 8) < palette.size() ? palette[size_t(c.index - 8)] : palette_argb(c.index),
-                      c.tint);
+    return apply_tint(c.index >= 0 && size_t(c.index) < palette.size() ? palette[size_t(c.index)] : palette_argb(c.index), c.tint);
   case ColorKind::Theme: {
     const size_t i = size_t(c.theme);
     return apply_tint(i < Theme::kColors ? theme.colors[i] : theme_argb(c.theme), c.tint);

@@ -90,7 +90,7 @@ struct Theme {
 // the notes').
 uint32_t palette_argb(int index);
 // The one resolution of a colour to what it shows: a theme colour through `theme` with its tint, an
-// indexed one through `palette` (the entries 8 to 63; empty: the standard palette's), the others
+// indexed one through `palette` (the entries 0 to 63; empty: the standard palette's), the others
 // through the standard palette; automatic is black.
 uint32_t shown_argb(const Color& c, const Theme& theme, const std::vector<uint32_t>& palette);
 // A colour lightened (tint > 0) or darkened (tint < 0) on its luminance, as themes tint.

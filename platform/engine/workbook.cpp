@@ -770,14 +770,26 @@ bool Workbook::name_is_referred(size_t index) const {
 
 uint32_t Workbook::palette_color(size_t index) const {
   check_index(index, kPaletteSize, "Palette");
-  return palette_.empty() ? palette_argb(int(index + 8)) : palette_[index];
+  return indexed_color(index + 8);
 }
 
 void Workbook::set_palette_color(size_t index, uint32_t argb) {
   check_index(index, kPaletteSize, "Palette");
   if (palette_.empty())
-    for (size_t i = 0; i < kPaletteSize; ++i) palette_.push_back(palette_argb(int(i + 8)));
-  palette_[index] = argb | 0xFF000000u;
+    for (size_t i = 0; i < kIndexedColors; ++i) palette_.push_back(palette_argb(int(i)));
+  palette_[index + 8] = argb | 0xFF000000u;
+}
+
+uint32_t Workbook::indexed_color(size_t index) const {
+  check_index(index, kIndexedColors, "Indexed colours");
+  return palette_.empty() ? palette_argb(int(index)) : palette_[index];
+}
+
+void Workbook::set_indexed_colors(std::vector<uint32_t> argb) {
+  if (!argb.empty() && argb.size() != kIndexedColors)
+    throw_argument("An indexed list holds " + std::to_string(kIndexedColors) + " colours, not " + std::to_string(argb.size()));
+  for (uint32_t& c : argb) c |= 0xFF000000u;
+  palette_ = std::move(argb);
 }
 
 uint32_t Workbook::theme_color(ThemeColorType type) const {

@@ -298,6 +298,9 @@ struct RowInfo {
   uint8_t outline_level = 0;
   bool collapsed = false;
   uint32_t style = 0;  // the row's style (0: none); cells made in the row start with it
+  // The row states the default style as its own (a file's customFormat without another style):
+  // written so while it has no other.
+  bool default_style_stated = false;
 };
 
 struct ColumnInfo {
@@ -676,6 +679,8 @@ class Worksheet {
   void apply_row_style(int32_t row, const Style& s, const StyleFlags& flags);
   void apply_column_style(int32_t column, const Style& s, const StyleFlags& flags);
   void set_row_style_id(int32_t row, uint32_t id);
+  // Marks a row of no style of its own as stating the default one (RowInfo::default_style_stated).
+  void state_row_default_style(int32_t row);
   void set_column_style_id(int32_t column, uint32_t id);
   // A line on an edge of an area (Top, Bottom, Left, Right: the outline), between its cells
   // (Horizontal, Vertical) or across each cell (the diagonals).
@@ -1248,6 +1253,10 @@ class Workbook {
   uint32_t palette_color(size_t index) const;  // ARGB; throws EngineError past the last entry
   void set_palette_color(size_t index, uint32_t argb);
   bool palette_changed() const { return !palette_.empty(); }
+  // The whole indexed list, entries 0 to 63 (the first eight too, which a file's list may change).
+  static constexpr size_t kIndexedColors = kPaletteSize + 8;
+  uint32_t indexed_color(size_t index) const;           // ARGB; throws EngineError past the last entry
+  void set_indexed_colors(std::vector<uint32_t> argb);  // kIndexedColors entries; empty: the standard list
 
   // The theme (a file's, or the default one) and its colours as ARGB. set_theme_color throws
   // EngineError for StyleColor, which no theme holds (theme_color gives black for it).
@@ -1408,7 +1417,7 @@ class Workbook {
   SharedUntilSet<Style> normal_style_;
   // The other named styles, one block each: references stay valid as styles are added.
   std::vector<std::unique_ptr<Style>> named_styles_;
-  std::vector<uint32_t> palette_;  // empty: the standard palette
+  std::vector<uint32_t> palette_;  // the indexed list, 0 to 63; empty: the standard one
   Theme theme_;
 };
 

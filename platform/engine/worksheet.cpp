@@ -1278,7 +1278,7 @@ template <class Info>
 bool is_default(const Info& i) {
   return i.hidden == false && i.outline_level == 0 && !i.collapsed && i.style == 0 && [&] {
     if constexpr (std::is_same_v<Info, RowInfo>)
-      return i.height < 0;
+      return i.height < 0 && !i.default_style_stated;
     else
       return i.width < 0;
   }();
@@ -2244,7 +2244,13 @@ void Worksheet::set_row_style_id(int32_t row, uint32_t id) {
   check_row(row);
   wb().styles().get(id);
   rows_[row].style = id;
+  rows_[row].default_style_stated = false;
   tidy(rows_, row);
+}
+
+void Worksheet::state_row_default_style(int32_t row) {
+  check_row(row);
+  if (rows_[row].style == 0) rows_[row].default_style_stated = true;
 }
 
 void Worksheet::set_column_style_id(int32_t column, uint32_t id) {

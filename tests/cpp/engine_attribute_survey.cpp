@@ -275,13 +275,20 @@ TEST(EngineAttributeSurvey, EveryKeptAttributeComesBackFromASave) {
   all_covered(kCommentsSurvey);
 }
 
+// The hints the cells' reader takes as what they mean and a save writes as none: a row's spans, a
+// shared formula's index.
+bool taken_hint(std::string_view element, std::string_view name) {
+  return (element == "row" && name == "spans") || (element == "f" && name == "si");
+}
+
 TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   // Each element with every attribute its entry warns of, away from its default ("1", or "0" for
   // those whose default is on).
   const auto with_warned = [](const SurveyedElement& e, const std::string& rest) {
     std::string tag = "<" + std::string(e.element);
-    engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view fallback) {
-      tag += " " + std::string(name) + (fallback == "1" ? "=\"0\"" : "=\"1\"");
+    engine::files::xlsx::survey_warned(e, [&](std::string_view name, std::string_view fallback) {
+      if (taken_hint(e.element, name)) return;
+      tag += " " + std::string(name) + (engine::files::xlsx::survey_flag(fallback) == 1 ? "=\"0\"" : "=\"1\"");
     });
     return tag + rest;
   };
@@ -332,7 +339,8 @@ TEST(EngineAttributeSurvey, EveryWarnedAttributeIsNamedOnLoad) {
   size_t named = 0;
   const auto expect_named = [&](const auto& survey) {
     for (const SurveyedElement& e : survey)
-      engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view) {
+      engine::files::xlsx::survey_warned(e, [&](std::string_view name, std::string_view) {
+        if (taken_hint(e.element, name)) return;
         const std::string item = "attribute " + std::string(name) + " of " + std::string(e.element) + " (";
         EXPECT_NE(said.find(item), std::string::npos) << item << " is not named in:\n"
                                                       << said;
@@ -631,11 +639,11 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
     return element.substr(0, 4) == "dxf " ? std::string(element.substr(4)) + " in a differential format" : std::string(element);
   };
   for (const SurveyedElement& e : kStylesSurvey)
-    engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view) {
+    engine::files::xlsx::survey_warned(e, [&](std::string_view name, std::string_view) {
       expected.insert("attribute " + std::string(name) + " of " + in(e.element) + " (an attribute without a model)");
     });
   for (const SurveyedElement& e : kStylesChildren)
-    engine::files::xlsx::survey_entries(e.warned, [&](std::string_view name, std::string_view) {
+    engine::files::xlsx::survey_warned(e, [&](std::string_view name, std::string_view) {
       if (e.element != "rPr") expected.insert("element " + std::string(name) + " of " + in(e.element) + " (an element without a model)");
     });
   for (const std::string& item : expected)

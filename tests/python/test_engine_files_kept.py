@@ -291,7 +291,7 @@ class XlsxOpen(Oracles):
 
     def test_every_boolean_form_is_read(self):
         path = self.package(
-            (SHEET, '<row r="2">', '<row r="2" hidden="true">'),
+            (SHEET, '<row r="2" spans="1:1">', '<row r="2" spans="1:1" hidden="true">'),
             (SHEET, "<sheetData>", '<cols><col min="3" max="3" width="5" hidden="true" customWidth="true"/></cols>'
                                    "<sheetData>"),
             (SHEET, '<c r="C1" t="b"><v>1</v></c><c r="D1"', '<c r="C1" t="b"><v>true</v></c><c r="E1" t="b"><v>false</v>'
@@ -400,11 +400,11 @@ class XlsxOpen(Oracles):
             ("no sheet relationship", [(RELS, SHEET_REL, "")],
              'the XLSX package is damaged: the sheet "Sheet1" names the relationship "rId1", which '
              '"xl/_rels/workbook.xml.rels" does not hold', [], {}),
-            ("a row beyond the sheet", [(SHEET, '<row r="2"><c r="A2">', '<row r="1048577"><c>')],
+            ("a row beyond the sheet", [(SHEET, '<row r="2" spans="1:1"><c r="A2">', '<row r="1048577"><c>')],
              '"xl/worksheets/sheet1.xml": row 1048577 is beyond the last row of a sheet (1048576)', [], {}),
             ("a hidden row beyond the sheet", [(SHEET, "</sheetData>", '<row r="1048577" hidden="1"/></sheetData>')],
              '"xl/worksheets/sheet1.xml": row 1048577 is beyond the last row of a sheet (1048576)', [], {}),
-            ("a cell beyond the sheet", [(SHEET, '<row r="2"><c r="A2">', '<row r="1048577"><c r="A1048577">')],
+            ("a cell beyond the sheet", [(SHEET, '<row r="2" spans="1:1"><c r="A2">', '<row r="1048577"><c r="A1048577">')],
              "the XLSX file is damaged (truncated or corrupted): not a cell address: A1048577", [], {}),
             ("a number out of range", [not_a_number], None,
              [(t.WarningType.INVALID_DATA, 'sheet "Sheet1", cell A1: the number 1e999 is out of range; it reads as #NUM!')],

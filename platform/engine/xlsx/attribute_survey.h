@@ -1,8 +1,9 @@
 #pragma once
-// The declaration of the elements the reader reads as settings, part by part, from the format's
-// definitions of those elements: each element once, with the attributes it takes (read into the
-// model and written back, or written anew from what it means: a view's workbook id, the default
-// theme version) and the attributes it does not, each with its default. Whatever an element carries
+// The declaration of the elements the reader reads as settings, part by part, over the schema's
+// declaration of every element (schema_declaration.h, generated from the schema's files): each
+// element once, with the attributes it takes (read into the model and written back, or written
+// anew from what it means: a view's workbook id, the default theme version) and the attributes it
+// does not, each with its default. Whatever an element carries
 // that its declaration does not take is named by a load warning (`survey_attributes`), once per
 // kind: an attribute the declaration warns of when it is not at its default, and any attribute the
 // declaration does not hold at all (those of extension namespaces too, by their local name). The
@@ -23,12 +24,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "schema_declaration.h"
+
 namespace engine::files::xlsx {
+
+// The attributes the schema declares for `element` of `part` (kSchemaElements); an element it does
+// not declare fails the build.
+constexpr std::string_view schema_attributes(std::string_view part, std::string_view element) {
+  for (const SchemaElement& e : kSchemaElements)
+    if (e.part == part && e.element == element) return e.attributes;
+  throw std::logic_error("an element the schema does not declare");
+}
 
 // Each entry of the lists is "name", "name=default", "name:type" or "name:type=default". A type is
 // one of bool (0, 1, true or false), int, uint (whole numbers of 32 bits), double, ref (a cell or
@@ -39,8 +51,9 @@ namespace engine::files::xlsx {
 struct SurveyedElement {
   std::string_view element;
   std::string_view kept;  // the attributes modelled, separated by spaces
-  // The others the format defines for the element, each with its default after '=' where it has
-  // one: an attribute at its default loses nothing and is not named.
+  // What the format defines for the element (the schema's declaration, `schema_attributes`), each
+  // with its default after '=' where it has one: an attribute not kept at its default loses
+  // nothing and is not named.
   std::string_view warned;
 };
 
@@ -55,86 +68,86 @@ struct SurveyEntry {
 // alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
   {"sheetPr", "codeName transitionEvaluation:bool=0 transitionEntry:bool=0 filterMode:bool=0",
-   "syncHorizontal:bool=0 syncVertical:bool=0 syncRef:ref published:bool=1 enableFormatConditionsCalculation:bool=1"},
+   schema_attributes("worksheet", "sheetPr")},
   // The tab's colour: an automatic one is no colour and is written as none.
-  {"tabColor", "rgb:hex indexed:uint theme:uint tint:double", "auto:bool=0"},
-  {"outlinePr", "summaryBelow:bool=1 summaryRight:bool=1", "applyStyles:bool=0 showOutlineSymbols:bool=1"},
-  {"pageSetUpPr", "fitToPage:bool=0", "autoPageBreaks:bool=1"},
+  {"tabColor", "rgb:hex indexed:uint theme:uint tint:double", schema_attributes("worksheet", "tabColor")},
+  {"outlinePr", "summaryBelow:bool=1 summaryRight:bool=1", schema_attributes("worksheet", "outlinePr")},
+  {"pageSetUpPr", "fitToPage:bool=0", schema_attributes("worksheet", "pageSetUpPr")},
   {"sheetView",
    "tabSelected:bool=0 showGridLines:bool=1 showRowColHeaders:bool=1 showZeros:bool=1 rightToLeft:bool=0 "
    "showFormulas:bool=0 showRuler:bool=1 showOutlineSymbols:bool=1 zoomScale zoomScaleNormal zoomScalePageLayoutView "
    "zoomScaleSheetLayoutView view:(normal|pageBreakPreview|pageLayout)=normal topLeftCell workbookViewId",
-   "windowProtection:bool=0 defaultGridColor:bool=1 showWhiteSpace:bool=1 colorId:uint=64"},
+   schema_attributes("worksheet", "sheetView")},
   {"pane",
    "xSplit ySplit topLeftCell activePane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft "
    "state:(split|frozen|frozenSplit)=split",
-   ""},
-  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell activeCellId:uint=0 sqref", ""},
+   schema_attributes("worksheet", "pane")},
+  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell activeCellId:uint=0 sqref", schema_attributes("worksheet", "selection")},
   {"sheetFormatPr",
    "baseColWidth defaultRowHeight customHeight:bool=0 zeroHeight:bool=0 defaultColWidth outlineLevelRow outlineLevelCol",
-   "thickTop:bool=0 thickBottom:bool=0"},
-  {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", "bestFit:bool=0 phonetic:bool=0"},
+   schema_attributes("worksheet", "sheetFormatPr")},
+  {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", schema_attributes("worksheet", "col")},
   // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
   // carries beyond these, those of other namespaces by their local names); their spans, a hint to
-  // readers, are taken and written as none.
-  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", "thickTop:bool=0 thickBot:bool=0 ph:bool=0"},
+  // readers, are taken and written from the columns of each row's cells.
+  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", schema_attributes("worksheet", "row")},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
-  {"c", "r s t", "cm:uint vm:uint ph:bool=0"},
+  {"c", "r s t", schema_attributes("worksheet", "c")},
   // Their formulas: a shared formula is written as each cell's own formula (its t, ref and si are
   // kept as what they mean: si is no attribute a save writes); a data table's formula, whose
   // attributes (dt2D dtr del1 del2 r1 r2) go with it, is named whole.
-  {"f", "t ref ca", "aca:bool=0 bx:bool=0"},
+  {"f", "t ref ca", schema_attributes("worksheet", "f")},
   {"sheetProtection",
    "password:hex algorithmName hashValue:base64 saltValue:base64 spinCount:uint sheet:bool=0 objects:bool=0 "
    "scenarios:bool=0 formatCells:bool=1 formatColumns:bool=1 formatRows:bool=1 insertColumns:bool=1 insertRows:bool=1 "
    "insertHyperlinks:bool=1 deleteColumns:bool=1 deleteRows:bool=1 selectLockedCells:bool=0 sort:bool=1 "
    "autoFilter:bool=1 pivotTables:bool=1 selectUnlockedCells:bool=0",
-   ""},
+   schema_attributes("worksheet", "sheetProtection")},
   // The auto-filter and the sort states (the part's and the filter's). The values a filter caches
   // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
   // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
   // named whole, and its sortBy with it.
-  {"autoFilter", "ref", ""},
-  {"filterColumn", "colId:uint hiddenButton:bool=0", "showButton:bool=1"},
-  {"filters", "blank:bool=0", "calendarType=none"},
-  {"filter", "val", ""},
-  {"dateGroupItem", "year month day hour minute second dateTimeGrouping", ""},
-  {"top10", "top:bool=1 percent:bool=0 val:double", "filterVal:double"},
-  {"dynamicFilter", "type", "val:double maxVal:double valIso maxValIso"},
-  {"customFilters", "and:bool=0", ""},
-  {"customFilter", "operator val", ""},
-  {"sortState", "columnSort:bool=0 caseSensitive:bool=0 ref", "sortMethod:(stroke|pinYin|none)=none"},
+  {"autoFilter", "ref", schema_attributes("worksheet", "autoFilter")},
+  {"filterColumn", "colId:uint hiddenButton:bool=0", schema_attributes("worksheet", "filterColumn")},
+  {"filters", "blank:bool=0", schema_attributes("worksheet", "filters")},
+  {"filter", "val", schema_attributes("worksheet", "filter")},
+  {"dateGroupItem", "year month day hour minute second dateTimeGrouping", schema_attributes("worksheet", "dateGroupItem")},
+  {"top10", "top:bool=1 percent:bool=0 val:double", schema_attributes("worksheet", "top10")},
+  {"dynamicFilter", "type", schema_attributes("worksheet", "dynamicFilter")},
+  {"customFilters", "and:bool=0", schema_attributes("worksheet", "customFilters")},
+  {"customFilter", "operator val", schema_attributes("worksheet", "customFilter")},
+  {"sortState", "columnSort:bool=0 caseSensitive:bool=0 ref", schema_attributes("worksheet", "sortState")},
   {"sortCondition", "descending:bool=0 ref customList",
-   "sortBy:(value|cellColor|fontColor|icon)=value dxfId:uint iconSet=3Arrows iconId:uint"},
-  {"mergeCells", "count", ""},
-  {"mergeCell", "ref", ""},
+   schema_attributes("worksheet", "sortCondition")},
+  {"mergeCells", "count", schema_attributes("worksheet", "mergeCells")},
+  {"mergeCell", "ref", schema_attributes("worksheet", "mergeCell")},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
   // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
-  {"conditionalFormatting", "sqref", "pivot:bool=0"},
+  {"conditionalFormatting", "sqref", schema_attributes("worksheet", "conditionalFormatting")},
   {"cfRule",
    "type dxfId priority stopIfTrue:bool=0 aboveAverage:bool=1 percent:bool=0 bottom:bool=0 operator text timePeriod rank "
    "stdDev equalAverage:bool=0",
-   ""},
-  {"dataValidations", "count", "disablePrompts:bool=0 xWindow:uint yWindow:uint"},
+   schema_attributes("worksheet", "cfRule")},
+  {"dataValidations", "count", schema_attributes("worksheet", "dataValidations")},
   {"dataValidation",
    "type errorStyle operator allowBlank:bool=0 showDropDown:bool=0 showInputMessage:bool=0 showErrorMessage:bool=0 "
    "errorTitle error promptTitle prompt sqref",
-   "imeMode=noControl"},
-  {"hyperlink", "ref id location display tooltip", ""},
-  {"printOptions", "horizontalCentered:bool=0 verticalCentered:bool=0 headings:bool=0 gridLines:bool=0", "gridLinesSet:bool=1"},
-  {"pageMargins", "left right top bottom header footer", ""},
+   schema_attributes("worksheet", "dataValidation")},
+  {"hyperlink", "ref id location display tooltip", schema_attributes("worksheet", "hyperlink")},
+  {"printOptions", "horizontalCentered:bool=0 verticalCentered:bool=0 headings:bool=0 gridLines:bool=0", schema_attributes("worksheet", "printOptions")},
+  {"pageMargins", "left right top bottom header footer", schema_attributes("worksheet", "pageMargins")},
   {"pageSetup",
    "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight "
    "pageOrder:(downThenOver|overThenDown)=downThenOver orientation:(default|portrait|landscape)=default "
    "blackAndWhite:bool=0 draft:bool=0 cellComments:(none|asDisplayed|atEnd)=none useFirstPageNumber:bool=0 "
    "errors:(displayed|blank|dash|NA)=displayed horizontalDpi verticalDpi copies",
-   "usePrinterDefaults:bool=1"},
-  {"headerFooter", "differentOddEven:bool=0 differentFirst:bool=0 scaleWithDoc:bool=1 alignWithMargins:bool=1", ""},
+   schema_attributes("worksheet", "pageSetup")},
+  {"headerFooter", "differentOddEven:bool=0 differentFirst:bool=0 scaleWithDoc:bool=1 alignWithMargins:bool=1", schema_attributes("worksheet", "headerFooter")},
   // The manual page breaks (a break not marked manual is named as an automatic one); the counts are
   // written from the breaks, and a break a pivot table placed has no model.
-  {"rowBreaks", "count manualBreakCount", ""},
-  {"colBreaks", "count manualBreakCount", ""},
-  {"brk", "id min max man:bool=0", "pt:bool=0"},
+  {"rowBreaks", "count manualBreakCount", schema_attributes("worksheet", "rowBreaks")},
+  {"colBreaks", "count manualBreakCount", schema_attributes("worksheet", "colBreaks")},
+  {"brk", "id min max man:bool=0", schema_attributes("worksheet", "brk")},
 };
 
 // The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing
@@ -146,42 +159,39 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
    "date1904:bool=0 refreshAllConnections:bool=0 showObjects:(all|placeholders|none)=all "
    "updateLinks:(userSet|never|always)=userSet filterPrivacy:bool=0 hidePivotFieldList:bool=0 "
    "autoCompressPictures:bool=1 checkCompatibility:bool=0 defaultThemeVersion:uint",
-   "showBorderUnselectedTables:bool=1 promptedSolutions:bool=0 showInkAnnotation:bool=1 backupFile:bool=0 "
-   "saveExternalLinkValues:bool=1 codeName publishItems:bool=0 showPivotChartFilter:bool=0 allowRefreshQuery:bool=0"},
+   schema_attributes("workbook", "workbookPr")},
   {"workbookView",
    "visibility:(visible|hidden|veryHidden)=visible minimized:bool=0 showHorizontalScroll:bool=1 "
    "showVerticalScroll:bool=1 showSheetTabs:bool=1 xWindow yWindow windowWidth windowHeight tabRatio:uint=600 "
    "firstSheet:uint=0 activeTab:uint=0",
-   "autoFilterDateGrouping:bool=1"},
+   schema_attributes("workbook", "workbookView")},
   {"calcPr",
    "calcId:uint calcMode:(manual|auto|autoNoTable)=auto fullCalcOnLoad:bool=0 iterate:bool=0 iterateCount "
    "iterateDelta fullPrecision:bool=1 calcOnSave:bool=1 concurrentCalc:bool=1 concurrentManualCount "
    "forceFullCalc:bool=0",
-   "refMode:(A1|R1C1)=A1 calcCompleted:bool=1"},
+   schema_attributes("workbook", "calcPr")},
   {"fileSharing",
    "readOnlyRecommended:bool=0 userName reservationPassword:hex algorithmName hashValue:base64 saltValue:base64 "
    "spinCount:uint",
-   ""},
-  {"fileRecoveryPr", "autoRecover:bool=1 crashSave:bool=0 dataExtractLoad:bool=0 repairLoad:bool=0", ""},
-  {"fileVersion", "appName lastEdited lowestEdited rupBuild codeName", ""},
+   schema_attributes("workbook", "fileSharing")},
+  {"fileRecoveryPr", "autoRecover:bool=1 crashSave:bool=0 dataExtractLoad:bool=0 repairLoad:bool=0", schema_attributes("workbook", "fileRecoveryPr")},
+  {"fileVersion", "appName lastEdited lowestEdited rupBuild codeName", schema_attributes("workbook", "fileVersion")},
   // Kept as read, each attribute it declares (`declared_attributes`).
-  {"smartTagPr", "embed:bool=0 show:(all|none|noIndicator)=all", ""},
+  {"smartTagPr", "embed:bool=0 show:(all|none|noIndicator)=all", schema_attributes("workbook", "smartTagPr")},
   {"webPublishing",
    "css:bool=1 thicket:bool=1 longFileNames:bool=1 vml:bool=0 allowPng:bool=0 "
    "targetScreenSize:(544x376|640x480|720x512|800x600|1024x768|1152x882|1152x900|1280x1024|1600x1200|1800x1440|"
    "1920x1200)=800x600 dpi:uint=96 codePage:uint characterSet",
-   ""},
+   schema_attributes("workbook", "webPublishing")},
   // The protection of revisions (a shared workbook's) has no model.
   {"workbookProtection",
    "workbookPassword:hex workbookAlgorithmName workbookHashValue:base64 workbookSaltValue:base64 "
    "workbookSpinCount:uint lockStructure:bool=0 lockWindows:bool=0",
-   "workbookPasswordCharacterSet revisionsPassword:hex revisionsPasswordCharacterSet lockRevision:bool=0 "
-   "revisionsAlgorithmName revisionsHashValue:base64 revisionsSaltValue:base64 revisionsSpinCount:uint"},
-  {"oleSize", "ref:ref", ""},
-  {"sheet", "name sheetId:uint state id", ""},
+   schema_attributes("workbook", "workbookProtection")},
+  {"oleSize", "ref:ref", schema_attributes("workbook", "oleSize")},
+  {"sheet", "name sheetId:uint state id", schema_attributes("workbook", "sheet")},
   {"definedName", "name localSheetId hidden:bool=0 comment",
-   "customMenu description help statusBar shortcutKey function:bool=0 vbProcedure:bool=0 xlm:bool=0 "
-   "functionGroupId:uint publishToServer:bool=0 workbookParameter:bool=0"},
+   schema_attributes("workbook", "definedName")},
 };
 
 // The children of the workbook part's workbook and of the worksheet part's worksheet that are read
@@ -228,7 +238,8 @@ inline constexpr SurveyedElement kSheetChildren[] = {
 };
 
 // The comments part: a note's cell and author (its font is its first run's). A note's own id and the
-// id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all.
+// id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all
+// (a shape id of 0, which the schema gives no default, names no shape and says nothing).
 inline constexpr SurveyedElement kCommentsSurvey[] = {
   {"comment", "ref authorId", "guid shapeId:uint=0"},
 };
@@ -255,54 +266,54 @@ inline constexpr SurveyedElement kTextChildren[] = {
 // read, every stop. Within a differential format the entries "dxf <element>" come first: its
 // borders are thin lines and its underline single.
 inline constexpr SurveyedElement kStylesSurvey[] = {
-  {"numFmts", "count", ""},
-  {"numFmt", "numFmtId formatCode", ""},
-  {"fonts", "count", ""},
-  {"fills", "count", ""},
-  {"borders", "count", ""},
-  {"cellStyleXfs", "count", ""},
-  {"cellXfs", "count", ""},
-  {"cellStyles", "count", ""},
-  {"dxfs", "count", ""},
-  {"b", "val", ""},
-  {"i", "val", ""},
-  {"strike", "val", ""},
-  {"condense", "val", ""},
-  {"extend", "val", ""},
-  {"outline", "val", ""},
-  {"shadow", "val", ""},
-  {"u", "val", ""},
-  {"vertAlign", "val", ""},
-  {"sz", "val", ""},
-  {"name", "val", ""},
-  {"rFont", "val", ""},
-  {"family", "val", ""},
-  {"charset", "val", ""},
-  {"scheme", "val", ""},
-  {"color", "auto indexed rgb theme tint", ""},
-  {"fgColor", "auto indexed rgb theme tint", ""},
-  {"bgColor", "auto indexed rgb theme tint", ""},
-  {"patternFill", "patternType", ""},
-  {"gradientFill", "type degree left right top bottom", ""},
-  {"stop", "position", ""},
-  {"border", "diagonalUp diagonalDown", "outline=1"},
-  {"left", "style", ""},
-  {"right", "style", ""},
-  {"top", "style", ""},
-  {"bottom", "style", ""},
-  {"diagonal", "style", ""},
-  {"start", "style", ""},
-  {"end", "style", ""},
-  {"vertical", "style", ""},
-  {"horizontal", "style", ""},
+  {"numFmts", "count", schema_attributes("styles", "numFmts")},
+  {"numFmt", "numFmtId formatCode", schema_attributes("styles", "numFmt")},
+  {"fonts", "count", schema_attributes("styles", "fonts")},
+  {"fills", "count", schema_attributes("styles", "fills")},
+  {"borders", "count", schema_attributes("styles", "borders")},
+  {"cellStyleXfs", "count", schema_attributes("styles", "cellStyleXfs")},
+  {"cellXfs", "count", schema_attributes("styles", "cellXfs")},
+  {"cellStyles", "count", schema_attributes("styles", "cellStyles")},
+  {"dxfs", "count", schema_attributes("styles", "dxfs")},
+  {"b", "val", schema_attributes("styles", "b")},
+  {"i", "val", schema_attributes("styles", "i")},
+  {"strike", "val", schema_attributes("styles", "strike")},
+  {"condense", "val", schema_attributes("styles", "condense")},
+  {"extend", "val", schema_attributes("styles", "extend")},
+  {"outline", "val", schema_attributes("styles", "outline")},
+  {"shadow", "val", schema_attributes("styles", "shadow")},
+  {"u", "val", schema_attributes("styles", "u")},
+  {"vertAlign", "val", schema_attributes("styles", "vertAlign")},
+  {"sz", "val", schema_attributes("styles", "sz")},
+  {"name", "val", schema_attributes("styles", "name")},
+  {"rFont", "val", schema_attributes("strings", "rFont")},
+  {"family", "val", schema_attributes("styles", "family")},
+  {"charset", "val", schema_attributes("styles", "charset")},
+  {"scheme", "val", schema_attributes("styles", "scheme")},
+  {"color", "auto indexed rgb theme tint", schema_attributes("styles", "color")},
+  {"fgColor", "auto indexed rgb theme tint", schema_attributes("styles", "fgColor")},
+  {"bgColor", "auto indexed rgb theme tint", schema_attributes("styles", "bgColor")},
+  {"patternFill", "patternType", schema_attributes("styles", "patternFill")},
+  {"gradientFill", "type degree left right top bottom", schema_attributes("styles", "gradientFill")},
+  {"stop", "position", schema_attributes("styles", "stop")},
+  {"border", "diagonalUp diagonalDown", schema_attributes("styles", "border")},
+  {"left", "style", schema_attributes("styles", "left")},
+  {"right", "style", schema_attributes("styles", "right")},
+  {"top", "style", schema_attributes("styles", "top")},
+  {"bottom", "style", schema_attributes("styles", "bottom")},
+  {"diagonal", "style", schema_attributes("styles", "diagonal")},
+  {"start", "style", schema_attributes("styles", "start")},
+  {"end", "style", schema_attributes("styles", "end")},
+  {"vertical", "style", schema_attributes("styles", "vertical")},
+  {"horizontal", "style", schema_attributes("styles", "horizontal")},
   {"xf",
    "numFmtId fontId fillId borderId xfId quotePrefix applyNumberFormat applyFont applyFill applyBorder applyAlignment "
    "applyProtection",
-   "pivotButton=0"},
+   schema_attributes("styles", "xf")},
   {"alignment", "horizontal vertical textRotation wrapText indent justifyLastLine shrinkToFit readingOrder",
-   "relativeIndent=0"},
-  {"protection", "locked hidden", ""},
-  {"cellStyle", "name xfId builtinId", "iLevel=0 hidden=0 customBuiltin=0"},
+   schema_attributes("styles", "alignment")},
+  {"protection", "locked hidden", schema_attributes("styles", "protection")},
+  {"cellStyle", "name xfId builtinId", schema_attributes("styles", "cellStyle")},
   {"dxf left", "", "style=thin"},
   {"dxf right", "", "style=thin"},
   {"dxf top", "", "style=thin"},
@@ -313,7 +324,7 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
   {"dxf vertical", "", "style=thin"},
   {"dxf horizontal", "", "style=thin"},
   {"dxf u", "", "val=single"},
-  {"rgbColor", "rgb", ""},
+  {"rgbColor", "rgb", schema_attributes("styles", "rgbColor")},
   {"tableStyles", "count", "defaultTableStyle=TableStyleMedium9 defaultPivotStyle=PivotStyleLight16"},
 };
 
@@ -415,6 +426,15 @@ inline bool survey_lists(std::string_view list, std::string_view name, std::stri
   if (!survey_entry(list, name, e)) return false;
   if (fallback) *fallback = e.fallback;
   return true;
+}
+
+// Calls `each(name, default)` for each attribute the declaration of `element` holds and does not
+// keep.
+template <class Each>
+void survey_warned(const SurveyedElement& element, Each&& each) {
+  survey_entries(element.warned, [&](std::string_view name, std::string_view fallback) {
+    if (!survey_lists(element.kept, name)) each(name, fallback);
+  });
 }
 
 // A boolean's value (1 or 0), -1 for a text that is none.
@@ -572,7 +592,7 @@ void survey_children(const SurveyedElement& children, size_t count, NameOf name_
 // element has none of that name): only the warned ones are looked up.
 template <class ValueOf>
 void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std::string, std::string>& out) {
-  survey_entries(element.warned, [&](std::string_view name, std::string_view fallback) {
+  survey_warned(element, [&](std::string_view name, std::string_view fallback) {
     if (const std::string* value = value_of(name); value && !survey_default(*value, fallback))
       out.emplace("attribute " + std::string(name) + " of " + std::string(element.element), "an attribute without a model");
   });

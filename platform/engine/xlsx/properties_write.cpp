@@ -2,6 +2,8 @@
 // (docProps/custom.xml). Each member is written when it holds something, so that it reads back as set.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/errors.h"
 #include "engine/files_internal.h"
@@ -106,6 +108,30 @@ void write_app_properties(XmlWriter& out, const DocumentProperties& p) {
   out.end();
 }
 
+namespace {
+
+// Whether `n` is a value of the whole-number type `type` of a property (the local name of its vt
+// element).
+bool fits_type(const std::string& type, int64_t n) {
+  static constexpr std::pair<std::string_view, std::pair<int64_t, int64_t>> kRanges[] = {
+    {"i1", {INT8_MIN, INT8_MAX}},
+    {"i2", {INT16_MIN, INT16_MAX}},
+    {"i4", {INT32_MIN, INT32_MAX}},
+    {"int", {INT32_MIN, INT32_MAX}},
+    {"i8", {INT64_MIN, INT64_MAX}},
+    {"ui1", {0, UINT8_MAX}},
+    {"ui2", {0, UINT16_MAX}},
+    {"ui4", {0, UINT32_MAX}},
+    {"uint", {0, UINT32_MAX}},
+    {"ui8", {0, INT64_MAX}},
+  };
+  for (const auto& [name, range] : kRanges)
+    if (type == name) return n >= range.first && n <= range.second;
+  return false;
+}
+
+}  // namespace
+
 void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
   out.declaration();
   out.start("Properties")
@@ -117,18 +143,32 @@ void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
     out.start("property").attr("fmtid", "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}").int_attr("pid", pid++);
     out.attr("name", c.name, "the name of " + item);
     if (!c.link_source.empty()) out.attr("linkTarget", c.link_source, "the link of " + item);
+    const std::string own = "vt:" + c.file_type;
     switch (c.kind) {
-    case CustomProperty::Kind::Text: out.element("vt:lpwstr", c.text, Text::Refused, item); break;
+    case CustomProperty::Kind::Text:
+      if (c.file_type == "empty" || c.file_type == "null")
+        out.start(own).end();
+      else
+        out.element(c.file_type.empty() ? std::string("vt:lpwstr") : own, c.text, Text::Refused, item);
+      break;
     case CustomProperty::Kind::Int:
-      if (c.number >= INT32_MIN && c.number <= INT32_MAX) {
+      if (fits_type(c.file_type, c.number)) {
+        out.element(own, std::to_string(c.number), Text::Refused);
+      } else if (c.number >= INT32_MIN && c.number <= INT32_MAX) {
         out.element("vt:i4", std::to_string(c.number), Text::Refused);
       } else {
         out.element("vt:r8", number_to_exact_text(double(c.number)), Text::Refused);
       }
       break;
-    case CustomProperty::Kind::Double: out.element("vt:r8", number_to_exact_text(c.real), Text::Refused); break;
+    case CustomProperty::Kind::Double:
+      if (c.file_type == "ui8" && !c.text.empty())  // digits past 64 bits, as read
+        out.element(own, c.text, Text::Refused);
+      else
+        out.element(c.file_type == "r4" || c.file_type == "decimal" || c.file_type == "cy" ? own : std::string("vt:r8"),
+                    number_to_exact_text(c.real), Text::Refused);
+      break;
     case CustomProperty::Kind::Bool: out.element("vt:bool", c.number ? "true" : "false", Text::Refused); break;
-    case CustomProperty::Kind::Time: out.element("vt:filetime", w3cdtf(c.number), Text::Refused); break;
+    case CustomProperty::Kind::Time: out.element(c.file_type == "date" ? own : std::string("vt:filetime"), w3cdtf(c.number), Text::Refused); break;
     }
     out.end();
   }

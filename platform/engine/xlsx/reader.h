@@ -155,7 +155,12 @@ struct XfExtras {
   std::optional<Alignment> alignment;
   bool quote_prefix = false;
   std::optional<bool> locked, hidden;
+  std::vector<std::pair<std::string, std::string>> applies;  // the apply flags given, as 1 or 0
 };
+
+// The apply flags of a format, in the order a writer writes them.
+inline constexpr std::string_view kApplyFlags[] = {"applyNumberFormat", "applyFont", "applyFill",
+                                                   "applyBorder", "applyAlignment", "applyProtection"};
 
 // What a font element sets (a font of the styles part, or the properties of a rich text run):
 // each part it does not set is the base font's.
@@ -426,7 +431,7 @@ struct PackageExtras {
   BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   WorkbookFileInfo file_info;
-  std::vector<uint32_t> palette;  // the indexed colours 8 to 63 of the styles part, when it has them
+  std::vector<uint32_t> palette;  // the indexed colours 0 to 63 of the styles part, when it has them
   std::optional<Theme> theme;     // of the theme part, when the workbook has one
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;

@@ -242,8 +242,11 @@ void read_book_settings(const BookParts& parts, BookView& view, BookOptions& opt
   options.last_edited = text_of(parts.version, "lastEdited");
   options.lowest_edited = text_of(parts.version, "lowestEdited");
   options.version_code_name = text_of(parts.version, "codeName");
-  options.smart_tag_settings = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "smartTagPr"), parts.smart_tags);
-  options.web_publishing = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "webPublishing"), parts.web_publishing);
+  if (parts.smart_tags)
+    options.smart_tag_settings = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "smartTagPr"), *parts.smart_tags);
+  if (parts.web_publishing)
+    options.web_publishing = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "webPublishing"), *parts.web_publishing);
+  options.conformance = parts.conformance;
   // A theme version is a whole number; another text is read as none.
   const std::string theme_version = text_of(parts.properties, "defaultThemeVersion");
   if (!theme_version.empty() && theme_version.size() <= 10 &&
@@ -300,10 +303,11 @@ void write_file_version(XmlWriter& out, const BookOptions& o) {
   out.end();
 }
 
-void write_declared(XmlWriter& out, const char* element, const std::vector<std::pair<std::string, std::string>>& attrs) {
-  if (attrs.empty()) return;
+void write_declared(XmlWriter& out, const char* element,
+                    const std::optional<std::vector<std::pair<std::string, std::string>>>& attrs) {
+  if (!attrs) return;
   out.start(element);
-  for (const auto& [name, value] : attrs) out.attr(name, value, std::string("the settings of ") + element);
+  for (const auto& [name, value] : *attrs) out.attr(name, value, std::string("the settings of ") + element);
   out.end();
 }
 
@@ -364,6 +368,8 @@ void write_protected_ranges(XmlWriter& out, const Worksheet& ws) {
     write_digest(out, "", r->password, "the password digest of a protected range");
     if (!r->security_descriptor.empty())
       out.attr("securityDescriptor", r->security_descriptor, sheet_item(ws, "the security descriptor of the protected range \"" + r->name + "\""));
+    for (const std::string& d : r->security_descriptors)
+      out.start("securityDescriptor").text(d, Text::Refused, sheet_item(ws, "the security descriptor of the protected range \"" + r->name + "\"")).end();
     out.end();
   }
   out.end();

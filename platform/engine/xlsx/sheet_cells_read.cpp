@@ -237,7 +237,7 @@ class CellReader {
     if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
     const std::string* style = t_.attr("s");
     const std::string* custom = t_.attr("customFormat");
-    if (style && custom && truthy(*custom)) x_.row_xf[row_] = size_t(checked(*style, 0, INT64_MAX, "style index"));
+    if (custom && truthy(*custom)) x_.row_xf[row_] = style ? size_t(checked(*style, 0, INT64_MAX, "style index")) : 0;
     if (const std::string* h = t_.attr("hidden"))
       if (truthy(*h)) s_.row_hidden[row_] = true;
     if (const std::string* ht = t_.attr("ht")) {

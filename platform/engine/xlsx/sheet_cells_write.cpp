@@ -29,15 +29,26 @@ class CellWriter {
 
   void write() {
     out_.start("sheetData");
+    // A row's cells are gathered before it is written, for its spans (its first and last columns).
     ws_.for_each_cell({0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
-      enter_row(r);
-      write_cell(r, c, cell);
+      if (r != row_cells_row_) flush_row();
+      row_cells_row_ = r;
+      row_cells_.emplace_back(c, &cell);
     });
+    flush_row();
     enter_row(kMaxRow + 1);
     out_.end();
   }
 
  private:
+  void flush_row() {
+    if (row_cells_.empty()) return;
+    spans_ = {row_cells_.front().first, row_cells_.back().first};
+    enter_row(row_cells_row_);
+    for (const auto& [c, cell] : row_cells_) write_cell(row_cells_row_, c, *cell);
+    row_cells_.clear();
+  }
+
   // Ends the open row when `row` is another, writes the rows of settings only before it, and opens
   // `row` (kMaxRow + 1: none, the end).
   void enter_row(int32_t row) {
@@ -51,15 +62,23 @@ class CellWriter {
     if (row > kMaxRow) return;
     const RowInfo* info = nullptr;
     if (next_row_ != ws_.row_infos().end() && next_row_->first == row) info = &(next_row_++)->second;
-    start_row(row, info);
+    start_row(row, info, true);
     open_row_ = row;
   }
 
-  void start_row(int32_t row, const RowInfo* info) {
+  // `with_cells`: the row's cells follow, their columns in `spans_`.
+  void start_row(int32_t row, const RowInfo* info, bool with_cells = false) {
     out_.start("row").int_attr("r", int64_t(row) + 1);
+    if (with_cells) {
+      char spans[24];
+      char* p = std::to_chars(spans, spans + sizeof spans, spans_.first + 1).ptr;
+      *p++ = ':';
+      p = std::to_chars(p, spans + sizeof spans, spans_.second + 1).ptr;
+      out_.attr("spans", std::string_view(spans, size_t(p - spans)));
+    }
     last_column_ = -1;
     if (!info) return;
-    if (info->style) out_.int_attr("s", xf(info->style)).attr("customFormat", "1");
+    if (info->style || info->default_style_stated) out_.int_attr("s", xf(info->style)).attr("customFormat", "1");
     // A height of its own, even one equal to the standard height, which the row keeps when that changes.
     if (info->height >= 0) out_.double_attr("ht", info->height).attr("customHeight", "1");
     if (info->hidden) out_.attr("hidden", "1");
@@ -241,7 +260,10 @@ class CellWriter {
   const Worksheet& ws_;
   std::map<int32_t, RowInfo>::const_iterator next_row_;
   int32_t open_row_ = -1;
-  int32_t last_column_ = -1;  // of the cell written last in the open row
+  std::vector<std::pair<int32_t, const Cell*>> row_cells_;  // the cells of the row gathered
+  int32_t row_cells_row_ = -1;
+  std::pair<int32_t, int32_t> spans_;  // the first and last columns of the row's cells
+  int32_t last_column_ = -1;           // of the cell written last in the open row
   uint32_t last_style_ = 0, last_xf_ = 0;
   bool last_known_ = false;
   int64_t shared_groups_ = 0;  // the shared formula groups written

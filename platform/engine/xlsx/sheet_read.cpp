@@ -202,7 +202,9 @@ class SheetItems::Scanner {
       state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
       state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
       if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
+      sort_conditions_given_ = false;
     } else if (n == "sortCondition" && sort_state_) {
+      sort_conditions_given_ = true;
       const std::string* by = attr("sortBy");
       if (by && *by != "value") {
         out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
@@ -589,7 +591,8 @@ class SheetItems::Scanner {
     }
     if (n == "extLst" && ext_depth_) --ext_depth_;
     if (n == "sortState" && sort_state_) {
-      if (sort_state_->conditions.empty()) (depth_ == 1 ? out_.sort_state : out_.filter_sort_state).reset();
+      // One whose conditions were all left out goes with them; one given without any is kept.
+      if (sort_state_->conditions.empty() && sort_conditions_given_) (depth_ == 1 ? out_.sort_state : out_.filter_sort_state).reset();
       sort_state_ = nullptr;
     }
     if (n == "rowBreaks" || n == "colBreaks") breaks_ = 0;
@@ -625,11 +628,12 @@ class SheetItems::Scanner {
   int views_ = 0;
   std::string* header_ = nullptr;  // the header or footer text being read
   int ext_depth_ = 0;
-  int depth_ = 0;                    // of the element being read (the worksheet's is 1)
-  bool in_sheet_ext_ = false;        // inside the worksheet's own extLst
-  bool drop_filter_column_ = false;  // the filter column being read holds a criterion without a model
-  SortState* sort_state_ = nullptr;  // the sort state being read
-  int breaks_ = 0;                   // the breaks being read: 1 of rows, 2 of columns
+  int depth_ = 0;                       // of the element being read (the worksheet's is 1)
+  bool in_sheet_ext_ = false;           // inside the worksheet's own extLst
+  bool drop_filter_column_ = false;     // the filter column being read holds a criterion without a model
+  SortState* sort_state_ = nullptr;     // the sort state being read
+  bool sort_conditions_given_ = false;  // whether it gave a sortCondition
+  int breaks_ = 0;                      // the breaks being read: 1 of rows, 2 of columns
   static constexpr int kNamedDepth = 4;
   std::string opened_[kNamedDepth];  // the elements open down to the depth whose children are declared
   std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants

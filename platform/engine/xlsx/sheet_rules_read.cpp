@@ -238,6 +238,8 @@ void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::str
     }
     read_digest(r.attrs, "", range->password);
     range->security_descriptor = r.get("securityDescriptor");
+    for (const XmlNode& d : r.children)
+      if (d.name == "securityDescriptor") range->security_descriptors.push_back(d.text);
     ws.protected_ranges().push_back(std::move(range));
   }
 }

@@ -5,7 +5,7 @@
 namespace engine::files::xlsx {
 
 void write_sort_state(XmlWriter& out, const Worksheet& ws, const std::optional<SortState>& state) {
-  if (!state || state->conditions.empty()) return;
+  if (!state) return;
   out.start("sortState").attr("ref", area_name(state->area));
   if (state->by_columns) out.attr("columnSort", "1");
   if (state->case_sensitive) out.attr("caseSensitive", "1");

@@ -215,6 +215,9 @@ void read_xf_list(const XmlNode& root, sv name, std::vector<XfExtras>& out, std:
     check_number_format_id(xf, out.size(), name, formats, corrected);
     XfExtras e;
     e.quote_prefix = truthy(xf.get("quotePrefix"));
+    for (sv flag : kApplyFlags)
+      if (const std::string* v = xf.attr(flag); v && survey_flag(survey_collapsed(*v)) >= 0)
+        e.applies.emplace_back(flag, survey_flag(survey_collapsed(*v)) ? "1" : "0");
     if (const XmlNode* a = xf.child("alignment")) {
       Alignment al;
       al.horizontal = horizontal_of(a->get("horizontal"));

@@ -362,7 +362,12 @@ void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
   out.start("xf").int_attr("numFmtId", xf.number).int_attr("fontId", xf.font).int_attr("fillId", xf.fill).int_attr("borderId", xf.border);
   if (cell) out.int_attr("xfId", xf.parent);
   if (s.quote_prefix) out.attr("quotePrefix", "1");
-  if (cell) {
+  if (!cell) {
+    // A named style's flags say which parts of a format it holds: written as the file gave them.
+    const auto& applies = wb_.file_info().style_applies;
+    if (auto given = applies.find(ascii_lower(xf.style->name.empty() ? std::string("Normal") : xf.style->name)); given != applies.end())
+      for (const auto& [flag, value] : given->second) out.attr(flag, value);
+  } else {
     if (xf.number != 0) out.attr("applyNumberFormat", "1");
     if (xf.font != 0) out.attr("applyFont", "1");
     if (xf.fill != 0) out.attr("applyFill", "1");
@@ -477,11 +482,11 @@ void StylesWriter::write(XmlWriter& out) const {
   out.end();
   out.start("tableStyles").attr("count", "0").attr("defaultTableStyle", "TableStyleMedium9").attr("defaultPivotStyle", "PivotStyleLight16").end();
   if (wb_.palette_changed()) {
-    // The whole indexed list: its first eight entries are fixed, the palette is the rest.
+    // The whole indexed list.
     out.start("colors").start("indexedColors");
-    for (size_t i = 0; i < 8 + Workbook::kPaletteSize; ++i) {
+    for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
       char rgb[9];
-      std::snprintf(rgb, sizeof rgb, "%08X", i < 8 ? palette_argb(int(i)) : wb_.palette_color(i - 8));
+      std::snprintf(rgb, sizeof rgb, "%08X", wb_.indexed_color(i));
       out.start("rgbColor").attr("rgb", rgb).end();
     }
     out.end().end();

@@ -116,28 +116,51 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
       p.link_source = n.get("linkTarget");
       const std::string text = trimmed(v.text);
       const std::string item = "the part \"" + rel.target + "\": the property \"" + p.name.substr(0, 64) + "\"";
-      if (v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr") {
-        p.text = v.text;
+      p.file_type = v.name;
+      if (v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr" || v.name == "clsid" || v.name == "error" ||
+          v.name == "blob" || v.name == "oblob" || v.name == "stream" || v.name == "ostream" || v.name == "storage" ||
+          v.name == "ostorage") {
+        p.text = v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr" ? v.text : text;
+      } else if (v.name == "empty" || v.name == "null") {
+        p.text.clear();
       } else if (v.name == "i1" || v.name == "i2" || v.name == "i4" || v.name == "i8" || v.name == "int" ||
-                 v.name == "ui1" || v.name == "ui2" || v.name == "ui4" || v.name == "uint") {
+                 v.name == "ui1" || v.name == "ui2" || v.name == "ui4" || v.name == "ui8" || v.name == "uint") {
         p.kind = CustomProperty::Kind::Int;
         p.number = std::strtoll(text.c_str(), nullptr, 10);
-        if (!checked_integer(text, INT64_MIN, INT64_MAX))
-          note_corrected(corrected, item, v.name, text, "a whole number", std::to_string(p.number));
-      } else if (v.name == "r4" || v.name == "r8" || v.name == "decimal") {
+        if (!checked_integer(text, INT64_MIN, INT64_MAX)) {
+          // A whole number past 64 bits (a ui8's) is kept as its digits.
+          if (v.name == "ui8" && checked_integer(text, 0, INT64_MAX) == std::nullopt && !text.empty() &&
+              text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos) {
+            p.kind = CustomProperty::Kind::Double;
+            p.real = std::strtod(text.c_str(), nullptr);
+            p.text = text;
+          } else {
+            note_corrected(corrected, item, v.name, text, "a whole number", std::to_string(p.number));
+            p.file_type.clear();
+          }
+        }
+      } else if (v.name == "r4" || v.name == "r8" || v.name == "decimal" || v.name == "cy") {
         p.kind = CustomProperty::Kind::Double;
         p.real = std::strtod(text.c_str(), nullptr);
-        if (double written; !(written_number(text, written) && written == p.real))
+        if (double written; !(written_number(text, written) && written == p.real)) {
           note_corrected(corrected, item, v.name, text, "a number as a file writes one", number_to_text(p.real));
+          p.file_type.clear();
+        }
       } else if (v.name == "bool") {
         p.kind = CustomProperty::Kind::Bool;
         p.number = truthy(text) ? 1 : 0;
       } else if (v.name == "filetime" || v.name == "date") {
         int64_t t = 0;
-        if (!parse_w3cdtf(text, t)) continue;
+        if (!parse_w3cdtf(text, t)) {
+          note_corrected(corrected, item, v.name, text, "a time as a file writes one (2024-05-06T07:08:09Z)", "no property");
+          continue;
+        }
         p.kind = CustomProperty::Kind::Time;
         p.number = t;
       } else {
+        // A vector, an array or a versioned stream holds more than one value: named, not kept.
+        if (passed_over.size() < kMaxUndeclaredNames)
+          passed_over.emplace(item + " of the type " + v.name, "a property value without a model");
         continue;
       }
       if (!out.find_custom(p.name)) out.custom.push_back(std::move(p));
@@ -181,15 +204,15 @@ bool holds_more(const XmlNode& n) {
   return false;
 }
 
-// The palette of the styles part's indexed colours (entries 8 to 63; those it lacks are the standard
-// palette's), empty when it is the standard one.
+// The styles part's indexed colours (entries 0 to 63; those it lacks are the standard list's), empty
+// when it is the standard one.
 std::vector<uint32_t> read_palette(const XmlNode& styles) {
   const XmlNode* colors = styles.child("colors");
   const XmlNode* list = colors ? colors->child("indexedColors") : nullptr;
   if (!list) return {};
   std::vector<uint32_t> palette;
   bool standard = true;
-  for (size_t i = 8; i < 8 + Workbook::kPaletteSize; ++i) {
+  for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
     uint32_t argb = palette_argb(int(i));
     if (i < list->children.size()) {
       const std::string rgb = list->children[i].get("rgb");
@@ -316,6 +339,14 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (const XmlNode* v = wbx->child("fileVersion")) x.book.version = v->attrs;
       if (const XmlNode* t = wbx->child("smartTagPr")) x.book.smart_tags = t->attrs;
       if (const XmlNode* w = wbx->child("webPublishing")) x.book.web_publishing = w->attrs;
+      // The save writes the transitional markup: a workbook that names another class is told so.
+      if (const std::string* c = wbx->attr("conformance")) {
+        if (survey_collapsed(*c) == "transitional")
+          x.book.conformance = "transitional";
+        else if (x.passed_over.size() < kMaxUndeclaredNames)
+          x.passed_over.emplace("the workbook part: the attribute conformance of workbook (\"" + c->substr(0, 32) + "\")",
+                                "a conformance class other than the transitional one a save writes");
+      }
       if (const XmlNode* sheets = wbx->child("sheets"))
         for (const XmlNode& s : sheets->children) {
           if (s.name != "sheet") continue;

@@ -58,6 +58,7 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
                          const std::vector<std::string>& link_rids, bool sort_names) {
   out.declaration();
   out.start("workbook").attr("xmlns", kSpreadsheetNs).attr("xmlns:r", kRelationshipsNs);
+  if (!wb.book_options().conformance.empty()) out.attr("conformance", wb.book_options().conformance);
   const WorkbookFileInfo& info = wb.file_info();
   write_file_version(out, wb.book_options());
   write_file_sharing(out, wb.file_sharing());

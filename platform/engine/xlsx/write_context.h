@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +96,8 @@ void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, 
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count);
 void write_file_recovery(XmlWriter& out, const BookOptions& o);
 // An element of the workbook part kept whole from its declaration: its attributes as read.
-void write_declared(XmlWriter& out, const char* element, const std::vector<std::pair<std::string, std::string>>& attrs);
+void write_declared(XmlWriter& out, const char* element,
+                    const std::optional<std::vector<std::pair<std::string, std::string>>>& attrs);
 
 // A sheet part as the workbook's writer hands it to the sheet's writer.
 struct SheetWriteContext {

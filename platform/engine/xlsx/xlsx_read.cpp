@@ -220,7 +220,7 @@ class Builder {
     for (const std::string& c : corrected) warn(WarningKind::InvalidData, "the workbook part's workbookView " + c);
     wb_.properties() = std::move(extras_.properties);
     wb_.file_info() = std::move(extras_.file_info);
-    for (size_t i = 0; i < extras_.palette.size(); ++i) wb_.set_palette_color(i, extras_.palette[i]);
+    wb_.set_indexed_colors(std::move(extras_.palette));
     if (extras_.theme) wb_.set_theme(std::move(*extras_.theme));
   }
 
@@ -399,9 +399,12 @@ class Builder {
       s.name = cs.name;
       wb_.add_named_style(s);
     }
-    for (const RawCellStyle& cs : doc_.cell_styles)
+    for (const RawCellStyle& cs : doc_.cell_styles) {
       if (!cs.name.empty() && cs.builtin >= 0 && cs.builtin <= INT32_MAX)
         wb_.file_info().style_builtin_ids.emplace(formula::ascii_lower(cs.name), int32_t(cs.builtin));
+      if (!cs.name.empty() && cs.xf < styles_.style_xfs.size() && !styles_.style_xfs[cs.xf].applies.empty())
+        wb_.file_info().style_applies.emplace(formula::ascii_lower(cs.name), styles_.style_xfs[cs.xf].applies);
+    }
   }
 
   static bool is_normal(const std::string& name) { return formula::ascii_lower(name) == "normal"; }
@@ -449,6 +452,10 @@ class Builder {
         info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
       info.hidden = read.hidden == 1;
       info.style = read.xf ? style_for_xf(read.xf) : 0;
+      if (read.xf >= xf_style_.size() && read.xf)
+        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", the columns " + column_name(first) + ":" +
+                                         column_name(run.last) + ": there is no cell style " + std::to_string(read.xf) +
+                                         " (the file holds " + std::to_string(xf_style_.size()) + "); they get the default style");
       if (read.level >= 0) {
         info.outline_level = uint8_t(std::min(read.level, kMaxOutlineLevel));
         info.collapsed = read.collapsed;
@@ -464,7 +471,16 @@ class Builder {
       ws.set_rows_hidden(r, 1, h);
     }
     for (auto& [r, xf] : extras.row_xf)
-      if (r >= 0 && r <= kMaxRow && style_for_xf(xf)) ws.set_row_style_id(r, style_for_xf(xf));
+      if (r >= 0 && r <= kMaxRow) {
+        if (xf >= xf_style_.size())
+          warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", row " + std::to_string(int64_t(r) + 1) +
+                                           ": there is no cell style " + std::to_string(xf) + " (the file holds " +
+                                           std::to_string(xf_style_.size()) + "); it gets the default style");
+        if (style_for_xf(xf))
+          ws.set_row_style_id(r, style_for_xf(xf));
+        else
+          ws.state_row_default_style(r);
+      }
     for (auto& [r, oc] : extras.row_outline) {
       check_row(r);
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
