@@ -1,7 +1,8 @@
 // Calculation of a workbook's formulas, in four phases: the formula cells are indexed, each
 // cell's dependencies on the others are found, the cells are put in dependency order (circular
 // groups found on the way), and evaluated in that order. The first three make the plan, which is
-// kept until a formula, a name or a sheet changes. A calculation evaluates only the formulas that
+// kept until a name or a sheet changes; a formula set in a cell is taken into it in place
+// (CalcPlan::apply_edits). A calculation evaluates only the formulas that
 // read a cell changed since the last one (through the plan's index of what each formula reads),
 // the volatile ones, and whatever reads those in turn, in the plan's order; the changes are kept
 // by the workbook, so that a plan made again after a formula of one cell changed follows them too.
@@ -10,6 +11,7 @@
 // A workbook opened from a file holds the file's results: the formulas it left without one are
 // evaluated alone, and a formula calling a function the engine does not have keeps its file's.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -228,6 +230,7 @@ struct Workbook::CalcPlan {
   std::vector<SheetItems> sheet_items;
 
   Worksheet* sheet_of(uint32_t item) const {
+    if (item >= base_nodes && base_nodes > 0) return added_sheets[item - base_nodes];
     if (sheet_items.size() == 1) return sheet_items[0].sheet;
     auto it = std::upper_bound(sheet_items.begin(), sheet_items.end(), item,
                                [](uint32_t i, const SheetItems& s) { return i < s.first; });
@@ -297,7 +300,6 @@ struct Workbook::CalcPlan {
   std::vector<int32_t> runs_reach;
   std::vector<AreaKey> read_areas;
   std::vector<uint32_t> area_start, area_readers;
-  bool readers_indexed = false;
   // The readers while they are gathered, formula by formula (add_readers, finish_readers).
   struct ReadersMade {
     std::map<AreaKey, uint32_t> area_ids;                   // read_areas by area
@@ -320,13 +322,103 @@ struct Workbook::CalcPlan {
         return size_t(h ^ (h >> 29));
       }
     };
-    static constexpr size_t kOpenRuns = 8192;
-    std::unordered_map<OpenKey, uint32_t, OpenHash> open;
+    // A table of open addressing: at most half its slots taken, a key within kProbes of its
+    // hash's slot (where none is free there, the table starts again), grown by doubling up to
+    // kSlots.
+    static constexpr size_t kOpenRuns = 8192, kSlots = 2 * kOpenRuns, kProbes = 16;
+    static constexpr uint32_t kFree = UINT32_MAX;
+    struct Slot {
+      OpenKey key;
+      uint32_t run;
+    };
+    std::vector<Slot> open;
+    size_t open_used = 0;
+    const uint32_t* find_open(const OpenKey& k) const {
+      if (open.empty()) return nullptr;
+      const size_t mask = open.size() - 1;
+      for (size_t i = OpenHash()(k) & mask, n = 0; n < kProbes; i = (i + 1) & mask, ++n) {
+        if (open[i].run == kFree) return nullptr;
+        if (open[i].key == k) return &open[i].run;
+      }
+      return nullptr;
+    }
+    void put_open(const OpenKey& k, uint32_t run) {
+      if (2 * (open_used + 1) > open.size()) {
+        if (open.size() >= kSlots) {
+          clear_open();
+        } else {
+          std::vector<Slot> was(std::max<size_t>(64, 2 * open.size()), Slot{{}, kFree});
+          was.swap(open);
+          open_used = 0;
+          for (const Slot& slot : was)
+            if (slot.run != kFree) put_open(slot.key, slot.run);
+        }
+      }
+      const size_t mask = open.size() - 1;
+      for (size_t i = OpenHash()(k) & mask, n = 0; n < kProbes; i = (i + 1) & mask, ++n) {
+        if (open[i].run == kFree) ++open_used;
+        if (open[i].run == kFree || open[i].key == k) {
+          open[i] = {k, run};
+          return;
+        }
+      }
+      clear_open();  // keys that crowd one place
+      put_open(k, run);
+    }
+    void clear_open() {
+      std::fill(open.begin(), open.end(), Slot{{}, kFree});
+      open_used = 0;
+    }
+    // Per reader column (a few by their index), the runs the last formula there went on, read by
+    // read: the formula below it of the same tree mostly goes on with them, found without a look.
+    struct ColumnRuns {
+      int32_t column = -1;
+      const CellFormula* tree = nullptr;
+      std::vector<uint32_t> runs;
+    };
+    std::array<ColumnRuns, 64> columns;
   };
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
   // dependent_start[v + 1]).
   std::vector<uint32_t> dependent_start, dependents;
-  std::vector<uint32_t> rank;  // per item, its place in `order`; made with the readers
+  // Per node, the key of its place in the order of calculation: item order[k] has slot_key(k) as
+  // the plan was made; an item an edit placed again has a key between two slots' (`moved_keys`),
+  // which leaves its slot empty. 0: a shared area, or an item not placed.
+  std::vector<uint64_t> key;
+  std::map<uint64_t, uint32_t> moved_keys;
+  static uint64_t slot_key(uint32_t k) { return uint64_t(k + 1) << 32; }
+  uint32_t item_of_key(uint64_t k) const {
+    return (k & 0xFFFFFFFFu) == 0 ? order[uint32_t(k >> 32) - 1] : moved_keys.find(k)->second;
+  }
+  // The nodes as the plan was made: its items, then its shared areas. The items formulas put since
+  // come after them (the shared areas' places in `items` are empty items then).
+  uint32_t base_nodes = 0;
+  bool is_item(uint32_t v) const { return v < items.size() && items[v].formula; }
+  // What the formulas put since the plan was made add to it: the dependents of a node beside those
+  // it was made with (has_extra per node), what the formulas read from the cells' side, and where
+  // the items added stand.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> extra_dependents;
+  std::vector<char> has_extra;
+  struct CellKey {
+    int sheet_id;
+    CellPos p;
+    bool operator==(const CellKey& o) const { return sheet_id == o.sheet_id && p == o.p; }
+  };
+  struct CellKeyHash {
+    size_t operator()(const CellKey& k) const {
+      uint64_t h = (uint64_t(uint32_t(k.sheet_id)) * 0x9E3779B97F4A7C15ull) ^ uint32_t(k.p.row);
+      h = (h * 0x9E3779B97F4A7C15ull) ^ uint32_t(k.p.column);
+      h *= 0x9E3779B97F4A7C15ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<CellKey, std::vector<uint32_t>, CellKeyHash> edit_cell_readers;
+  std::vector<std::pair<AreaKey, uint32_t>> edit_area_readers;
+  std::unordered_map<CellKey, uint32_t, CellKeyHash> added_at;
+  std::vector<Worksheet*> added_sheets;  // per item added (from base_nodes)
+  // Formula cells set, changed or cleared since the last calculation, and since the plan was made.
+  std::vector<CellKey> edits;
+  size_t edited = 0;
   // Per item, whether its group is circular: kFirstOfGroup for the group's first in calculation
   // order, 1 for the others.
   std::vector<char> item_circular;
@@ -489,7 +581,7 @@ struct Workbook::CalcPlan {
   // thousand lookups over one table cost a thousand edges and not ten million.
   // `readers`: what each formula reads is indexed from the cells' side too, in the same pass.
   void find_dependencies(Calc& ctx, const SheetIndex& by_sheet, std::vector<uint32_t>& start,
-                         std::vector<uint32_t>& targets, ReadersMade* readers) {
+                         std::vector<uint32_t>& targets, ReadersMade& readers) {
     constexpr size_t kShared = 16;                    // formula cells from which an area is a node of its own
     std::map<AreaKey, uint32_t> area_nodes;           // shared areas and their node
     std::vector<std::vector<uint32_t>> area_targets;  // the targets of each area node
@@ -506,7 +598,7 @@ struct Workbook::CalcPlan {
       const Item& item = items[k];
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       if (scratch.calls_unknown) unknown_items.push_back(k);
-      if (readers) add_readers(*readers, k, reads);
+      add_readers(readers, k, reads);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
         if (key.sheet_id != last_sheet_id) {  // reads keep to one sheet mostly
@@ -563,9 +655,21 @@ struct Workbook::CalcPlan {
   // What each formula reads, from the cells' side.
   void add_readers(ReadersMade& made, uint32_t self, const std::vector<AreaKey>& reads) {
     const CellPos at = items[self].pos;
-    for (const AreaKey& key : reads) {
+    ReadersMade::ColumnRuns& last = made.columns[size_t(at.column) % made.columns.size()];
+    const bool same = last.column == at.column && last.tree == items[self].formula && last.runs.size() == reads.size();
+    if (!same) {
+      last.column = at.column;
+      last.tree = items[self].formula;
+      last.runs.assign(reads.size(), UINT32_MAX);
+    }
+    for (size_t k = 0; k < reads.size(); ++k) {
+      const AreaKey& key = reads[k];
       if (key.area.is_single_cell()) {
-        add_cell_reader(made, self, at, key.sheet_id, key.area.first_row, key.area.first_column);
+        const int32_t row = key.area.first_row, column = key.area.first_column;
+        uint32_t& run = last.runs[k];
+        if (run == UINT32_MAX || !(goes_on(run, self, key.sheet_id, row, column, true) ||
+                                   goes_on(run, self, key.sheet_id, row, column, false)))
+          run = add_cell_reader(made, self, at, key.sheet_id, row, column);
         continue;
       }
       auto watched = made.area_ids.emplace(key, uint32_t(read_areas.size()));
@@ -573,30 +677,31 @@ struct Workbook::CalcPlan {
       made.area_reads.emplace_back(watched.first->second, self);
     }
   }
+  // Whether the read of a cell by an item goes on a run (`moving`: the run reads the cell below the
+  // last one's), which takes it.
+  bool goes_on(uint32_t index, uint32_t self, int sheet_id, int32_t row, int32_t column, bool moving) {
+    ReadRun& run = read_runs[index];
+    if (run.count > 1 && bool(run.moving) != moving) return false;
+    if (run.sheet_id != sheet_id || run.column != column || row != (moving ? run.row + int32_t(run.count) : run.row))
+      return false;
+    if (run.last_item() >= self) return run.last_item() == self && !moving;  // read twice by one formula
+    if (run.count == 1) {
+      run.step = self - run.first_item;
+      run.moving = moving;
+    } else if (self - run.last_item() != run.step) {
+      return false;
+    }
+    if (run.count == 0x7FFFFFFF) return false;
+    ++run.count;
+    return true;
+  }
   // The read of a cell by an item, added to the run it goes on (the same reference of the formula
-  // one row up, or the same cell read from one row up), or as a run of its own.
-  void add_cell_reader(ReadersMade& made, uint32_t self, CellPos at, int sheet_id, int32_t row, int32_t column) {
+  // one row up, or the same cell read from one row up), or as a run of its own; the run's index.
+  uint32_t add_cell_reader(ReadersMade& made, uint32_t self, CellPos at, int sheet_id, int32_t row, int32_t column) {
     const ReadersMade::OpenKey moved{sheet_id, at.column, row - at.row, column - at.column, 0};
     const ReadersMade::OpenKey fixed{sheet_id, at.column, row, column, 1};
-    auto goes_on = [&](const ReadersMade::OpenKey& key, bool moving) {
-      auto it = made.open.find(key);
-      if (it == made.open.end()) return false;
-      ReadRun& run = read_runs[it->second];
-      if (run.count > 1 && bool(run.moving) != moving) return false;
-      if (run.column != column || row != (moving ? run.row + int32_t(run.count) : run.row)) return false;
-      if (run.last_item() >= self) return run.last_item() == self && !moving;  // read twice by one formula
-      if (run.count == 1) {
-        run.step = self - run.first_item;
-        run.moving = moving;
-      } else if (self - run.last_item() != run.step) {
-        return false;
-      }
-      if (run.count == 0x7FFFFFFF) return false;
-      ++run.count;
-      return true;
-    };
-    if (goes_on(moved, true) || goes_on(fixed, false)) return;
-    if (made.open.size() >= ReadersMade::kOpenRuns) made.open.clear();
+    if (const uint32_t* found = made.find_open(moved); found && goes_on(*found, self, sheet_id, row, column, true)) return *found;
+    if (const uint32_t* found = made.find_open(fixed); found && goes_on(*found, self, sheet_id, row, column, false)) return *found;
     const uint32_t index = uint32_t(read_runs.size());
     ReadRun& run = read_runs.emplace_back();
     run.sheet_id = sheet_id;
@@ -606,11 +711,12 @@ struct Workbook::CalcPlan {
     run.moving = 0;
     run.first_item = self;
     run.step = 0;
-    made.open[moved] = index;
-    made.open[fixed] = index;
+    made.put_open(moved, index);
+    made.put_open(fixed, index);
+    return index;
   }
   void finish_readers(ReadersMade& made) {
-    decltype(made.open)().swap(made.open);
+    std::vector<ReadersMade::Slot>().swap(made.open);
     std::sort(read_runs.begin(), read_runs.end());
     read_runs.shrink_to_fit();
     runs_reach.resize(read_runs.size());
@@ -627,10 +733,6 @@ struct Workbook::CalcPlan {
     for (size_t a = 1; a < area_start.size(); ++a) area_start[a] += area_start[a - 1];
     area_readers.reserve(area_reads.size());
     for (const auto& [a, reader] : area_reads) area_readers.push_back(reader);
-    reached.assign(dependent_start.size() - 1, 0);
-    rank.assign(items.size(), 0);
-    for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
-    readers_indexed = true;
   }
   // The items reading a cell by itself (not in an area), onto `out`.
   void cell_readers_of(int sheet_id, CellPos p, std::vector<uint32_t>& out) const {
@@ -646,21 +748,10 @@ struct Workbook::CalcPlan {
       }
     }
   }
-  // The readers of a plan made without them, at its first calculation of changes.
-  void index_readers(Calc& ctx) {
-    ReadScratch scratch;
-    std::vector<AreaKey> reads;
-    ReadersMade made;
-    for (uint32_t self = 0; self < items.size(); ++self) {
-      reads_of(ctx, *sheet_of(self), items[self], scratch, reads);
-      add_readers(made, self, reads);
-    }
-    finish_readers(made);
-  }
-
   // The graph reversed, and each item's place in the order of calculation.
   void index_dependents(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
     const size_t n = start.size() - 1;
+    base_nodes = uint32_t(n);
     dependent_start.assign(n + 1, 0);
     for (uint32_t t : targets) ++dependent_start[t + 1];
     for (size_t v = 1; v <= n; ++v) dependent_start[v] += dependent_start[v - 1];
@@ -676,6 +767,10 @@ struct Workbook::CalcPlan {
           circular_items.push_back(order[k]);
         }
     found_circular = item_circular;
+    key.assign(n, 0);
+    for (uint32_t k = 0; k < order.size(); ++k) key[order[k]] = slot_key(k);
+    reached.assign(n, 0);
+    has_extra.assign(n, 0);
     // The groups are in `item_circular` now.
     std::vector<uint32_t>().swap(group_start);
     std::vector<char>().swap(circular);
@@ -685,14 +780,235 @@ struct Workbook::CalcPlan {
   long item_at(int sheet_id, CellPos p) const {
     auto range = std::find_if(sheet_items.begin(), sheet_items.end(),
                               [&](const SheetItems& s) { return s.sheet_id == sheet_id; });
-    if (range == sheet_items.end()) return -1;
-    const Cell* c = range->sheet->cells_.find(p);
+    Worksheet* sheet = range != sheet_items.end() ? range->sheet : nullptr;
+    if (!sheet && !added_at.empty()) sheet = added_sheet(sheet_id);
+    if (!sheet) return -1;
+    const Cell* c = sheet->cells_.find(p);
     if (!c || !c->has_formula()) return -1;
     if (c->kind() == FormulaKind::ArrayMember) p = c->formula_host(p);
-    auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, p, [](const Item& i, CellPos q) {
-      return std::make_pair(i.pos.row, i.pos.column) < std::make_pair(q.row, q.column);
+    return slot_at(range, sheet_id, p);
+  }
+  // The item of a place, whether its cell holds a formula now or not, or -1.
+  long slot_at(std::vector<SheetItems>::const_iterator range, int sheet_id, CellPos p) const {
+    if (range != sheet_items.end()) {
+      auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, p, [](const Item& i, CellPos q) {
+        return std::make_pair(i.pos.row, i.pos.column) < std::make_pair(q.row, q.column);
+      });
+      if (it != items.begin() + range->last && it->pos == p) return long(it - items.begin());
+    }
+    if (added_at.empty()) return -1;
+    auto found = added_at.find(CellKey{sheet_id, p});
+    return found == added_at.end() ? -1 : long(found->second);
+  }
+  Worksheet* added_sheet(int sheet_id) const {
+    for (Worksheet* s : added_sheets)
+      if (s->id() == sheet_id) return s;
+    return nullptr;
+  }
+
+  // The items reading a cell, alone or in an area, onto `out`.
+  void readers_of_cell(int sheet_id, CellPos p, std::vector<uint32_t>& out) const {
+    cell_readers_of(sheet_id, p, out);
+    const Area cell = Area::cell(p.row, p.column);
+    for (size_t a = 0; a < read_areas.size(); ++a)
+      if (read_areas[a].sheet_id == sheet_id && read_areas[a].area.contains(cell))
+        out.insert(out.end(), area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
+    if (!edit_cell_readers.empty()) {
+      auto found = edit_cell_readers.find(CellKey{sheet_id, p});
+      if (found != edit_cell_readers.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    }
+    for (const auto& [area, reader] : edit_area_readers)
+      if (area.sheet_id == sheet_id && area.area.contains(cell)) out.push_back(reader);
+  }
+
+  // fn(w) for each node that reads node v.
+  template <typename Fn>
+  void each_dependent(uint32_t v, Fn&& fn) const {
+    if (v < base_nodes)
+      for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k) fn(dependents[k]);
+    if (has_extra[v])
+      for (uint32_t w : extra_dependents.find(v)->second) fn(w);
+  }
+
+  // An edit of a formula cell to follow: false when the plan is better made again (it holds
+  // circular groups, whose order an edit may change, or no formula, or many edits were made).
+  bool note_edit(int sheet_id, CellPos p) {
+    if (items.empty() || !circular_items.empty() || edited + edits.size() >= std::max<size_t>(4096, base_nodes / 8))
+      return false;
+    edits.push_back({sheet_id, p});
+    return true;
+  }
+
+  // The formula cells of a sheet moved from the rows given (column -1: every column): the items
+  // there take their cells again. false where an item's cell holds no formula and no edit says so.
+  bool cells_moved(Worksheet& sheet, const std::vector<std::array<int32_t, 3>>& moved) {
+    if (moved.empty()) return false;  // not known where
+    auto retake = [&](Item& it) {
+      if (!it.formula) return true;
+      it.cell = sheet.cells_.find(it.pos);
+      if (it.cell && it.cell->has_formula()) return true;
+      it.cell = nullptr;
+      return std::find(edits.begin(), edits.end(), CellKey{sheet.id(), it.pos}) != edits.end();
+    };
+    auto range = std::find_if(sheet_items.begin(), sheet_items.end(), [&](const SheetItems& s) { return s.sheet == &sheet; });
+    for (const auto& [column, first, last] : moved) {
+      if (range != sheet_items.end()) {
+        auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, first,
+                                   [](const Item& i, int32_t row) { return i.pos.row < row; });
+        for (; it != items.begin() + range->last && it->pos.row <= last; ++it)
+          if ((column < 0 || it->pos.column == column) && !retake(*it)) return false;
+      }
+      for (const auto& [at, i] : added_at)
+        if (at.sheet_id == sheet.id() && at.p.row >= first && at.p.row <= last && (column < 0 || at.p.column == column) &&
+            !retake(items[i]))
+          return false;
+    }
+    return true;
+  }
+
+  // Follows the edits of formula cells: each cell's item takes its formula (an item is added for a
+  // cell that had none, and one whose cell lost its formula is emptied), what it reads is indexed,
+  // and it is placed in the order after what it reads, with what reads it after it. Costs what the
+  // formulas edited read and reach. false where the plan is better made again (a circular
+  // reference made, an order with no room left, a kind of formula it does not follow).
+  bool apply_edits(Workbook& wb, Calc& ctx) {
+    std::sort(edits.begin(), edits.end(), [](const CellKey& a, const CellKey& b) {
+      return std::tie(a.sheet_id, a.p.row, a.p.column) < std::tie(b.sheet_id, b.p.row, b.p.column);
     });
-    return it != items.begin() + range->last && it->pos == p ? long(it - items.begin()) : -1;
+    edits.erase(std::unique(edits.begin(), edits.end()), edits.end());
+    edited += edits.size();
+    ReadScratch scratch;
+    std::vector<AreaKey> reads;
+    std::vector<uint32_t> targets, found;
+    for (const CellKey& e : edits) {
+      Worksheet* sheet = wb.sheet_by_id(e.sheet_id);
+      if (!sheet) return false;
+      auto range = std::find_if(sheet_items.begin(), sheet_items.end(), [&](const SheetItems& s) { return s.sheet_id == e.sheet_id; });
+      long id = slot_at(range, e.sheet_id, e.p);
+      Cell* cell = sheet->cells_.find(e.p);
+      if (!cell || !cell->has_formula()) {
+        if (id >= 0) empty_item(uint32_t(id));
+        continue;
+      }
+      if (cell->kind() != FormulaKind::Normal) return false;
+      const bool placed = id >= 0 && items[size_t(id)].formula;
+      if (id < 0) id = add_item(*sheet, e.p);
+      const uint32_t self = uint32_t(id);
+      items[self] = {cell, cell->formula_, e.p};
+      if (reads_of(ctx, *sheet, items[self], scratch, reads)) volatile_items.push_back(self);
+      if (scratch.calls_unknown) {
+        auto at = std::lower_bound(unknown_items.begin(), unknown_items.end(), self);
+        if (at == unknown_items.end() || *at != self) unknown_items.insert(at, self);
+      }
+      // What it reads, from the cells' side, and the items there, which it follows.
+      targets.clear();
+      for (const AreaKey& k : reads) {
+        if (k.area.is_single_cell()) {
+          edit_cell_readers[CellKey{k.sheet_id, {k.area.first_row, k.area.first_column}}].push_back(self);
+          if (const long t = item_at(k.sheet_id, {k.area.first_row, k.area.first_column}); t >= 0) targets.push_back(uint32_t(t));
+          continue;
+        }
+        edit_area_readers.push_back({k, self});
+        Worksheet* read = k.sheet_id >= 0 ? wb.sheet_by_id(k.sheet_id) : nullptr;
+        if (!read || !read->cells_.may_hold_formula(k.area)) continue;
+        read->cells_.each(k.area, [&](CellPos q, const Cell& c) {
+          if (!c.has_formula()) return;
+          if (const long t = item_at(k.sheet_id, q); t >= 0) targets.push_back(uint32_t(t));
+        });
+      }
+      std::sort(targets.begin(), targets.end());
+      targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+      for (uint32_t t : targets) {
+        if (t == self) return false;  // it reads itself
+        add_dependent(t, self);
+      }
+      // An item placed anew takes what reads its cell now (a formula there before had them).
+      if (!placed) {
+        found.clear();
+        readers_of_cell(e.sheet_id, e.p, found);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (uint32_t w : found)
+          if (w != self) add_dependent(self, w);
+      }
+      if (!place(self, targets)) return false;
+    }
+    edits.clear();
+    return true;
+  }
+
+  uint32_t add_item(Worksheet& sheet, CellPos p) {
+    if (items.size() < base_nodes) {
+      items.resize(base_nodes, Item{nullptr, nullptr, {}});
+      item_circular.resize(base_nodes, 0);
+      found_circular.resize(base_nodes, 0);
+    }
+    const uint32_t id = uint32_t(items.size());
+    items.push_back({});
+    item_circular.push_back(0);
+    found_circular.push_back(0);
+    key.push_back(0);
+    reached.push_back(0);
+    has_extra.push_back(0);
+    added_sheets.push_back(&sheet);
+    added_at.emplace(CellKey{sheet.id(), p}, id);
+    return id;
+  }
+  void empty_item(uint32_t i) {
+    Item& it = items[i];
+    it.cell = nullptr;
+    it.formula = nullptr;
+    if (key[i] & 0xFFFFFFFFu) moved_keys.erase(key[i]);
+    key[i] = 0;
+    auto unknown = std::lower_bound(unknown_items.begin(), unknown_items.end(), i);
+    if (unknown != unknown_items.end() && *unknown == i) unknown_items.erase(unknown);
+  }
+  void add_dependent(uint32_t v, uint32_t w) {
+    extra_dependents[v].push_back(w);
+    has_extra[v] = 1;
+  }
+
+  // Item `self` placed after the items it reads (`targets`, sorted), and what reads it after it:
+  // where it stands before one of them, it and the items it reaches before the last of them are
+  // moved, in their order, to keys just after that one. Costs what they are. false where one of
+  // them is reached (a circular reference) or no key is left between two.
+  bool place(uint32_t self, const std::vector<uint32_t>& targets) {
+    uint64_t last = 0;
+    for (uint32_t t : targets) last = std::max(last, key[t]);
+    if (key[self] > last) return true;
+    constexpr char kMoving = 4;
+    std::vector<uint32_t> stack{self}, moving;
+    std::vector<uint32_t> marked;
+    reached[self] = kMoving;
+    marked.push_back(self);
+    bool circular = false;
+    while (!stack.empty() && !circular) {
+      const uint32_t v = stack.back();
+      stack.pop_back();
+      if (is_item(v)) moving.push_back(v);
+      each_dependent(v, [&](uint32_t w) {
+        if (reached[w] || (is_item(w) && key[w] > last)) return;
+        if (std::binary_search(targets.begin(), targets.end(), w)) circular = true;
+        reached[w] = kMoving;
+        marked.push_back(w);
+        stack.push_back(w);
+      });
+    }
+    for (uint32_t v : marked) reached[v] = 0;
+    if (circular) return false;
+    std::sort(moving.begin(), moving.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
+    uint64_t next = ((last >> 32) + 1) << 32;
+    auto after = moved_keys.upper_bound(last);
+    if (after != moved_keys.end()) next = std::min(next, after->first);
+    const uint64_t step = (next - last) / (moving.size() + 1);
+    if (step == 0) return false;
+    for (size_t j = 0; j < moving.size(); ++j) {
+      const uint32_t v = moving[j];
+      if (key[v] & 0xFFFFFFFFu) moved_keys.erase(key[v]);
+      key[v] = last + step * (j + 1);
+      moved_keys.emplace(key[v], v);
+    }
+    return true;
   }
 
   static bool is_values_call(const formula::Node& n) {
@@ -825,19 +1141,19 @@ struct Workbook::CalcPlan {
     return true;  // no group is circular: none is listed
   }
 
-  // `with_readers`: the plan is made ready for changes (what reads each cell), in the same pass.
-  static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx, bool with_readers) {
+  // The plan is made ready for changes (what reads each cell) in the same pass.
+  static std::shared_ptr<CalcPlan> build(Workbook& wb, Calc& ctx) {
     auto plan = std::make_shared<CalcPlan>();
     std::vector<uint32_t> start, targets;
     ReadersMade readers;
     {
       SheetIndex by_sheet;
       plan->index_cells(wb, by_sheet);
-      plan->find_dependencies(ctx, by_sheet, start, targets, with_readers ? &readers : nullptr);
+      plan->find_dependencies(ctx, by_sheet, start, targets, readers);
     }
     if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
-    if (with_readers) plan->finish_readers(readers);
+    plan->finish_readers(readers);
     plan->items.shrink_to_fit();
     plan->order.shrink_to_fit();
     return plan;
@@ -852,6 +1168,18 @@ struct Workbook::CalcPlan {
     circular_evaluated = true;
     circular_cells.clear();
     const uint32_t n = uint32_t(order.size());
+    if (!moved_keys.empty() || edited) {  // edits placed items anew (none is circular then)
+      auto moved = moved_keys.begin();
+      for (uint32_t k = 0; k <= n; ++k) {
+        const uint64_t at = k < n ? slot_key(k) : UINT64_MAX;
+        for (; moved != moved_keys.end() && moved->first < at; ++moved) evaluate_one(ctx, moved->second, keep_unknown);
+        if (k == n) break;
+        const uint32_t i = order[k];
+        if (items[i].formula && key[i] == at) evaluate_one(ctx, i, keep_unknown);
+      }
+      report_circular(circular_cells);
+      return;
+    }
     for (uint32_t k = 0; k < n;) {
       prefetch_ahead(k, n, [&](uint32_t j) { return order[j]; });
       if (k + 16 < n) __builtin_prefetch(items[order[k + 16]].cell, 1);
@@ -1129,18 +1457,13 @@ struct Workbook::CalcPlan {
     // More changes than formulas (a sheet of formulas put after a calculation): evaluating them all
     // costs less than indexing what reads each change.
     if (changed.size() > items.size() + 1024) return false;
-    if (!changed.empty() && !readers_indexed) index_readers(ctx);
     if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
     std::vector<uint32_t> stack, own;  // own: the formulas of changed cells, not reading a change
     if (with_volatile) stack = volatile_items;
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
       if (in_cell >= 0) own.push_back(uint32_t(in_cell));
-      cell_readers_of(sheet_id, p, stack);
-      const Area cell = Area::cell(p.row, p.column);
-      for (size_t a = 0; a < read_areas.size(); ++a)
-        if (read_areas[a].sheet_id == sheet_id && read_areas[a].area.contains(cell))
-          stack.insert(stack.end(), area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
+      readers_of_cell(sheet_id, p, stack);
     }
     // Which formulas of circular groups read themselves is found as they are evaluated, once a plan.
     if (!circular_evaluated) own.insert(own.end(), circular_items.begin(), circular_items.end());
@@ -1152,12 +1475,9 @@ struct Workbook::CalcPlan {
       report_circular(circular_cells);
       return true;
     }
-    if (reached.empty()) reached.assign(dependent_start.size() - 1, 0);
-    if (rank.size() != items.size()) {
-      rank.assign(items.size(), 0);
-      for (uint32_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
-    }
-    std::vector<uint32_t> nodes, ranks;
+    std::vector<uint32_t> nodes;
+    std::vector<uint64_t> ranks;  // the keys of the items reached
+    const bool extra = !extra_dependents.empty();
     auto walk = [&](char how) {
       while (!stack.empty()) {
         const uint32_t v = stack.back();
@@ -1165,22 +1485,26 @@ struct Workbook::CalcPlan {
         if (reached[v]) continue;
         reached[v] = how;
         nodes.push_back(v);
-        if (v < items.size()) ranks.push_back(rank[v]);
-        for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
-          if (!reached[dependents[k]]) stack.push_back(dependents[k]);
+        if (is_item(v)) ranks.push_back(key[v]);
+        if (v < base_nodes)
+          for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k)
+            if (!reached[dependents[k]]) stack.push_back(dependents[k]);
+        if (extra && has_extra[v])
+          for (uint32_t w : extra_dependents.find(v)->second)
+            if (!reached[w]) stack.push_back(w);
       }
     };
     walk(kReads);
     auto reach_alone = [&](uint32_t v) {  // reached, not through what it reads
       reached[v] = kReached;
       nodes.push_back(v);
-      ranks.push_back(rank[v]);
+      ranks.push_back(key[v]);
     };
     // A changed cell's own formula not reached through what it reads: what reads it is.
     for (uint32_t v : own)
       if (!reached[v]) {
         reach_alone(v);
-        for (uint32_t k = dependent_start[v]; k < dependent_start[v + 1]; ++k) stack.push_back(dependents[k]);
+        each_dependent(v, [&](uint32_t w) { stack.push_back(w); });
         walk(kReads);
       }
     for (uint32_t v : alone_items)
@@ -1196,10 +1520,10 @@ struct Workbook::CalcPlan {
     put_in_order(ranks);
     std::vector<uint32_t> run;  // the circular items reached next to each other, a group or more whole
     for (size_t j = 0; j < ranks.size(); ++j) {
-      const uint32_t i = order[ranks[j]];
+      const uint32_t i = item_of_key(ranks[j]);
       if (item_circular[i]) {
         run.push_back(i);
-        if (j + 1 < ranks.size() && item_circular[order[ranks[j + 1]]]) continue;
+        if (j + 1 < ranks.size() && item_circular[item_of_key(ranks[j + 1])]) continue;
         evaluate_circular(ctx, iteration, run.data(), run.size(), keep);
         run.clear();
         continue;
@@ -1210,19 +1534,20 @@ struct Workbook::CalcPlan {
     return true;
   }
 
-  // The distinct ranks of the items reached, sorted: marked and read back in one pass over the
-  // order when they are many of its items (a change every formula reads), else sorted.
-  void put_in_order(std::vector<uint32_t>& ranks) const {
+  // The distinct keys of the items reached, sorted: marked and read back in one pass over the
+  // order when they are many of its items (a change every formula reads) and all in their slots,
+  // else sorted.
+  void put_in_order(std::vector<uint64_t>& ranks) const {
     const size_t n = ranks.size();
-    if (n < 64 || n < order.size() / 16) {
+    if (n < 64 || n < order.size() / 16 || !moved_keys.empty()) {
       std::sort(ranks.begin(), ranks.end());
       return;
     }
     std::vector<char> marked(order.size(), 0);
-    for (uint32_t k : ranks) marked[k] = 1;
+    for (uint64_t k : ranks) marked[(k >> 32) - 1] = 1;
     ranks.clear();
     for (uint32_t k = 0; k < marked.size(); ++k)
-      if (marked[k]) ranks.push_back(k);
+      if (marked[k]) ranks.push_back(slot_key(k));
   }
 
   // Each writes the cell's result: it is the engine's own from then on.
@@ -1310,7 +1635,7 @@ void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
 }
 
 void Workbook::formula_cell_changed(int sheet_id, CellPos p) {
-  plan_.reset();
+  if (plan_ && !plan_->note_edit(sheet_id, p)) plan_.reset();
   cell_value_changed(sheet_id, p, true);
 }
 
@@ -1349,7 +1674,7 @@ void Workbook::prepare_changes() {
     s->cells_.take_formula_moved();
   }
   Calc ctx(*this);
-  plan_ = CalcPlan::build(*this, ctx, true);
+  plan_ = CalcPlan::build(*this, ctx);
 }
 
 void Workbook::ensure_calculated() {
@@ -1367,13 +1692,19 @@ void Workbook::run_calculation(bool everything) {
   } guard{calculating_};
   calculating_ = true;
   Calc ctx(*this);
-  // The plan points at formula cells: where a store moved one, the plan is made again. Cells
-  // waiting go into their blocks first, so that no cell moves while the plan runs.
+  // The plan points at formula cells: where a store moved one, the plan's items there take their
+  // cells again (or the plan is made again where the store did not keep track). Cells waiting go
+  // into their blocks first, so that no cell moves while the plan runs. Then the plan follows the
+  // formulas edited.
+  std::vector<std::array<int32_t, 3>> moved;
   for (auto& s : sheets_) {
     s->cells_.settle();
-    if (s->cells_.take_formula_moved()) plan_.reset();
+    if (s->cells_.take_formula_moved(&moved) && plan_ && !plan_->cells_moved(*s, moved)) plan_.reset();
   }
-  if (!plan_) plan_ = CalcPlan::build(*this, ctx, !all_changed_ && !changed_.empty());
+  if (plan_ && !plan_->edits.empty() && !plan_->apply_edits(*this, ctx)) plan_.reset();
+  // What reads each cell is found with the dependencies, so that the first change after a full
+  // calculation costs what later ones do.
+  if (!plan_) plan_ = CalcPlan::build(*this, ctx);
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};
   // Volatile formulas are calculated when something changed or a calculation is asked for, not

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -93,6 +94,9 @@ class BasicCellStore {
     columns_.swap(o.columns_);
     std::swap(size_, o.size_);
     std::swap(formula_moved_, o.formula_moved_);
+    moved_untracked_ = o.moved_untracked_ = true;  // the pointers of both are taken again
+    moved_rows_.clear();
+    o.moved_rows_.clear();
     finger_valid_ = o.finger_valid_ = false;
   }
 
@@ -103,10 +107,19 @@ class BasicCellStore {
     if (!pending_.empty()) const_cast<BasicCellStore&>(*this).settle_waiting();
   }
 
-  // Whether a cell holding a formula moved in memory since the last call.
-  bool take_formula_moved() {
+  // Whether a cell holding a formula moved in memory since the last call. `rows`, where given,
+  // takes where they stood, as (column, first row, last row) with column -1 for every column; it
+  // is left empty when the store did not keep track (a holder takes its pointers again then).
+  using MovedRows = std::array<int32_t, 3>;
+  bool take_formula_moved(std::vector<MovedRows>* rows = nullptr) {
     bool m = formula_moved_;
     formula_moved_ = false;
+    if (rows) {
+      rows->clear();
+      if (m && !moved_untracked_) rows->swap(moved_rows_);
+    }
+    moved_rows_.clear();
+    moved_untracked_ = false;
     return m;
   }
 
@@ -1028,11 +1041,32 @@ class BasicCellStore {
     return n;
   }
 
-  // The cells of a block from `from` on are about to move.
+  // The cells of a block from `from` on are about to move: where formula cells are among them,
+  // their rows are noted.
   void note_moved(const Block& b, size_t from) {
-    for (size_t i = from; i < b.cells.size() && !formula_moved_; ++i)
-      if (b.cells[i].has_formula()) formula_moved_ = true;
+    size_t first = from, last = b.cells.size();
+    while (first < last && !b.cells[first].has_formula()) ++first;
+    if (first == last) return;
+    while (!b.cells[last - 1].has_formula()) --last;
+    int32_t column = -1;  // found by the block's place where the columns are few
+    if (columns_.size() <= kTrackedColumns)
+      for (const Column& col : columns_)
+        if (!col.blocks.empty() && !std::less<const Block*>()(&b, col.blocks.data()) &&
+            std::less<const Block*>()(&b, col.blocks.data() + col.blocks.size()))
+          column = col.index;
+    note_moved_rows(column, b.first + int32_t(first), b.first + int32_t(last) - 1);
   }
+  void note_moved_rows(int32_t column, int32_t first, int32_t last) {
+    formula_moved_ = true;
+    if (moved_untracked_) return;
+    if (moved_rows_.size() >= kTrackedMoves) {
+      moved_untracked_ = true;
+      moved_rows_.clear();
+      return;
+    }
+    moved_rows_.push_back({column, first, last});
+  }
+  static constexpr size_t kTrackedColumns = 64, kTrackedMoves = 64;
 
   void drop_empty(size_t column, size_t block) {
     Column& col = columns_[column];
@@ -1535,7 +1569,8 @@ class BasicCellStore {
                 std::make_move_iterator(q.made.end()));
       col.formulas = col.formulas || q.formulas;
       col.hint = 0;
-      formula_moved_ = formula_moved_ || q.formulas;  // a cell moves from where it waited or stood
+      // A cell moves from where it waited or stood.
+      if (q.formulas && !q.made.empty()) note_moved_rows(q.column, q.made.front().first, q.made.back().end() - 1);
     }
   }
 
@@ -1632,7 +1667,8 @@ class BasicCellStore {
       }
       bool formulas = false;
       std::vector<Block> made = packed(rows, cells, formulas);
-      formula_moved_ = formula_moved_ || formulas;  // a cell moves from where it waited or stood
+      // A cell moves from where it waited or stood.
+      if (formulas && !made.empty()) note_moved_rows(column, made.front().first, made.back().end() - 1);
       col.formulas = col.formulas || formulas;
       bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
       bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
@@ -1730,6 +1766,8 @@ class BasicCellStore {
   mutable size_t indexed_ = 0;
   size_t size_ = 0;
   bool formula_moved_ = false;
+  std::vector<MovedRows> moved_rows_;  // where formula cells moved from, unless untracked
+  bool moved_untracked_ = false;
   mutable bool finger_valid_ = false;
   mutable size_t finger_column_ = 0, finger_block_ = 0;
 };

@@ -49,6 +49,19 @@ std::string number_to_exact_text(double v) {
   return out;
 }
 
+char* write_number_digits(double v, char* buf) {
+  if (v == 0 || !std::isfinite(v)) {
+    *buf = '0';
+    return buf + 1;
+  }
+  const double a = std::fabs(v);
+  const bool decimal = a >= 1e-4 && a < 1e15;
+  char* const end = decimal ? std::to_chars(buf, buf + kNumberDigitsSize, v, std::chars_format::fixed).ptr
+                            : std::to_chars(buf, buf + kNumberDigitsSize, v).ptr;
+  if (!decimal) std::replace(buf, end, 'e', 'E');
+  return end;
+}
+
 std::string number_as_given(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
@@ -1015,11 +1028,15 @@ std::string general_text(double v) {
   const int width = kWidth - (v < 0 ? 1 : 0);
   const double a = std::fabs(v);
   char buf[400];
-  // The number at 15 significant digits, and its decimal exponent.
-  std::snprintf(buf, sizeof buf, "%.14e", a);
-  double a15 = std::strtod(buf, nullptr);
-  if (!std::isfinite(a15)) a15 = a;  // the largest doubles round past the largest at 15 digits
-  const int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
+  // The number at 15 significant digits, and its decimal exponent ("d.dddddddddddddde+XX").
+  char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
+  double a15 = a;  // the largest doubles round past the largest at 15 digits: they keep their own
+  std::from_chars(buf, end, a15);
+  const char* exponent = std::find(buf, end, 'e') + 1;
+  const bool negative_exponent = *exponent++ == '-';
+  int exp10 = 0;
+  std::from_chars(exponent, end, exp10);
+  if (negative_exponent) exp10 = -exp10;
   auto trimmed = [](std::string s) {
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
@@ -1039,16 +1056,17 @@ std::string general_text(double v) {
   const int int_len = exp10 >= 0 ? exp10 + 1 : 1;
   if (int_len <= width) {
     const int decimals = std::max(0, std::min(width - int_len - 1, 15 - (exp10 + 1)));
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, a15);
-    decimal = trimmed(buf);
+    end = std::to_chars(buf, buf + sizeof buf, a15, std::chars_format::fixed, decimals).ptr;
+    decimal = trimmed(std::string(buf, end));
     if (int(decimal.size()) > width || decimal == "0") decimal.clear();
   }
   // The scientific form that fits: as many digits of the mantissa as the width leaves.
   const int exp_len = std::abs(exp10) >= 100 ? 5 : 4;
   const int mantissa = std::max(0, std::min(14, width - exp_len - 2));
-  std::snprintf(buf, sizeof buf, "%.*E", mantissa, a15);
-  std::string sci = buf;
-  const size_t e = sci.find('E');
+  end = std::to_chars(buf, buf + sizeof buf, a15, std::chars_format::scientific, mantissa).ptr;
+  std::string sci(buf, end);
+  const size_t e = sci.find('e');
+  sci[e] = 'E';
   sci = trimmed(sci.substr(0, e)) + sci.substr(e);
   const std::string& shown = !decimal.empty() && significant(decimal) >= significant(sci) ? decimal : sci;
   return v < 0 ? "-" + shown : shown;

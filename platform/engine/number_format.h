@@ -15,6 +15,13 @@ std::string number_to_text(double v);
 // The shortest text that reads back as the same double ("0.30000000000000004", "1E+20"); "0" for
 // infinities and NaN, as number_to_text.
 std::string number_to_exact_text(double v);
+// Every digit of a number, as a text file writes it: the shortest digits that read back as the
+// same double, in the decimal form from 1E-4 up to 1E+15 and wherever it is no longer than the
+// scientific one, else in the scientific one ("100000", "0.30000000000000004", "12345678901234568",
+// "1E-05", "1.2345678901234568E+17"); "0" for zero, infinities and NaN. The
+// text goes into `buf`, of kNumberDigitsSize bytes; the result is its end.
+constexpr size_t kNumberDigitsSize = 32;
+char* write_number_digits(double v, char* buf);
 // A number as a refusal names the value it was given: its shortest exact text, "NaN", "Infinity" or
 // "-Infinity" (never rounded into a value the rule allows).
 std::string number_as_given(double v);

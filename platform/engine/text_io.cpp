@@ -38,6 +38,22 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// The first byte of `s` at or after `i` that is `a`, `b` or `c` (s.size() if none), eight bytes at a
+// time: a byte equal to one of them is a zero byte of the word xor-ed with it, and the lowest byte
+// the zero test marks is the first such (the marks above it may be false).
+size_t find_any_of(std::string_view s, size_t i, char a, char b, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t wa = kOnes * uint8_t(a), wb = kOnes * uint8_t(b), wc = kOnes * uint8_t(c);
+  auto zeros = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (const uint64_t marks = zeros(word ^ wa) | zeros(word ^ wb) | zeros(word ^ wc)) return i + size_t(__builtin_ctzll(marks) >> 3);
+  }
+  while (i < s.size() && s[i] != a && s[i] != b && s[i] != c) ++i;
+  return i;
+}
+
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // UTF-16 or UTF-32 text as UTF-8; a unit that is no character (a lone surrogate) is refused by its
@@ -384,6 +400,16 @@ class LoadStyles {
   void set_number(Worksheet& ws, int32_t row, int32_t column, int number) { set(ws, row, column, Number, number, {}); }
   void set_custom(Worksheet& ws, int32_t row, int32_t column, std::string_view code) { set(ws, row, column, Custom, 0, code); }
   void set_quote_prefix(Worksheet& ws, int32_t row, int32_t column) { set(ws, row, column, QuotePrefix, 0, {}); }
+  // A date or time put with the built-in format `number`, or the custom `code` where it is given: in
+  // one step, the style the date's cell takes (Worksheet::set_value) changed as set_number or
+  // set_custom change it. A built-in format replaces the one the cell takes, which changes no more.
+  void put_date(Worksheet& ws, int32_t row, int32_t column, double serial, int number, std::string_view code) {
+    StylePool& pool = ws.workbook().styles();
+    const uint32_t base = ws.style_id(row, column);
+    const uint32_t id = code.empty() ? with(pool, base, Number, number, {})
+                                     : with(pool, pool.with_date_format(base, serial), Custom, 0, code);
+    ws.load_value(row, column, CellValue::date_time(serial), id);
+  }
 
  private:
   enum Kind : uint8_t { Number,
@@ -400,18 +426,21 @@ class LoadStyles {
 
   // The cell's own style with the built-in format `number`, the custom `code` or a quote prefix.
   void set(Worksheet& ws, int32_t row, int32_t column, Kind kind, int number, std::string_view code) {
-    const uint32_t base = ws.style_id(row, column);
+    ws.set_style_id(row, column, with(ws.workbook().styles(), ws.style_id(row, column), kind, number, code));
+  }
+
+  uint32_t with(StylePool& pool, uint32_t base, Kind kind, int number, std::string_view code) {
     for (const Made& m : made_)
-      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return ws.set_style_id(row, column, m.id);
-    Style s = ws.workbook().styles().get(base);
+      if (m.base == base && m.kind == kind && m.number == number && m.code == code) return m.id;
+    Style s = pool.get(base);
     switch (kind) {
     case Number: s.set_number(number); break;
     case Custom: s.set_custom(std::string(code)); break;
     case QuotePrefix: s.quote_prefix = true; break;
     }
-    const uint32_t id = ws.workbook().styles().intern(s);
+    const uint32_t id = pool.intern(s);
     if (made_.size() < kMost) made_.push_back({base, kind, number, std::string(code), id});
-    ws.set_style_id(row, column, id);
+    return id;
   }
 
   std::vector<Made> made_;
@@ -435,29 +464,31 @@ int second_fraction_digits(std::string_view text) {
   return int(std::min<size_t>(3, decimals_after(text, colon == std::string_view::npos ? colon : text.find('.', colon))));
 }
 
-// The built-in format of a date (14, with a time 22), a time (21) or an elapsed time past a day (46);
-// a date with a time to the second, which 22 does not show, the short date with seconds; a time
-// written with a fraction of a second, its seconds with as many decimals.
-void set_builtin_date_format(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text,
-                             LoadStyles& styles) {
-  const bool seconds = std::llround((v - std::floor(v)) * 86400) % 60 != 0;
+// A date or time with the built-in format of a date (14, with a time 22), a time (21) or an elapsed
+// time past a day (46); a date with a time to the second, which 22 does not show, the short date with
+// seconds; a time written with a fraction of a second, its seconds with as many decimals.
+void put_dated(Worksheet& ws, int32_t row, int32_t column, double v, bool has_date, std::string_view text,
+               LoadStyles& styles) {
+  const bool whole = std::fabs(v) < 9007199254740992.0 && double(int64_t(v)) == v;
+  const bool seconds = !whole && std::llround((v - std::floor(v)) * 86400) % 60 != 0;
   const int fraction = second_fraction_digits(text);
   if (fraction)
-    styles.set_custom(ws, row, column,
-                      (has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
-                                                                                             : "h:mm:ss") +
-                        "." + std::string(size_t(fraction), '0'));
+    styles.put_date(ws, row, column, v, 0,
+                    (has_date ? ws.workbook().short_date_code(true, true) + ":ss" : v >= 1 ? "[h]:mm:ss"
+                                                                                           : "h:mm:ss") +
+                      "." + std::string(size_t(fraction), '0'));
   else if (has_date && seconds)
-    styles.set_custom(ws, row, column, ws.workbook().short_date_code(true, true) + ":ss");
+    styles.put_date(ws, row, column, v, 0, ws.workbook().short_date_code(true, true) + ":ss");
   else
-    styles.set_number(ws, row, column, has_date ? (v == std::floor(v) ? 14 : 22) : v >= 1 ? 46
-                                                                                          : 21);
+    styles.put_date(ws, row, column, v, has_date ? (whole ? 14 : 22) : v >= 1 ? 46
+                                                                              : 21,
+                    {});
 }
 
 // A number that is no date, time or percentage: an integer where its text writes a whole number
 // (below 2^53) without a point or an exponent, else a double.
 void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
-  bool integral = std::fabs(v) < 9007199254740992.0 && v == std::floor(v);
+  bool integral = std::fabs(v) < 9007199254740992.0 && double(int64_t(v)) == v;
   for (size_t i = 0; i < text.size() && integral; ++i)
     integral = text[i] != '.' && text[i] != 'e' && text[i] != 'E' && text[i] != '%';
   ws.set_value(row, column, integral ? CellValue::integer(int64_t(v)) : CellValue::number(v));
@@ -513,6 +544,17 @@ bool plain_decimal(std::string_view text, double& v) {
       if (text[i] != '.' || i + 1 == text.size()) return false;
       for (size_t k = i + 1; k < text.size(); ++k)
         if (!digit(text[k])) return false;
+    }
+    // At most 15 digits in all: the digits and the power of ten are exact doubles, and their one
+    // division is correctly rounded.
+    const size_t decimals = i < text.size() ? text.size() - i - 1 : 0;
+    if (decimals > 0 && digits + decimals <= 15) {
+      static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      for (size_t k = i + 1; k < text.size(); ++k) whole = whole * 10 + (text[k] - '0');
+      v = double(whole) / kPowers[decimals];
+      if (negative) v = -v;
+      return true;
     }
     // Correctly rounded, as the general reader's strtod; a value out of range takes that reader.
     const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), v, std::chars_format::fixed);
@@ -587,9 +629,7 @@ void put_field(Worksheet& ws, int32_t row, int32_t column, std::string_view fiel
       return put_plain_number(ws, row, column, plain, v);
     if (!decimal && o.convert_dates && o.style_strategy != 2 && iso_date(plain, system, v)) {
       if (o.style_strategy == 0) return ws.set_value(row, column, number_read_as(v, false, system));
-      ws.set_value(row, column, CellValue::date_time(v));
-      set_builtin_date_format(ws, row, column, v, true, plain, styles);
-      return;
+      return put_dated(ws, row, column, v, true, plain, styles);
     }
     const bool date = !decimal && dated(plain);
     if ((date ? o.convert_dates : o.convert_values) && (decimal || parse_number_text(plain, system, v)) &&
@@ -677,9 +717,7 @@ void put_number(Worksheet& ws, int32_t row, int32_t column, std::string_view tex
   if (has_date || has_time) {
     // Without formats, a number (a date is a number of a date format).
     if (!formats) return ws.set_value(row, column, number_read_as(v, false, ws.workbook().date_system()));
-    ws.set_value(row, column, CellValue::date_time(v));
-    set_builtin_date_format(ws, row, column, v, has_date, text, styles);
-    return;
+    return put_dated(ws, row, column, v, has_date, text, styles);
   }
   // A percentage shows as many decimals as it writes (the built-in 0% and 0.00%, or more, up to the
   // 30 a format holds); one with an exponent stays a plain number, which no percentage format shows
@@ -754,10 +792,6 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
   };
   const char q = o.quote;
   const bool one_char_sep = sep.size() == 1;
-  // The bytes that end an unquoted run: the separator (of one byte) and the line breaks.
-  bool stops[256] = {};
-  stops[static_cast<unsigned char>('\r')] = stops[static_cast<unsigned char>('\n')] = true;
-  if (one_char_sep) stops[static_cast<unsigned char>(sep[0])] = true;
   size_t i = 0;
   const size_t n = text.size();
   bool line_has_content = false;
@@ -800,9 +834,7 @@ void read_text(Workbook& out, std::string_view content, FileFormat format, const
       continue;
     }
     // The field's text up to the next separator or line break (a quote in it is its own).
-    size_t run = i + 1;
-    if (one_char_sep)
-      while (run < n && !stops[static_cast<unsigned char>(text[run])]) ++run;
+    const size_t run = one_char_sep ? find_any_of(text, i + 1, sep[0], '\r', '\n') : i + 1;
     add(text.substr(i, run - i));
     line_has_content = true;
     i = run;
@@ -853,6 +885,27 @@ void fraction_with_separator(std::string& text, char32_t decimal) {
     }
 }
 
+// A field's text as a save writes it: a number of General (or of any format, without the formats
+// applied) with every digit; a date as it shows; other values as they show, or as they are without
+// the formats. `scratch` and `digits` hold the text where it is made.
+std::string_view field_text(const Worksheet& ws, const CellValue& v, uint32_t style, const TextOptions& o,
+                            std::string& scratch, char (&digits)[kNumberDigitsSize]) {
+  const CellType type = v.type();
+  bool as_is = !o.displayed_text;
+  if (!as_is && type != CellType::DateTime && (type != CellType::Double || std::isfinite(v.as_double()))) {
+    const std::string& code = ws.workbook().styles().format_code(style);
+    as_is = code.empty() || ascii_equal_ignoring_case(code, "general");
+  }
+  if (!as_is || type == CellType::DateTime) return scratch = ws.shown_text(v, style);
+  switch (type) {
+  case CellType::Double: return {digits, size_t(write_number_digits(v.as_double(), digits) - digits)};
+  case CellType::Int: return {digits, size_t(std::to_chars(digits, digits + sizeof digits, v.as_int()).ptr - digits)};
+  case CellType::Bool: return v.as_bool() ? "TRUE" : "FALSE";
+  case CellType::Error: return scratch = error_text(v.as_error());
+  default: return v.as_string();
+  }
+}
+
 // The lines of one sheet as the options say, in one pass over its cells row by row: a row's fields
 // are those of its cells, the columns between them empty, so that the cost is that of the cells and
 // of the text written, never of the area they span. A text past kMaxReadBytes (one the engine could
@@ -866,7 +919,6 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   const bool plain_separators = decimal == U'.' && group == U',';
   ws.workbook().ensure_calculated();
   const size_t columns = size_t(region.column_count());
-  std::vector<std::pair<size_t, std::string>> fields;  // of the row `row`: its cells' columns (in order) and texts
   int32_t row = region.first_row;
   auto too_large = [&] {
     fail(ErrorKind::IO, "save", shown,
@@ -875,18 +927,18 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
   };
   const bool quoting = o.quote && o.quote_mode != QuoteMode::Never;
   // A field holding the separator, the quote or a line break is quoted.
-  auto needs_quote = [&](const std::string& f) {
+  auto needs_quote = [&](std::string_view f) {
     if (sep.size() != 1)
       return f.find(sep) != std::string::npos || f.find(o.quote) != std::string::npos ||
              f.find_first_of("\r\n") != std::string::npos;
     const char separator = sep[0];
     return std::any_of(f.begin(), f.end(), [&](char ch) { return ch == separator || ch == o.quote || ch == '\r' || ch == '\n'; });
   };
-  auto put = [&](const std::string& f) {
+  auto put = [&](std::string_view f) {
     bool quote = false;
     if (quoting) {
-      quote = o.quote_mode == QuoteMode::Always && !f.empty();
-      quote = quote || (!f.empty() && (f.front() == ' ' || f.back() == ' ')) || needs_quote(f);
+      quote = o.quote_mode == QuoteMode::Always;
+      quote = quote || f.front() == ' ' || f.back() == ' ' || needs_quote(f);
     }
     if (!quote) {
       out += f;
@@ -899,22 +951,27 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
     }
     out += o.quote;
   };
-  // Writes the row `row` from `fields` and moves to the next.
-  auto write_row = [&] {
-    size_t last = 0, bytes = 2;  // one past the last field with text; an upper bound of the line's size
-    for (const auto& [c, f] : fields)
-      if (!f.empty()) last = c + 1, bytes += 2 * f.size() + 2;
+  // The row `row` is written as its cells come: a field with text goes onto `out` after the
+  // separators before it, so that empty fields cost nothing until the row ends.
+  bool in_row = false;              // a cell of the row `row` was met
+  size_t separators = 0, last = 0;  // the row's separators written; one past its last field with text
+  auto put_field = [&](size_t c, std::string_view f) {
+    in_row = true;
+    if (f.empty()) return;
+    if (out.size() + (c - separators) * sep.size() + 2 * f.size() + 4 > kMaxReadBytes) too_large();
+    for (; separators < c; ++separators) out += sep;
+    put(f);
+    last = c + 1;
+  };
+  auto end_row = [&] {
     const bool blank = last == 0;
     const size_t count = (blank ? !o.blank_row_separators : o.trim_trailing) ? last : columns;
-    bytes += count * sep.size();
-    if (out.size() + bytes > kMaxReadBytes) too_large();
-    auto next = fields.begin();
-    for (size_t c = 0; c < count; ++c) {
-      if (c) out += sep;
-      if (next != fields.end() && next->first == c) put((next++)->second);
-    }
+    const size_t more = count > separators + 1 ? count - separators - 1 : 0;
+    if (out.size() + more * sep.size() + 2 > kMaxReadBytes) too_large();
+    for (size_t k = 0; k < more; ++k) out += sep;
     out += "\r\n";
-    fields.clear();
+    in_row = false;
+    separators = last = 0;
     ++row;
   };
   // The rows before `r` that hold no cells, checked against the limit at once.
@@ -927,39 +984,26 @@ void write_sheet_text(Worksheet& ws, const TextOptions& o, const std::string& se
       out += "\r\n";
     }
   };
+  std::string scratch, separated;
+  char digits[kNumberDigitsSize];
   ws.for_each_cell(region, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (row < r && !fields.empty()) write_row();
+    if (row < r && in_row) end_row();
     write_blank_rows(r);
     // A number of a date format as a date, as the cell reads (other values are not copied).
     CellValue dated;
     const CellValue& v = cell.value.is_numeric() ? (dated = ws.typed(cell.value, cell.style())) : cell.value;
-    std::string f;
-    if (o.displayed_text || v.type() == CellType::DateTime) {
-      f = ws.shown_text(v, cell.style());
-      // General's 15 digits, where they read back as another number (or none, past the largest
-      // double), give way to the shortest text that reads back as the same.
-      const bool general = ws.workbook().styles().format_code(cell.style()).empty();
-      if (v.type() == CellType::Double && general && std::isfinite(v.as_double()) &&
-          std::strtod(f.c_str(), nullptr) != v.as_double())
-        f = number_to_exact_text(v.as_double());
-      if (v.type() == CellType::DateTime && !plain_separators) fraction_with_separator(f, decimal);
-    } else if (v.type() == CellType::Double)
-      f = number_to_exact_text(v.as_double());
-    else if (v.type() == CellType::Int) {
-      char digits[24];
-      f.assign(digits, size_t(std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v.as_int()))));
-    } else if (v.type() == CellType::Bool)
-      f = v.as_bool() ? "TRUE" : "FALSE";
-    else if (v.type() == CellType::Error)
-      f = error_text(v.as_error());
-    else
-      f = v.as_string();
-    if (!plain_separators && (v.type() == CellType::Double || v.type() == CellType::Int)) f = with_separators(f, decimal, group);
+    std::string_view f = field_text(ws, v, cell.style(), o, scratch, digits);
+    if (!plain_separators && (v.type() == CellType::Double || v.type() == CellType::Int))
+      f = separated = with_separators(std::string(f), decimal, group);
+    if (v.type() == CellType::DateTime && !plain_separators) {
+      fraction_with_separator(scratch, decimal);
+      f = scratch;
+    }
     if (o.quote_prefix && v.type() == CellType::String && ws.workbook().styles().get(cell.style()).quote_prefix)
-      f.insert(0, 1, '\'');
-    fields.emplace_back(size_t(c - region.first_column), std::move(f));
+      f = separated.assign(1, '\'').append(f);
+    put_field(size_t(c - region.first_column), f);
   });
-  if (!fields.empty()) write_row();
+  if (in_row) end_row();
   write_blank_rows(region.last_row + 1);
 }
 

@@ -1305,8 +1305,9 @@ class Workbook {
   // the formulas that read it (and the cell's own, when it has one). `calculate`: the next read
   // calculates too.
   void cell_value_changed(int sheet_id, CellPos p, bool calculate);
-  // One cell's formula was set or taken away (not an array formula's): the order of calculation is
-  // found again, and the next calculation evaluates the cell and what reads it.
+  // One cell's formula was set or taken away (not an array formula's): the next calculation takes
+  // it into the order of calculation in place (or finds the order again), and evaluates the cell
+  // and what reads it.
   void formula_cell_changed(int sheet_id, CellPos p);
   void note_change(int sheet_id, CellPos p);
   // Calculates every formula (`everything`) or what changed.
@@ -1406,7 +1407,7 @@ class Workbook {
   bool auto_calculate_ = true;
   bool calculating_ = false;
   std::vector<std::pair<size_t, CellPos>> circular_;
-  std::shared_ptr<CalcPlan> plan_;  // the order of calculation while no formula changes
+  std::shared_ptr<CalcPlan> plan_;  // the order of calculation while no name or sheet changes
   std::shared_ptr<formula::LookupCache> lookups_;
   std::function<double()> clock_;
   SheetNameView sheet_names_{*this};

@@ -988,19 +988,19 @@ void Worksheet::load_value(int32_t row, int32_t column, CellValue v, uint32_t st
   Workbook& w = wb();
   w.styles().get(style);
   const CellPos p{row, column};
-  Cell* c = cells_.find(p);
   note_used(Area::cell(row, column));
-  if (!c) {
-    bool made;
-    cells_.emplace(p, made, std::move(v), style);
+  // One search finds the cell or makes it (v is moved from only then).
+  bool made;
+  Cell& c = cells_.emplace(p, made, std::move(v), style);
+  if (made) {
     value_changed(row, column);
     return;
   }
-  check_cell_not_in_array(*c, row, column, "change");
-  const bool had_formula = c->has_formula();
-  c->value = std::move(v);
-  c->clear_formula();
-  c->set_style(style);
+  check_cell_not_in_array(c, row, column, "change");
+  const bool had_formula = c.has_formula();
+  c.value = std::move(v);
+  c.clear_formula();
+  c.set_style(style);
   if (had_formula)
     wb().formula_cell_changed(id_, p);
   else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -486,6 +487,38 @@ TEST(EngineCellStore, SettlingTellsWhenAFormulaCellMoves) {
   EXPECT_TRUE(store.take_formula_moved());
   EXPECT_EQ(listed(store, Area{0, 0, kMaxRow, 0}),
             (Listing{{{0, 0}, 0}, {{1, 0}, 1}, {{2, 0}, 2}, {{150, 0}, 150}, {{500, 0}, 500}, {{501, 0}, 501}, {{502, 0}, 502}, {{1000, 0}, 1000}, {{2000, 0}, 2000}}));
+}
+
+// Where formula cells move in memory, the store tells the rows they stood in: a cell removed inside
+// a block moves those after it, the first one removed or one put before the block moves the rest.
+TEST(EngineCellStore, TellsTheRowsFormulaCellsMovedFrom) {
+  struct Case {
+    const char* what;
+    std::function<void(Store&)> edit;
+    Store::MovedRows want;
+  };
+  const Case cases[] = {
+    {"a cell removed inside", [](Store& s) { s.erase({30, 1}); }, {1, 60, 60}},
+    {"the first cell removed", [](Store& s) { s.erase({1, 1}); }, {1, 10, 60}},
+    {"a cell put before", [](Store& s) {
+       bool made;
+       s.emplace({0, 1}, made, 0, false);
+     },
+     {1, 10, 60}},
+  };
+  for (const Case& c : cases) {
+    Store store;
+    bool made;
+    for (int32_t r = 1; r < 100; ++r) {
+      store.emplace({r, 0}, made, r, false);
+      store.emplace({r, 1}, made, r, r == 10 || r == 20 || r == 60);
+    }
+    store.take_formula_moved();
+    c.edit(store);
+    std::vector<Store::MovedRows> rows;
+    EXPECT_TRUE(store.take_formula_moved(&rows)) << c.what;
+    EXPECT_EQ(rows, std::vector<Store::MovedRows>{c.want}) << c.what;
+  }
 }
 
 // Between two settles, cells written, found, removed and written again at the same places in any

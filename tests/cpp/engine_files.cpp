@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "engine/files.h"
@@ -555,6 +556,26 @@ TEST(EngineFiles, TextEncodingsRoundTrip) {
 
 // Plain values are saved as the shortest text that reads back as the same double, and every
 // decimal number text opens as the nearest double.
+// A field ends at the first separator or line break, wherever it falls in the bytes scanned
+// together; another format's separator is text.
+TEST(EngineFiles, TextFieldsEndAtTheirSeparatorAtAnyLength) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t k = 1; k <= 19; ++k)
+    for (const std::string stop : {",", "\r\n", "\n", "\r"}) {
+      const std::string field = letters.substr(0, k);
+      auto wb = open_text(field + stop + "z\n" + field + "," + field.substr(1) + "\n");
+      Worksheet& ws = wb->sheet(0);
+      const int32_t z_row = stop == "," ? 0 : 1, next = z_row + 1;
+      EXPECT_EQ(ws.value(0, 0), CellValue::string(field)) << k << stop;
+      EXPECT_EQ(ws.value(z_row, stop == "," ? 1 : 0), CellValue::string("z")) << k << stop;
+      EXPECT_EQ(ws.value(next, 0), CellValue::string(field)) << k << stop;
+      EXPECT_EQ(ws.value(next, 1), k > 1 ? CellValue::string(field.substr(1)) : CellValue()) << k << stop;
+    }
+  auto tabs = open_text("abcdefghij,klm\tx\n", {}, FileFormat::Tsv);
+  EXPECT_EQ(tabs->sheet(0).value(0, 0), CellValue::string("abcdefghij,klm"));
+  EXPECT_EQ(tabs->sheet(0).value(0, 1), CellValue::string("x"));
+}
+
 TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
   // clang-format off
   const struct {
@@ -617,6 +638,20 @@ TEST(EngineFiles, CsvDecimalsReadAsTheGeneralReaderTakesThem) {
                                                                                        : CellValue::number(v);
     EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), expected) << f;
   }
+  // Decimals of up to 17 digits with the point anywhere read as strtod rounds them.
+  std::mt19937_64 random(76);
+  std::string text;
+  std::vector<std::string> decimals;
+  for (int k = 0; k < 4000; ++k) {
+    std::string d = std::to_string(random() % 100000000000000000ull).substr(0, 1 + random() % 17);
+    d.insert(1 + random() % d.size(), ".");
+    if (d.back() == '.') d += '5';
+    decimals.push_back(k % 2 ? "-" + d : d);
+    text += decimals.back() + "\n";
+  }
+  auto read = open_text(text);
+  for (size_t k = 0; k < decimals.size(); ++k)
+    ASSERT_EQ(read->sheet(0).value(int32_t(k), 0), CellValue::number(std::strtod(decimals[k].c_str(), nullptr))) << decimals[k];
   // Dates read as that reader takes them; a date it refuses stays text.
   const std::string dates[] = {"2024-03-01", "2024/3/1", "2024-3-01", "1900-01-01", "1899-12-31",
                                "2024-02-30", "2024-01-005", "2024-13-01", "2024-1-1 ", "2024-01-01 12:30",

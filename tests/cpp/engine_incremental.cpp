@@ -430,3 +430,66 @@ TEST(EngineIncremental, FilledFormulasAfterAnOpen) {
     ASSERT_EQ(contents(*incremental), contents(*full)) << "round " << round << " " << cell_name(row, column);
   }
 }
+
+// Formulas set, changed and cleared after calculations, beside inputs changed: the plan follows
+// each edit in place (items added, emptied, placed again after what they now read, its cells taken
+// again where a clear moved them), and every value matches a full calculation of a fresh copy.
+// A column of formulas filled down and a total over it give a shared area and one tree; formulas
+// reading cells below them reorder the plan, and now and then one reads its own cell.
+TEST(EngineIncremental, FormulaEditsMatchAFreshCopy) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    Workbook wb;
+    wb.add_sheet("Sheet2");
+    wb.add_name("Total", "=Sheet1!$A$1:$A$10");
+    Edits edits(seed * 6151, false);
+    for (size_t s = 0; s < 2; ++s)
+      for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t c = 0; c < kColumns; ++c) wb.sheet(s).set_value(r, c, edits.value());
+    const int32_t filled = kColumns, total = kColumns + 1;  // G and H of the first sheet
+    for (int32_t r = 0; r < kRows; ++r) wb.sheet(0).set_formula(r, filled, "=A" + std::to_string(r + 1) + "*2");
+    wb.sheet(0).set_formula(0, total, "=SUM(G1:G" + std::to_string(kRows) + ")");
+    wb.calculate();
+    // Formulas go to G to J of the first rows and read the inputs of A to F, the fill and each
+    // other, mostly below.
+    constexpr int32_t kEdited = 30;
+    auto formula = [&](int32_t r, int32_t c, int round) {
+      const std::string below = std::to_string(r + 2 + edits.pick(10));
+      const std::string other = column_name(filled + edits.pick(4)) + std::to_string(1 + edits.pick(kEdited + 10));
+      switch (round > 30 ? edits.pick(40) : 1 + edits.pick(39)) {
+      case 0: return "=" + cell_name(r, c) + "+1";  // its own cell: a circle, late in a seed
+      case 1:
+      case 2:
+      case 3:
+      case 4: return "=G" + below + "+" + edits.cell();
+      case 5:
+      case 6: return "=SUM(G" + below + ":G" + std::to_string(kRows) + ")";
+      case 7:
+      case 8:
+      case 9: return "=" + other + "*2";
+      default: return edits.formula();
+      }
+    };
+    for (int round = 0; round < 40; ++round) {
+      for (int k = 0, count = 1 + edits.pick(4); k < count; ++k) {
+        const int32_t r = edits.pick(kEdited);
+        Worksheet& s = wb.sheet(size_t(edits.pick(5) == 0));
+        switch (edits.pick(5)) {
+        case 0: s.set_value(r, edits.pick(kColumns), edits.value()); break;
+        case 1: s.set_value(r, edits.pick(kColumns + 4), CellValue()); break;
+        default: {
+          const int32_t c = filled + edits.pick(4);
+          s.set_formula(r, c, formula(r, c, round));
+        }
+        }
+      }
+      if (edits.pick(2))
+        wb.calculate();
+      else
+        wb.sheet(0).value(0, 0);
+      Workbook fresh;
+      fresh.copy_of(wb);
+      fresh.calculate();
+      ASSERT_EQ(contents(wb), contents(fresh)) << "seed " << seed << " round " << round;
+    }
+  }
+}

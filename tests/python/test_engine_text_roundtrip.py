@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 import orvane.tabrix as t
@@ -201,6 +202,81 @@ class TextRoundTrip(unittest.TestCase):
         self.assertEqual([again.get(0, c).value for c in range(3)],
                          [datetime.datetime(2024, 2, 29, 13, 45), datetime.datetime(1899, 12, 31, 6, 30, 15),
                           datetime.datetime(2024, 2, 29, 13, 45)])
+
+
+# Numbers of General (a cell holds each as a double): 15 to 17 significant digits, the edges of the range,
+# integers past 2^53, negative zero, and the text a few of them are written as.
+GENERAL_NUMBERS = [(123456789012345, "123456789012345"), (1234567890123456, None), (2 ** 53 + 2, "9007199254740994"),
+                   (-(2 ** 60), "-1152921504606846976"), (100000.0, "100000"), (123456789.12345679, None),
+                   (1 / 3, "0.3333333333333333"), (0.1 + 0.2, "0.30000000000000004"), (12345678901234567.0, None),
+                   (1e15, None), (0.0001, "0.0001"), (-2.5e-7, "-2.5E-07"), (1e20, "1E+20"), (5e-324, "5E-324"),
+                   (2.2250738585072014e-308, None), (1.7976931348623157e308, None), (-0.0, "0"), (1e-300, None)]
+
+# Numbers in other formats, written as the cell shows them.
+FORMATTED_NUMBERS = [(0.123456789, "0.00%"), (1234.5678, "0.00"), (1234567.891, "#,##0"), (45352.75, "yyyy-mm-dd hh:mm"),
+                     (123456789012345, '0" units"'), (1 / 3, "# ?/?")]
+
+
+class NumbersSavedAsText(unittest.TestCase):
+    def book(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for row, (value, _) in enumerate(GENERAL_NUMBERS):
+            cells.get(row, 0).put_value(value)
+        for row, (value, code) in enumerate(FORMATTED_NUMBERS):
+            cells.get(row, 1).put_value(value)
+            style = wb.create_style()
+            style.custom = code
+            cells.get(row, 1).set_style(style)
+        return wb
+
+    def rows(self, wb, options, delimiter=","):
+        out = io.BytesIO()
+        wb.save(out, options)
+        return list(csv.reader(io.StringIO(out.getvalue().decode("utf-8"), newline=""), delimiter=delimiter))
+
+    def test_general_keeps_every_digit_and_formats_show_as_the_cell(self):
+        wb = self.book()
+        cells = wb.worksheets.get(0).duvov
+        shown = [cells.get(row, 1).string_value for row in range(len(FORMATTED_NUMBERS))]
+        for save, delimiter in [(t.SaveFormat.CSV, ","), (t.SaveFormat.TSV, "\t"), (t.SaveFormat.TAB_DELIMITED, "\t")]:
+            with self.subTest(save=save):
+                rows = self.rows(wb, t.TxtSaveOptions(save), delimiter)
+                for (value, text), row in zip(GENERAL_NUMBERS, rows):
+                    self.assertEqual(float(row[0]), value, row[0])
+                    if text is not None:
+                        self.assertEqual(row[0], text)
+                self.assertEqual([row[1] for row in rows[:len(shown)]], shown)
+        self.assertEqual(shown[:3], ["12.35%", "1234.57", "1,234,568"])
+
+    def test_without_formats_every_number_writes_its_digits(self):
+        options = t.TxtSaveOptions(t.SaveFormat.CSV)
+        options.format_strategy = t.CellValueFormatStrategy.NONE
+        rows = self.rows(self.book(), options)
+        self.assertEqual([float(row[0]) for row in rows[:len(GENERAL_NUMBERS)]],
+                         [value for value, _ in GENERAL_NUMBERS])
+        # A date stays a date; the other formats' numbers are written whole.
+        numbers = [(value, row[1]) for (value, code), row in zip(FORMATTED_NUMBERS, rows) if "yy" not in code]
+        self.assertEqual([float(text) for _, text in numbers], [value for value, _ in numbers])
+
+    def test_a_text_file_opened_and_saved_keeps_its_numbers(self):
+        fields = ["123456789012345", "1234567890123456", "9007199254740993", "99999999999999999999", "0.1",
+                  "0.30000000000000004", "-1.5E+300", "1e-300", "4.9406564584124654e-324", "-0", "123456.7890123456"]
+        data = ",".join(fields).encode() + b"\r\n"
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "numbers.csv")
+            with open(path, "wb") as f:
+                f.write(data)
+            wb = t.Workbook(path, t.TxtLoadOptions())
+            wb.save(path, t.SaveFormat.CSV)
+            with open(path, "rb") as f:
+                first = f.read()
+        row, = csv.reader(io.StringIO(first.decode("utf-8"), newline=""))
+        self.assertEqual([float(x) for x in row], [float(x) for x in fields])
+        self.assertEqual(row[:3], ["123456789012345", "1234567890123456", "9007199254740992"])
+        out = io.BytesIO()
+        t.Workbook(io.BytesIO(first), t.TxtLoadOptions()).save(out, t.SaveFormat.CSV)
+        self.assertEqual(out.getvalue(), first)
 
 
 class TextReadByLibreOffice(Oracles):
