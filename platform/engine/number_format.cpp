@@ -506,7 +506,9 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
   int64_t weekday_serial = int64_t(day) + (system == DateSystem::D1904 ? 1462 : 0);
   int weekday = int((weekday_serial + 6) % 7);
   double elapsed_secs = total / unit;
-  bool after_elapsed_hours = false;  // an "h" after "[h]" counts the same hours
+  // Beside "[h]" (before it or after) an "h" counts the same hours.
+  const bool elapsed_hours =
+    std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) { return t.kind == Tok::ElapsedH; });
   for (const Token& t : s.tokens) {
     switch (t.kind) {
     case Tok::Literal: out += t.text; break;
@@ -540,7 +542,7 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
         out += kDays[weekday];
       break;
     case Tok::Hour: {
-      if (after_elapsed_hours) {
+      if (elapsed_hours) {
         out += count_text(elapsed_secs / 3600, std::min(t.count, 2));
         break;
       }
@@ -566,7 +568,6 @@ bool render_date(double v, const Section& s, DateSystem system, std::string& out
       break;
     }
     case Tok::ElapsedH: {
-      after_elapsed_hours = true;
       out += count_text(elapsed_secs / 3600, t.count);
       break;
     }

@@ -77,7 +77,8 @@ TEST(EngineFormulaTexts, SpansOfSheetsAreCalculatedInFunctionsThatTakeReferences
 }
 
 // An area between two cells that each name the same sheet ("Sheet2!A1:Sheet2!B2") is that sheet's
-// area, written and saved as the format writes one; ends on two sheets are refused.
+// area, written and saved as the format writes one; ends on two sheets are refused, and so is a second
+// end after a span of sheets or a removed sheet, which names only one of them.
 TEST(EngineFormulaTexts, AnAreaBetweenTwoCellsOfOneSheetIsTheSheetsArea) {
   auto wb = spans_book();
   Worksheet& out = wb->sheet(5);
@@ -105,8 +106,10 @@ TEST(EngineFormulaTexts, AnAreaBetweenTwoCellsOfOneSheetIsTheSheetsArea) {
   auto again = open_workbook_from_memory(sink.bytes);
   EXPECT_EQ(again->find_sheet("Out")->formula(0, 0), "=SUM(Sheet2!A1:B2)");
   EXPECT_EQ(again->find_sheet("Out")->value(0, 0), CellValue::number(22));
-  const char* const refused[] = {"=SUM(Sheet2!A1:Sheet3!B2)", "=SUM(Sheet2!A1:Nope!B2)", "=SUM(Sheet2!A1:Sheet2!)"};
+  const char* const refused[] = {"=SUM(Sheet2!A1:Sheet3!B2)", "=SUM(Sheet2!A1:Nope!B2)", "=SUM(Sheet2!A1:Sheet2!)",
+                                 "=SUM(Sheet1:Sheet3!A1:Sheet1!B2)", "=SUM(#REF!A1:Out!B2)"};
   for (const char* f : refused) EXPECT_THROW(out.set_formula(10, 0, f), EngineError) << f;
+  EXPECT_THROW(out.set_formula(10, 0, "=SUM(Sheet1:Sheet3!R1C1:Sheet1!R2C2)", Syntax::R1C1), EngineError);
 }
 
 // A span follows the edits of its sheets: a sheet removed from its middle leaves it as it is, an end

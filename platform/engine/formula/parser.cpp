@@ -680,7 +680,7 @@ class Parser {
     Node r;
     if (t.type == T::Number && syntax_ == Syntax::A1 && try_rows(id, true, r)) return r;
     if (t.type == T::Ident) {
-      if (try_reference(id, true, r)) return r;
+      if (try_reference(id, true, r, true)) return r;
       next();
       check_name(t.text);
       Node n;
@@ -884,27 +884,29 @@ class Parser {
     return true;
   }
 
-  bool try_reference(int sheet, bool explicit_sheet, Node& out) {
-    return syntax_ == Syntax::A1 ? try_a1(sheet, explicit_sheet, out) : try_r1c1(sheet, explicit_sheet, out);
+  // `sheet_alone`: the reference follows "Data!" naming that one sheet (no span, no "#REF!").
+  bool try_reference(int sheet, bool explicit_sheet, Node& out, bool sheet_alone = false) {
+    return syntax_ == Syntax::A1 ? try_a1(sheet, explicit_sheet, sheet_alone, out)
+                                 : try_r1c1(sheet, explicit_sheet, sheet_alone, out);
   }
 
   // Where the second end of "A1:B2" is (2), or of "Data!A1:Data!B2", whose ends both name the
   // sheet of the first (4); 0 without a second end.
-  size_t second_end(int sheet, bool explicit_sheet) const {
+  size_t second_end(int sheet, bool sheet_alone) const {
     if (peek(1).type != T::Colon) return 0;
     const Token& b = peek(2);
-    if (explicit_sheet && (b.type == T::Ident || b.type == T::QuotedSheet) && peek(3).type == T::Bang &&
+    if (sheet_alone && (b.type == T::Ident || b.type == T::QuotedSheet) && peek(3).type == T::Bang &&
         peek(4).type == T::Ident && sheets_.sheet_id(b.text) == sheet && sheet >= 0)
       return 4;
     return b.type == T::Ident || (b.type == T::Number && syntax_ == Syntax::A1) ? 2 : 0;
   }
 
-  bool try_a1(int sheet, bool explicit_sheet, Node& out) {
+  bool try_a1(int sheet, bool explicit_sheet, bool sheet_alone, Node& out) {
     const Token& a = peek();
     if (a.type != T::Ident) return false;
     Part pa;
     if (!a1_part(a.text, pa)) return false;
-    const size_t end = second_end(sheet, explicit_sheet);
+    const size_t end = second_end(sheet, sheet_alone);
     bool range = end != 0;
     Part pb;
     if (range && !a1_part(peek(end).text, pb)) range = false;
@@ -1011,7 +1013,7 @@ class Parser {
     return int32_t(r);
   }
 
-  bool try_r1c1(int sheet, bool explicit_sheet, Node& out) {
+  bool try_r1c1(int sheet, bool explicit_sheet, bool sheet_alone, Node& out) {
     const Token& a = peek();
     if (a.type != T::Ident) return false;
     RPart pa;
@@ -1020,7 +1022,7 @@ class Parser {
       if (r1c1_shaped(a.text)) fail(std::string(a.text) + " is not a reference: rows and columns count from 1");
       return false;
     }
-    const size_t end = second_end(sheet, explicit_sheet);
+    const size_t end = second_end(sheet, sheet_alone);
     bool range = end != 0 && peek(end).type == T::Ident;
     RPart pb;
     if (range && (!r1c1_part(peek(end).text, pb) || pb.has_row != pa.has_row || pb.has_col != pa.has_col)) range = false;
