@@ -3,12 +3,20 @@
 // of TextAlignmentType and TextOrientationType) with the names the legacy drawing gives them.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
 
 constexpr double kCommentWidthPt = 108, kCommentHeightPt = 59.25;
 constexpr uint32_t kCommentFillArgb = 0xFFFFFFE1;
+// A box's colour as the legacy drawing writes it: "#rrggbb".
+inline std::string comment_fill_text(uint32_t argb) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) out += kDigits[(argb >> shift) & 0xF];
+  return out;
+}
 // A box is at most this many points wide or high (a sheet's width in the widest columns).
 constexpr double kCommentMaxPt = 1e6;
 

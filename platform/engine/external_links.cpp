@@ -75,8 +75,12 @@ std::shared_ptr<ExternalLink> Workbook::external_link_ptr(size_t index) const {
 
 size_t Workbook::add_external_link(std::string_view data_source, const std::vector<std::string>& sheet_names) {
   if (data_source.empty()) throw_argument("The file name of an external link cannot be empty");
+  // The sheets are another workbook's, named as it names them: a name this workbook could not
+  // give a sheet of its own (one holding '[' or ':') is kept, and quoted in formulas.
   for (size_t i = 0; i < sheet_names.size(); ++i) {
-    check_sheet_name(sheet_names[i]);
+    if (sheet_names[i].empty()) throw_argument("A sheet name of an external link cannot be empty");
+    if (utf16_units(sheet_names[i]) > kMaxSheetNameUnits)
+      throw_argument("The sheet name \"" + sheet_names[i] + "\" of an external link is longer than 31 UTF-16 units");
     for (size_t k = 0; k < i; ++k)
       if (formula::ascii_lower(sheet_names[k]) == formula::ascii_lower(sheet_names[i]))
         throw_argument("The sheet name \"" + sheet_names[i] + "\" is given twice");

@@ -84,6 +84,13 @@ struct ConditionalRule {
   bool percent = false, bottom = false;
   bool above = true, equal_average = false;
   int32_t std_dev = 0;
+
+  // A time-period rule's formulas are a file's for its period (none: the engine's own), so they go
+  // when the period changes.
+  void set_time_period(int32_t period) {
+    if (type == RuleKind::TimePeriod && period != time_period) formula1.clear(), formula2.clear();
+    time_period = period;
+  }
 };
 
 struct ConditionalFormat {

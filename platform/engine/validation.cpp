@@ -277,18 +277,18 @@ std::optional<CellValue> validation_list_value(Worksheet& sheet, const DataValid
 namespace {
 
 // The formula that tells each time period, by TimePeriodType (its first ten: the years have none),
-// "%" standing for the first cell of the rule's areas.
+// "%" standing for the first cell of the rule's areas; a day is its serial rounded down.
 constexpr const char* kPeriodFormulas[] = {
-  "FLOOR(%,1)=TODAY()",                                                                                 // today
-  "FLOOR(%,1)=TODAY()-1",                                                                               // yesterday
-  "FLOOR(%,1)=TODAY()+1",                                                                               // tomorrow
-  "AND(TODAY()-FLOOR(%,1)<=6,FLOOR(%,1)<=TODAY())",                                                     // last7Days
-  "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))",                                                 // thisMonth
-  "AND(MONTH(%)=MONTH(TODAY())-1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=1,YEAR(%)=YEAR(TODAY())-1)))",   // lastMonth
-  "AND(MONTH(%)=MONTH(TODAY())+1,OR(YEAR(%)=YEAR(TODAY()),AND(MONTH(%)=12,YEAR(%)=YEAR(TODAY())+1)))",  // nextMonth
-  "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))",         // thisWeek
-  "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))",        // lastWeek
-  "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))",      // nextWeek
+  "ROUNDDOWN(%,0)=TODAY()",                                                                         // today
+  "ROUNDDOWN(%,0)=TODAY()-1",                                                                       // yesterday
+  "ROUNDDOWN(%,0)=TODAY()+1",                                                                       // tomorrow
+  "AND(TODAY()-ROUNDDOWN(%,0)<=6,ROUNDDOWN(%,0)<=TODAY())",                                         // last7Days
+  "AND(MONTH(%)=MONTH(TODAY()),YEAR(%)=YEAR(TODAY()))",                                             // thisMonth
+  "AND(MONTH(%)=MONTH(EDATE(TODAY(),-1)),YEAR(%)=YEAR(EDATE(TODAY(),-1)))",                         // lastMonth
+  "AND(MONTH(%)=MONTH(EDATE(TODAY(),1)),YEAR(%)=YEAR(EDATE(TODAY(),1)))",                           // nextMonth
+  "AND(TODAY()-ROUNDDOWN(%,0)<=WEEKDAY(TODAY())-1,ROUNDDOWN(%,0)-TODAY()<=7-WEEKDAY(TODAY()))",     // thisWeek
+  "AND(TODAY()-ROUNDDOWN(%,0)>=(WEEKDAY(TODAY())),TODAY()-ROUNDDOWN(%,0)<(WEEKDAY(TODAY())+7))",    // lastWeek
+  "AND(ROUNDDOWN(%,0)-TODAY()>(7-WEEKDAY(TODAY())),ROUNDDOWN(%,0)-TODAY()<(15-WEEKDAY(TODAY())))",  // nextWeek
 };
 
 // The formula of the text and blank kinds, "%" standing for the first cell, "$" for the text as a

@@ -1417,10 +1417,18 @@ void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
   }
 }
 
+namespace {
+// A column hidden at no width (as files keep one) is shown again at the standard width.
+void set_column_hidden(ColumnInfo& i, bool hidden) {
+  if (!hidden && i.hidden && i.width == 0) i.width = -1;
+  i.hidden = hidden;
+}
+}  // namespace
+
 void Worksheet::set_columns_hidden(int32_t column, int32_t count, bool hidden) {
   check_span(column, count, false);
   check_attached();
-  columns_.update(column, column + count - 1, [&](ColumnInfo& i) { i.hidden = hidden; });
+  columns_.update(column, column + count - 1, [&](ColumnInfo& i) { set_column_hidden(i, hidden); });
 }
 
 void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hidden, bool all) {
@@ -1543,7 +1551,7 @@ void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
   if (rows)
     for (int32_t i = first; i <= last; ++i) rows_[i].hidden = !show, tidy(rows_, i);
   else
-    columns_.update(first, last, [&](ColumnInfo& i) { i.hidden = !show; });
+    columns_.update(first, last, [&](ColumnInfo& i) { set_column_hidden(i, !show); });
   if (last < max) {
     if (rows)
       rows_[last + 1].collapsed = !show, tidy(rows_, last + 1);

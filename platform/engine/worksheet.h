@@ -129,6 +129,7 @@ struct Comment {
   double width_pt = kCommentWidthPt, height_pt = kCommentHeightPt;
   bool auto_size = false;
   uint32_t fill_argb = kCommentFillArgb;  // the box's colour (RGB; its alpha is opaque)
+  std::string fill_as_read;               // the colour as a file named it, where it is no "#rrggbb" of fill_argb
   int8_t text_horizontal = kCommentAlignLeft, text_vertical = kCommentAlignTop, text_orientation = kCommentNoRotation;
   Font font = comment_font();        // the note's text is in one font
   std::vector<ThreadedNote> thread;  // the threaded comments of the cell, oldest first

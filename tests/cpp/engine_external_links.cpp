@@ -117,7 +117,13 @@ TEST(EngineExternalLinks, ReferredAndVisible) {
   EXPECT_TRUE(l.wb.external_link_referred(0, true));
   EXPECT_THROW(l.wb.add_external_link("", {}), EngineError);
   EXPECT_THROW(l.wb.add_external_link("x.xlsx", {"A", "a"}), EngineError);
-  EXPECT_THROW(l.wb.add_external_link("x.xlsx", {"a:b"}), EngineError);
+  EXPECT_THROW(l.wb.add_external_link("x.xlsx", {""}), EngineError);
+  // Another workbook's sheets are named as it names them, quoted in formulas.
+  EXPECT_EQ(l.wb.add_external_link("x.xlsx", {"[Q1 data", "a:b"}), 1u);
+  l.sheet().set_formula(0, 1, "='[2][Q1 data'!A1+'[2]a:b'!B2");
+  EXPECT_EQ(l.sheet().formula(0, 1), "='[2][Q1 data'!A1+'[2]a:b'!B2");
+  l.wb.add_external_name(1, "Start", "='[Q1 data'!$A$1");  // in the linked workbook's own words
+  EXPECT_NE(l.wb.external_link(1).names.back().parsed, nullptr);
 }
 
 }  // namespace

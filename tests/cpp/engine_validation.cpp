@@ -2,6 +2,7 @@
 // the cell checked, and the item of a list rule a value is.
 #include <gtest/gtest.h>
 
+#include "engine/datetime.h"
 #include "engine/validation.h"
 #include "engine/workbook.h"
 
@@ -76,4 +77,75 @@ TEST(EngineValidation, ListValuesAndFormulasAtACell) {
   EXPECT_EQ(rule_formula_at(ws, "A1>$B$1", {0, 0}, {2, 1}, false), "B3>$B$1");
   EXPECT_EQ(rule_formula_at(ws, "A1>$B$1", {0, 0}, {2, 1}, true), "RC>R1C2");
   EXPECT_EQ(rule_formula_at(ws, "not a (formula", {0, 0}, {2, 1}, false), "not a (formula");
+}
+
+// The formula of each time period holds for the days of its period, across the ends of months,
+// years and weeks (weeks start on Sunday: 3 January 2024 is a Wednesday).
+TEST(EngineValidation, TimePeriodsHoldForTheirDaysAcrossYearEnds) {
+  const auto serial = [](int year, int month, int day) {
+    DateTimeParts p;
+    p.year = year, p.month = month, p.day = day;
+    return serial_from_parts(p, DateSystem::D1900);
+  };
+  enum Period { Today,
+                Yesterday,
+                Tomorrow,
+                Last7Days,
+                ThisMonth,
+                LastMonth,
+                NextMonth,
+                ThisWeek,
+                LastWeek,
+                NextWeek };
+  struct Date {
+    int year, month, day;
+  };
+  const struct Row {
+    Period period;
+    Date today, date;
+    bool holds;
+  } rows[] = {
+    {LastMonth, {2024, 1, 15}, {2023, 12, 10}, true},
+    {LastMonth, {2024, 1, 15}, {2024, 12, 10}, false},
+    {LastMonth, {2024, 1, 15}, {2023, 11, 30}, false},
+    {LastMonth, {2024, 1, 15}, {2024, 1, 1}, false},
+    {LastMonth, {2024, 3, 31}, {2024, 2, 29}, true},
+    {LastMonth, {2024, 3, 31}, {2023, 2, 10}, false},
+    {NextMonth, {2023, 12, 15}, {2024, 1, 10}, true},
+    {NextMonth, {2023, 12, 15}, {2023, 1, 10}, false},
+    {NextMonth, {2023, 12, 15}, {2024, 2, 1}, false},
+    {ThisMonth, {2024, 1, 15}, {2024, 1, 31}, true},
+    {ThisMonth, {2024, 1, 15}, {2023, 1, 15}, false},
+    {Today, {2024, 1, 1}, {2024, 1, 1}, true},
+    {Yesterday, {2024, 1, 1}, {2023, 12, 31}, true},
+    {Tomorrow, {2023, 12, 31}, {2024, 1, 1}, true},
+    {Yesterday, {2024, 1, 1}, {2024, 1, 1}, false},
+    {Last7Days, {2024, 1, 3}, {2023, 12, 28}, true},
+    {Last7Days, {2024, 1, 3}, {2023, 12, 27}, false},
+    {Last7Days, {2024, 1, 3}, {2024, 1, 4}, false},
+    {ThisWeek, {2024, 1, 3}, {2023, 12, 31}, true},
+    {ThisWeek, {2024, 1, 3}, {2024, 1, 6}, true},
+    {ThisWeek, {2024, 1, 3}, {2024, 1, 7}, false},
+    {LastWeek, {2024, 1, 3}, {2023, 12, 24}, true},
+    {LastWeek, {2024, 1, 3}, {2023, 12, 30}, true},
+    {LastWeek, {2024, 1, 3}, {2023, 12, 31}, false},
+    {NextWeek, {2024, 1, 3}, {2024, 1, 7}, true},
+    {NextWeek, {2024, 1, 3}, {2024, 1, 13}, true},
+    {NextWeek, {2024, 1, 3}, {2024, 1, 14}, false},
+  };
+  for (const Row& r : rows) {
+    Workbook wb;
+    const double today = serial(r.today.year, r.today.month, r.today.day);
+    wb.set_clock([today] { return today + 0.75; });
+    // A time of the day is of the day.
+    wb.sheet(0).set_value(0, 0, CellValue::number(serial(r.date.year, r.date.month, r.date.day) + 0.5));
+    ConditionalRule rule;
+    rule.type = RuleKind::TimePeriod;
+    rule.time_period = r.period;
+    const std::string formula = kind_rule_formula(rule, "A1");
+    const std::string what = formula + " on " + std::to_string(r.today.year) + "-" + std::to_string(r.today.month) + "-" +
+                             std::to_string(r.today.day) + " for " + std::to_string(r.date.year) + "-" +
+                             std::to_string(r.date.month) + "-" + std::to_string(r.date.day);
+    EXPECT_EQ(wb.calculate_formula("=" + formula, 0, {1, 0}), CellValue::boolean(r.holds)) << what;
+  }
 }

@@ -213,7 +213,7 @@ class ThroughFiles(unittest.TestCase):
             (good.replace("<v>10</v>", "<v>1e999</v>"), 'it keeps "1e999" as a number'),
             (good.replace('<definedName name="Rate"', '<definedName sheetId="5" name="Rate"'),
              'the name "Rate" names a sheet it does not list'),
-            (good.replace('<sheetName val="Prices"/>', '<sheetName val="a:b"/>'), "holds ':'"),
+            (good.replace('<sheetName val="Prices"/>', '<sheetName val=""/>'), "cannot be empty"),
             ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>',
              "it holds no link to a workbook"),
         ]:

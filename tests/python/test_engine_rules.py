@@ -200,7 +200,7 @@ class Rules(Oracles):
             ("I1:I10", (C.TOP10,), {}, {"type": "top10", "rank": 10}),
             ("J1:J10", (C.ABOVE_AVERAGE,), {}, {"type": "aboveAverage"}),
             ("K1:K10", (C.TIME_PERIOD,), {"time_period": t.TimePeriodType.LAST_7_DAYS},
-             {"type": "timePeriod", "formula": ["AND(TODAY()-FLOOR(K1,1)<=6,FLOOR(K1,1)<=TODAY())"]}),
+             {"type": "timePeriod", "formula": ["AND(TODAY()-ROUNDDOWN(K1,0)<=6,ROUNDDOWN(K1,0)<=TODAY())"]}),
         ]
         book = t.Workbook()
         formats = book.worksheets.get(0).conditional_formattings

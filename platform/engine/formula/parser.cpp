@@ -595,8 +595,8 @@ class Parser {
   // The id of a sheet as a reference names it: "Sheet1", or "[1]Sheet1" (a sheet of the first
   // linked workbook) and "[1]" (that workbook itself, for its names).
   int sheet_of(std::string_view sheet) {
-    if (sheet.empty() || sheet[0] != '[') {
-      int id = sheets_.sheet_id(sheet);
+    // A linked workbook's own formulas may name its sheets that start with '[' ("'[Q1 data'!A1").
+    if (const int id = sheets_.sheet_id(sheet); id != -1 || sheet.empty() || sheet[0] != '[') {
       if (id == -1) fail("there is no sheet named '" + std::string(sheet) + "'");
       return id;
     }

@@ -149,8 +149,7 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
     out.start("v:shape").attr("id", id).attr("type", "#_x0000_t202");
     out.attr("style", "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:" + points_text(c.width_pt) +
                         ";height:" + points_text(c.height_pt) + ";z-index:1;visibility:" + (c.visible ? "visible" : "hidden"));
-    char fill[8];
-    std::snprintf(fill, sizeof fill, "#%06x", unsigned(c.fill_argb & 0xFFFFFF));
+    const std::string fill = c.fill_as_read.empty() ? comment_fill_text(c.fill_argb) : c.fill_as_read;
     out.attr("fillcolor", fill).attr("o:insetmode", "auto");
     out.start("v:fill").attr("color2", fill).end();
     out.start("v:shadow").attr("on", "t").attr("color", "black").attr("obscured", "t").end();

@@ -187,12 +187,13 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
       comment_drawings.insert(drawing);
     }
   }
-  // The pictures a sheet names itself are its background, which the engine keeps.
-  std::set<std::string> backgrounds;
+  // The pictures a sheet names itself are left to its reader, which keeps its background and
+  // names the others.
+  std::set<std::string> sheet_pictures;
   for (const auto& [part, kind] : named_as)
     if (kind == "worksheet")
       for (const auto& [id, rel] : pkg.rels(part))
-        if (!rel.external && last_segment(rel.type) == "image") backgrounds.insert(rel.target);
+        if (!rel.external && last_segment(rel.type) == "image") sheet_pictures.insert(rel.target);
 
   std::vector<DroppedPart> out;
   for (const std::string& name : pkg.names()) {
@@ -210,7 +211,7 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
     }
     const PartKind* k = kind_of_type(type);
     if (k && k->fate != Fate::Dropped) continue;
-    if (comment_drawings.count(name) || backgrounds.count(name)) continue;
+    if (comment_drawings.count(name) || sheet_pictures.count(name)) continue;
     auto r = named_as.find(name);
     // The links to other workbooks are read through the workbook's references to them.
     if (r != named_as.end() && r->second == "externalLink") continue;

@@ -253,15 +253,21 @@ class PartTokens {
       ++i;
       while (i < tag.size() && xml_space(tag[i])) ++i;
       if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) fault("is not well-formed XML (an attribute value without quotes)");
-      char q = tag[i++];
-      size_t close = tag.find(q, i);
-      if (close == sv::npos) fault("is not well-formed XML (an attribute value that does not end)");
+      // The value up to its closing quote, in one look at each byte: most hold nothing to decode.
+      const char q = tag[i++];
+      size_t close = i;
+      bool plain = true;
+      for (; close < tag.size() && tag[close] != q; ++close)
+        if (const char c = tag[close]; c == '&' || c == '\t' || c == '\n' || c == '\r') plain = false;
+      if (close == tag.size()) fault("is not well-formed XML (an attribute value that does not end)");
       if (attr_count_ == attrs_.size()) attrs_.emplace_back();
       Attr& a = attrs_[attr_count_++];
       a.name = local_name(an);
       a.prefix = name_prefix(an);
-      a.value.clear();
-      decode(tag.substr(i, close - i), a.value);
+      if (plain)
+        a.value.assign(tag.data() + i, close - i);
+      else
+        a.value.clear(), decode<true>(tag.substr(i, close - i), a.value);
       i = close + 1;
       if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
         declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
@@ -400,15 +406,25 @@ class PartTokens {
       }
     }
   }
-  // Text with its references replaced by what they name.
+  // Text with its references replaced by what they name; of an attribute's value, as XML 1.0
+  // normalises one too: each tab, line feed and carriage return written in it is a space (line ends
+  // were normalised before, so a CR LF is one), while those a reference names stay.
+  template <bool Attribute = false>
   void decode(sv in, std::string& out) const {
+    const auto literal = [&out](sv text) {
+      const size_t from = out.size();
+      out.append(text);
+      if constexpr (Attribute)
+        for (size_t k = from; k < out.size(); ++k)
+          if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
+    };
     for (size_t i = 0; i < in.size();) {
       size_t amp = in.find('&', i);
       if (amp == sv::npos) {
-        out.append(in.substr(i));
+        literal(in.substr(i));
         return;
       }
-      out.append(in.substr(i, amp - i));
+      literal(in.substr(i, amp - i));
       size_t semi = in.find(';', amp);
       if (semi == sv::npos || semi - amp > 12) fault("is not well-formed XML (a reference that does not end)");
       sv ref = in.substr(amp + 1, semi - amp - 1);

@@ -135,9 +135,13 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
     if (f.size() > 1) r->formula2 = f[1];
     r->text = c.get("text");
     value_of_name(kTimePeriodNames, c.get("timePeriod"), r->time_period);
-    // The formula of a text, blank, error or time-period rule is its kind's, which the writer makes
-    // again from the rule: the rule keeps none of its own, as when it is made.
-    if (!kind_rule_formula(*r, "A1").empty()) {
+    // The formula of a text, blank or error rule is its kind's, which the writer makes again from
+    // the rule: the rule keeps none of its own, as when it is made. A time-period rule keeps the
+    // file's where it is not the engine's (programs write each their own), until its period is set.
+    const Area& first = cf->areas.front();
+    if (r->type == RuleKind::TimePeriod
+          ? r->formula2.empty() && r->formula1 == kind_rule_formula(*r, cell_name(first.first_row, first.first_column))
+          : !kind_rule_formula(*r, "A1").empty()) {
       r->formula1.clear();
       r->formula2.clear();
     }

@@ -107,6 +107,8 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
     write_formula(out, ws, "the first formula of " + where, f1, kMaxFormulaText);
     if (k == RuleKind::CellValue && (r.op == RuleOperator::Between || r.op == RuleOperator::NotBetween))
       write_formula(out, ws, "the second formula of " + where, f2.empty() ? f1 : f2, kMaxFormulaText);
+  } else if (k == RuleKind::TimePeriod && !f1.empty()) {
+    write_formula(out, ws, "the formula of " + where, f1, kMaxFormulaText);
   } else if (k == RuleKind::TimePeriod) {
     out.element("formula", kind_rule_formula(r, cell), Text::Refused);
   } else if (const std::string formula = kind_rule_formula(r, cell); !formula.empty()) {

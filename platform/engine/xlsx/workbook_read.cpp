@@ -1,6 +1,7 @@
 // What the package's parts hold beside the cells, read as trees before the workbook is built: the
 // workbook part, the styles part (and its tree for its formats, styles_import.cpp) and each sheet
 // part's relationships.
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/ascii.h"
@@ -25,9 +26,13 @@ std::string trimmed(const std::string& t) {
 
 // The document properties of the core, extended and custom parts. What a part holds that is not
 // a property of its kind is passed over: these parts are not needed to read the workbook.
+constexpr sv kCoreRelationship = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+
+bool is_core_relationship(const Package::Rel& rel) { return ends_with(rel.type, "/core-properties"); }
+
 void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out,
                           std::vector<std::string>& corrected, std::map<std::string, std::string>& passed_over) {
-  const bool core = ends_with(rel.type, "/core-properties") || ends_with(rel.type, "/metadata/core-properties");
+  const bool core = is_core_relationship(rel);
   const bool app = ends_with(rel.type, "/extended-properties");
   const bool custom = ends_with(rel.type, "/custom-properties");
   if (rel.external || !(core || app || custom)) return;
@@ -296,8 +301,19 @@ PackageExtras read_package_extras(const Package& pkg) {
   PackageExtras x;
   try {
     std::string workbook_part = kWorkbookPart;
-    for (auto& [id, rel] : pkg.rels("")) {
+    // Beside a core properties part of the standard relationship, one named otherwise (a type
+    // misspelt ".../officedocument/...") is not read, but named.
+    const auto package_rels = pkg.rels("");
+    const auto standard_core = [](const Package::Rel& rel) { return !rel.external && rel.type == kCoreRelationship; };
+    const bool has_standard_core = std::any_of(package_rels.begin(), package_rels.end(), [&](const auto& r) { return standard_core(r.second); });
+    for (auto& [id, rel] : package_rels) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
+      if (has_standard_core && is_core_relationship(rel) && !standard_core(rel)) {
+        if (!rel.external && pkg.has(rel.target))
+          x.passed_over.emplace("the part \"" + rel.target + "\"", "core properties of a relationship of the type \"" +
+                                                                     rel.type.substr(0, 128) + "\" beside the standard one");
+        continue;
+      }
       read_properties_part(pkg, rel, x.properties, x.corrected, x.passed_over);
       read_ribbon_part(pkg, rel, x.file_info);
     }

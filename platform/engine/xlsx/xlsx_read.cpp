@@ -108,9 +108,16 @@ class Builder {
     build_styles();
     wb_.set_auto_calculate(false);
     // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
-    // as dropped), and the workbook's sheets are its worksheets.
+    // as dropped), and the workbook's sheets are its worksheets. An entry that names no part at all
+    // (r:id="", as a macro sheet of an older format is listed) is left out with a warning.
     bool made = false;
     for (size_t i = 0; i < doc_.sheets.size(); ++i) {
+      if (i < sheet_infos_.size() && sheet_infos_[i].rid.empty()) {
+        warn(WarningKind::Limitation, "the sheet \"" + sheet_infos_[i].name +
+                                        "\" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out");
+        model_of_.push_back(-1);
+        continue;
+      }
       if (i < sheet_infos_.size() && !sheet_infos_[i].worksheet) {
         model_of_.push_back(-1);
         continue;
@@ -438,7 +445,7 @@ class Builder {
     for (const auto& [first, run] : extras.columns) {
       const SheetExtras::ColumnRead& read = run.info;
       ColumnInfo info;
-      if (read.width >= 0 && !(read.width == 0 && read.hidden == 1))
+      if (read.width >= 0)  // a hidden column's 0 too, as written
         info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
       info.hidden = read.hidden == 1;
       info.style = read.xf ? style_for_xf(read.xf) : 0;
@@ -610,6 +617,12 @@ class Builder {
         }
       }
     }
+    // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
+    // parts the engine keeps no model of are.
+    for (auto& [id, rel] : rels)
+      if (id != extras.picture_rid && !rel.external && of_type(rel, "/image") && pkg_.has(rel.target) &&
+          named_pictures_.insert(rel.target).second)
+        warn(WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
     for (auto& [id, rel] : rels)
       if (of_type(rel, "comments")) read_comments(ws, rel.target);
     for (auto& [id, rel] : rels)
@@ -1054,6 +1067,7 @@ class Builder {
       const sv start_tag = shape.substr(0, shape.find('>'));
       const sv style = style_of(start_tag);
       c.fill_argb = fill_of(start_tag);
+      c.fill_as_read = fill_text_of(start_tag, c.fill_argb);
       c.width_pt = style_length(style, "width", c.width_pt);
       c.height_pt = style_length(style, "height", c.height_pt);
       const size_t box = shape.find("<v:textbox");
@@ -1092,6 +1106,19 @@ class Builder {
       rgb = rgb << 4 | uint32_t(digit);
     }
     return 0xFF000000u | rgb;
+  }
+
+  // The fillcolor as written when a save would write another for `argb` (a named colour,
+  // "infoBackground [80]", or an index after the colour): a colour's words and numbers only.
+  static std::string fill_text_of(sv tag, uint32_t argb) {
+    const size_t at = tag.find(" fillcolor=");
+    if (at == sv::npos || at + 12 > tag.size() || (tag[at + 11] != '"' && tag[at + 11] != '\'')) return {};
+    const sv rest = tag.substr(at + 12);
+    const sv value = rest.substr(0, rest.find(tag[at + 11]));
+    if (value.size() == rest.size() || value.empty() || value.size() > 64 || value == comment_fill_text(argb)) return {};
+    for (char ch : value)
+      if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '#' || ch == ' ' || ch == '[' || ch == ']')) return {};
+    return std::string(value);
   }
 
   // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
@@ -1171,6 +1198,7 @@ class Builder {
     }
     if (all.empty())
       for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false, std::string());
+    std::vector<LeftOutName> left_out;
     for (auto [name, expr, local, hidden, comment] : all) {
       if (local >= int(model_of_.size())) continue;
       if (local >= 0 && model_of_[size_t(local)] < 0) {
@@ -1191,9 +1219,74 @@ class Builder {
         if (hidden) wb_.set_name_visible(i, false);
         if (!comment.empty()) wb_.set_name_comment(i, comment);
       } catch (const EngineError& e) {
-        warn(WarningKind::InvalidTextOfDefinedName, "the defined name \"" + name + "\" was left out: " + e.what());
+        left_out.push_back({ascii_lower(name), local, "the defined name \"" + name + "\" was left out: " + e.what()});
       }
     }
+    const std::vector<bool> used = keep_values_using(left_out);
+    for (size_t i = 0; i < left_out.size(); ++i)
+      warn(WarningKind::InvalidTextOfDefinedName, left_out[i].warning + (used[i] ? ": the formulas that use it keep their values" : ""));
+  }
+
+  struct LeftOutName {
+    std::string lower;  // the name in lower case
+    int scope;          // a sheet's index, -1 for the workbook
+    std::string warning;
+  };
+
+  // The formulas of cells that use a name left out are kept as their values, as those naming a link
+  // left out are: a save would write a name nothing defines. Which of the names are used.
+  std::vector<bool> keep_values_using(const std::vector<LeftOutName>& names) {
+    std::vector<bool> used(names.size(), false);
+    if (names.empty()) return used;
+    std::map<int, int> index_of_id;
+    for (size_t i = 0; i < wb_.sheet_count(); ++i) index_of_id[wb_.sheet(i).id()] = int(i);
+    // The name a node means, as the evaluator finds it: the scope's own, else the workbook's.
+    const auto left_out_at = [&](const formula::Node& n, int sheet) -> long {
+      const std::string lower = ascii_lower(n.text);
+      int scope = sheet;
+      if (n.name_sheet_id >= 0) {
+        const auto found = index_of_id.find(n.name_sheet_id);
+        if (found == index_of_id.end()) return -1;
+        scope = found->second;
+      }
+      if (wb_.find_name(lower, scope) >= 0 || wb_.find_name(lower, -1) >= 0) return -1;
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].lower == lower && (names[i].scope == scope || names[i].scope == -1)) return long(i);
+      return -1;
+    };
+    for (size_t s = 0; s < wb_.sheet_count(); ++s) {
+      Worksheet& ws = wb_.sheet(s);
+      std::map<const formula::Formula*, bool> verdicts;  // cells of one shape share a tree
+      std::vector<CellPos> cells;
+      ws.for_each_cell(Area{0, 0, kMaxRow, kMaxColumn}, [&](int32_t r, int32_t c, const Cell& cell) {
+        const formula::Formula* tree = cell.tree();
+        if (!tree || (cell.in_array() && cell.kind() != FormulaKind::ArrayAnchor)) return;
+        auto [verdict, fresh] = verdicts.emplace(tree, false);
+        if (fresh) {
+          std::vector<const formula::Node*> stack{&tree->root};
+          while (!stack.empty()) {
+            const formula::Node* n = stack.back();
+            stack.pop_back();
+            if (n->kind == formula::NodeKind::Name)
+              if (const long i = left_out_at(*n, int(s)); i >= 0) used[size_t(i)] = verdict->second = true;
+            for (const formula::Node& child : n->children) stack.push_back(&child);
+          }
+        }
+        if (verdict->second) cells.push_back({r, c});
+      });
+      for (const CellPos& p : cells) {
+        Area array;
+        if (ws.array_area(p.row, p.column, array))
+          ws.remove_array_formula(p.row, p.column, false);
+        else
+          ws.set_value(p.row, p.column, CellValue(ws.find_cell(p.row, p.column)->value));
+      }
+      if (cells.empty()) continue;
+      const std::set<CellPos> values(cells.begin(), cells.end());
+      const auto kept = [&](const std::pair<int, CellPos>& u) { return u.first == ws.id() && values.count(u.second); };
+      uncalculated_.erase(std::remove_if(uncalculated_.begin(), uncalculated_.end(), kept), uncalculated_.end());
+    }
+    return used;
   }
 
   // The columns of a sheet's auto-filter as the model holds them, one for each column of the range
@@ -1482,9 +1575,10 @@ class Builder {
   PartReader& parts_;  // the sheet parts and the shared strings
   PackageExtras& extras_;
   std::string shown_;
-  std::string part_;               // of the sheet being built, quoted, for messages
-  std::set<size_t> long_formats_;  // the number formats too long to keep, named once each
-  std::string row_beyond_;         // its first row number past the last row, as written
+  std::string part_;                      // of the sheet being built, quoted, for messages
+  std::set<size_t> long_formats_;         // the number formats too long to keep, named once each
+  std::set<std::string> named_pictures_;  // the pictures sheets name and the engine does not keep, named once each
+  std::string row_beyond_;                // its first row number past the last row, as written
   const LoadOptions& options_;
   StyleExtras styles_;
   std::vector<uint32_t> xf_style_;

@@ -213,7 +213,8 @@ const EngineClass<api::AboveAverage::type> kAboveAverage = {
 };
 // clang-format on
 
-// The periods a file names: THIS_YEAR, LAST_YEAR and NEXT_YEAR it has no name of.
+// The periods a file names: THIS_YEAR, LAST_YEAR and NEXT_YEAR it has no name of. A new period
+// leaves the formula a file gave for the one before.
 void time_period_set(void* self, int32_t value) {
     constexpr int32_t kLastNamedPeriod = 9;  // NEXT_WEEK
     if (is_enum_value(value, kTimePeriodType) && value > kLastNamedPeriod)
@@ -221,7 +222,7 @@ void time_period_set(void* self, int32_t value) {
             throw_argument("FormatCondition.TimePeriod: a file names no period " + std::to_string(value) +
                            " (this, last or next year).");
         });
-    rule_enum_set<ConditionObject, &ConditionalRule::time_period, &kTimePeriodType>(self, value);
+    call_void([&] { receiver_as<ConditionObject>(self)->item().set_time_period(enum_arg(value, kTimePeriodType, "value")); });
 }
 
 // clang-format off
