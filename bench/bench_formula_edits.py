@@ -13,8 +13,8 @@ the next edits), a formula set in an empty cell (`=En&"?"` or `=En+1` in G), a f
 Each engine runs in a process of its own, round after round in turn; every figure is the median of
 the rounds, with hyperformula's time over this module's (above 1: the module is faster).
 
-hyperformula comes from npm into BUILD_DIR/bench-node (installed there on the first run, or by
-`npm install --prefix BUILD_DIR/bench-node hyperformula@3.5.0`); it is never a dependency of the
+hyperformula comes from npm into BUILD_DIR/bench-node (installed there on the first run by `npm ci
+--ignore-scripts` of bench/peers/package-lock.json, which pins each package by its hash); it is never a dependency of the
 module. Without node and npm only the module's times print. It runs over the package tree the build
 staged for the interpreter it is started with (BUILD_DIR/stage/python3.X).
 """
@@ -110,14 +110,20 @@ def node_dir(build):
 
 
 def install_hyperformula(build):
-    """True when hyperformula is under the build folder (installed there when missing)."""
+    """True when hyperformula is under the build folder (installed there when missing).
+
+    It is installed by `npm ci` from bench/peers/package-lock.json, so each package is the version
+    pinned there and npm refuses one whose bytes do not match the lock's integrity hash; no
+    package's install scripts are run."""
     where = node_dir(build)
     if os.path.isdir(os.path.join(where, "node_modules", "hyperformula")):
         return True
     if not shutil.which("node") or not shutil.which("npm"):
         return False
     os.makedirs(where, exist_ok=True)
-    subprocess.run(["npm", "install", "--no-save", "--no-package-lock", "--prefix", where, HYPERFORMULA],
+    for name in ("package.json", "package-lock.json"):
+        shutil.copyfile(os.path.join(HERE, "peers", name), os.path.join(where, name))
+    subprocess.run(["npm", "ci", "--ignore-scripts", "--no-audit", "--no-fund", "--prefix", where],
                    check=True, stdout=subprocess.DEVNULL)
     return True
 
