@@ -1,7 +1,8 @@
 // A worksheet of the model: its sparse cells with values and formulas (Cell, in the store of
 // cell_store.h), row and column settings, merged areas, hyperlinks, comments with their threads,
-// the view, and what it keeps for files. Its workbook is workbook.h; worksheet.cpp and the files
-// beside it (copy.cpp, move.cpp, ...) hold its members.
+// the view, and what it keeps for files. Its workbook is workbook.h; worksheet.cpp, the
+// worksheet_*.cpp files (one a subject: cells, lines, structure, view, ...) and the files beside
+// them (copy.cpp, move.cpp, ...) hold its members.
 //
 // Rows and columns are zero-based. Every call checks its arguments first and throws EngineError
 // before it changes anything.
