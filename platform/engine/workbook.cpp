@@ -600,10 +600,16 @@ double Workbook::now_serial() const {
 
 // --- styles ---------------------------------------------------------------------------------
 
+// A named style whose format changes no longer holds what a file's apply flags said of it.
+void Workbook::forget_style_applies(const std::string& lower_name, const Style* before, const Style& now) {
+  if (before == nullptr || !before->same_format(now)) file_info_.style_applies.erase(lower_name);
+}
+
 void Workbook::set_default_style(const Style& s) {
   Style d = s;
   d.name.clear();
   d.parent_name = "Normal";
+  forget_style_applies("normal", &normal_style_.get(), d);
   styles_.set_default(d);
   Style normal = d;
   normal.name = "Normal";
@@ -634,11 +640,13 @@ const Style& Workbook::add_named_style(const Style& s) {
   }
   for (auto& n : named_styles_)
     if (ascii_lower(n->name) == l) {
+      forget_style_applies(l, n.get(), s);
       std::string name = n->name;
       *n = s;
       n->name = name;
       return *n;
     }
+  forget_style_applies(l, nullptr, s);
   named_styles_.push_back(std::make_unique<Style>(s));
   named_styles_.back()->parent_name.clear();
   return *named_styles_.back();

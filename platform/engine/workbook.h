@@ -423,6 +423,7 @@ class Workbook {
   BookOptions options_;
   DocumentProperties properties_;
   WorkbookFileInfo file_info_;
+  void forget_style_applies(const std::string& lower_name, const Style* before, const Style& now);
   char32_t decimal_separator_ = U'.', group_separator_ = U',';
   DateOrder date_order_;
   int32_t memory_setting_ = 0;

@@ -483,6 +483,15 @@ class KeptKinds(OpenedFiles):
         self.assertEqual({k: v for k, v in xf.attrib.items() if k.startswith("apply")},
                          {"applyNumberFormat": "0", "applyFont": "1", "applyFill": "0", "applyBorder": "0",
                           "applyAlignment": "0", "applyProtection": "0"})
+        # A style whose format changes holds other parts than the file's flags said: they are not written.
+        wb, _, _ = self.round_trip("styles", styles)
+        named_style = wb.get_named_style("Walk style")
+        named_style.font.is_bold = True
+        named_style.update()
+        root = ET.fromstring(self.part(self.saved(wb), _PART_NAME["styles"]))
+        named = {c.get("name"): int(c.get("xfId")) for c in root.iter() if _local(c.tag) == "cellStyle"}
+        xf = [x for x in root.iter() if _local(x.tag) == "cellStyleXfs"][0][named["Walk style"]]
+        self.assertNotIn("applyFont", xf.attrib)
 
     def test_a_files_indexed_colours_are_kept_and_shown(self):
         # The first entries too (a palette of 64 entries, 0 to 7 among them) and a list shorter than 64.
