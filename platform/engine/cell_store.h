@@ -1045,6 +1045,7 @@ class BasicCellStore {
   // The cells of a block from `from` on are about to move: where formula cells are among them,
   // their rows are noted.
   void note_moved(const Block& b, size_t from) {
+    if (formula_moved_ && moved_untracked_) return;  // nothing more to learn until it is taken
     size_t first = from, last = b.cells.size();
     while (first < last && !b.cells[first].has_formula()) ++first;
     if (first == last) return;

@@ -26,7 +26,6 @@ std::string trimmed(const std::string& t) {
 
 // The document properties of the core, extended and custom parts. What a part holds that is not
 // a property of its kind is passed over: these parts are not needed to read the workbook.
-constexpr sv kCoreRelationship = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 
 bool is_core_relationship(const Package::Rel& rel) { return ends_with(rel.type, "/core-properties"); }
 
@@ -304,7 +303,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     // Beside a core properties part of the standard relationship, one named otherwise (a type
     // misspelt ".../officedocument/...") is not read, but named.
     const auto package_rels = pkg.rels("");
-    const auto standard_core = [](const Package::Rel& rel) { return !rel.external && rel.type == kCoreRelationship; };
+    const auto standard_core = [](const Package::Rel& rel) { return !rel.external && rel.type == kCorePropertiesRelType; };
     const bool has_standard_core = std::any_of(package_rels.begin(), package_rels.end(), [&](const auto& r) { return standard_core(r.second); });
     for (auto& [id, rel] : package_rels) {
       if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
