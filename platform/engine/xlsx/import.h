@@ -18,7 +18,7 @@
 #include "engine/xlsx/shared_strings_import.h"
 
 struct zip;
-#include "engine/xlsx/styles_import.h"
+#include "engine/xlsx/reader.h"
 #include "engine/xlsx/text_escape.h"
 
 namespace engine::files::xlsx {
@@ -338,7 +338,6 @@ class SheetProxy : public si::import_sheet {
 
 class Import : public si::import_factory,
                public SharedStringsImport,
-               public StylesImport,
                public si::import_global_settings,
                public si::import_reference_resolver {
  public:
@@ -346,7 +345,6 @@ class Import : public si::import_factory,
   si::import_global_settings* get_global_settings() override { return this; }
   si::import_shared_strings* get_shared_strings() override { return this; }
   si::import_named_expression* get_named_expression() override { return &names_adapter_; }
-  si::import_styles* get_styles() override { return this; }
   si::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return this; }
   si::import_sheet* append_sheet(ss::sheet_t index, sv name) override {
     if (sheets.size() >= kMaxXlsxSheets)

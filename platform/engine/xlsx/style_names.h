@@ -1,5 +1,6 @@
-// The names a styles part gives to line styles, fill patterns and alignments, for the reader and
-// the writer alike. A name given to several values reads as the first of them.
+// The words a styles part gives to line styles, fill patterns, alignments, a font's underlines,
+// vertical alignment, scheme and effects, and the apply flags of a format, for the reader and the
+// writer alike. A word given to several values reads as the first of them.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,27 @@ inline constexpr std::pair<FillPattern, const char*> kPatternNames[] = {
   {FillPattern::Gray6, "gray0625"},
 };
 
+inline constexpr std::pair<Underline, const char*> kUnderlineNames[] = {
+  {Underline::Single, "single"},
+  {Underline::Double, "double"},
+  {Underline::Accounting, "singleAccounting"},
+  {Underline::DoubleAccounting, "doubleAccounting"},
+  {Underline::None, "none"},
+  {Underline::WavyDouble, "double"},
+};
+
+inline constexpr std::pair<ScriptType, const char*> kScriptNames[] = {
+  {ScriptType::Superscript, "superscript"},
+  {ScriptType::Subscript, "subscript"},
+  {ScriptType::None, "baseline"},
+};
+
+inline constexpr std::pair<FontScheme, const char*> kSchemeNames[] = {
+  {FontScheme::Major, "major"},
+  {FontScheme::Minor, "minor"},
+  {FontScheme::None, "none"},
+};
+
 // A font's effects, in the order a font element gives them.
 inline constexpr std::pair<FontEffect, const char*> kFontEffectNames[] = {
   {kEffectCondense, "condense"},
@@ -72,6 +94,10 @@ inline constexpr std::pair<TextAlignment, const char*> kVerticalNames[] = {
   {TextAlignment::Justify, "justify"},
   {TextAlignment::Distributed, "distributed"},
 };
+
+// The apply flags of a format, in the order a writer writes them.
+inline constexpr std::string_view kApplyFlags[] = {"applyNumberFormat", "applyFont", "applyFill",
+                                                   "applyBorder", "applyAlignment", "applyProtection"};
 
 // Whether a table names each of the `count` values of its enumeration once, but `unnamed`.
 template <typename E, size_t N>

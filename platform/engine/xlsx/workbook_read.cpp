@@ -1,6 +1,5 @@
 // What the package's parts hold beside the cells, read as trees before the workbook is built: the
-// workbook part, the styles part (and its tree for its formats, styles_import.cpp) and each sheet
-// part's relationships.
+// workbook part, the styles part (styles_read.cpp) and each sheet part's relationships.
 #include <algorithm>
 #include <cstdlib>
 
@@ -203,28 +202,6 @@ bool holds_more(const XmlNode& n) {
   return false;
 }
 
-// The styles part's indexed colours (entries 0 to 63; those it lacks are the standard list's), empty
-// when it is the standard one.
-std::vector<uint32_t> read_palette(const XmlNode& styles) {
-  const XmlNode* colors = styles.child("colors");
-  const XmlNode* list = colors ? colors->child("indexedColors") : nullptr;
-  if (!list) return {};
-  std::vector<uint32_t> palette;
-  bool standard = true;
-  for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
-    uint32_t argb = palette_argb(int(i));
-    if (i < list->children.size()) {
-      const std::string rgb = list->children[i].get("rgb");
-      char* end = nullptr;
-      const unsigned long v = std::strtoul(rgb.c_str(), &end, 16);
-      if (!rgb.empty() && end && *end == '\0' && rgb.size() <= 8) argb = uint32_t(v) | 0xFF000000u;
-    }
-    standard = standard && argb == palette_argb(int(i));
-    palette.push_back(argb);
-  }
-  return standard ? std::vector<uint32_t>() : palette;
-}
-
 // The workbook part's settings of the file: refreshAllConnections, absPath (inside the markup
 // compatibility wrapper Excel writes it in) and oleSize (a malformed area is passed over).
 void read_file_info(const XmlNode& workbook, WorkbookFileInfo& out) {
@@ -388,11 +365,9 @@ PackageExtras read_package_extras(const Package& pkg) {
           }
       if (of_type(rel, "styles"))
         if (auto st = pkg.xml(rel.target)) {
-          x.styles = read_style_extras(*st);
-          x.palette = read_palette(*st);
+          x.styles = read_styles(*st);
           passed_over(*st, "the styles part", kStylesItems, x);
           survey_styles(*st, x.passed_over);
-          x.styles_part = std::move(st);
         }
       if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
       if (of_type(rel, "/theme") && !rel.external && !x.theme) {
