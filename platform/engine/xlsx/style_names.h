@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/style.h"
@@ -77,6 +78,14 @@ inline constexpr std::pair<FontEffect, const char*> kFontEffectNames[] = {
   {kEffectShadow, "shadow"},
 };
 
+// The degree a linear gradient of each direction has; another degree reads as vertical.
+inline constexpr std::pair<GradientStyle, double> kGradientDegrees[] = {
+  {GradientStyle::Horizontal, 90},
+  {GradientStyle::DiagonalDown, 45},
+  {GradientStyle::DiagonalUp, 135},
+  {GradientStyle::Vertical, 0},
+};
+
 inline constexpr std::pair<TextAlignment, const char*> kHorizontalNames[] = {
   {TextAlignment::Left, "left"},
   {TextAlignment::Center, "center"},
@@ -112,19 +121,19 @@ constexpr bool names_each(const std::pair<E, const char*> (&table)[N], size_t co
 static_assert(names_each(kLineNames, size_t(LineStyle::Thin) + 1, LineStyle::None));  // Thin: the last
 static_assert(names_each(kPatternNames, size_t(FillPattern::VerticalStripe) + 1, FillPattern::None));
 
-// The name of `value`; null when the table has none (the format's default).
-template <typename E, size_t N>
-const char* name_in(const std::pair<E, const char*> (&table)[N], E value) {
-  for (const auto& [v, name] : table)
-    if (v == value) return name;
-  return nullptr;
+// The word of `value`; null (or 0) when the table has none (the format's default).
+template <typename E, typename W, size_t N>
+W name_in(const std::pair<E, W> (&table)[N], E value) {
+  for (const auto& [v, word] : table)
+    if (v == value) return word;
+  return W();
 }
 
-// The value of `name`; `fallback` when the table has none.
-template <typename E, size_t N>
-E value_in(const std::pair<E, const char*> (&table)[N], std::string_view name, E fallback) {
-  for (const auto& [v, n] : table)
-    if (name == n) return v;
+// The value of `word`; `fallback` when the table has none.
+template <typename E, typename W, size_t N>
+E value_in(const std::pair<E, W> (&table)[N], std::conditional_t<std::is_pointer_v<W>, std::string_view, W> word, E fallback) {
+  for (const auto& [v, w] : table)
+    if (word == w) return v;
   return fallback;
 }
 

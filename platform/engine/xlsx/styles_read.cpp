@@ -209,11 +209,8 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
   // gradient by its degree.
   out.color1 = out.stops.empty() ? Color::automatic() : out.stops[0].color;
   out.color2 = out.stops.size() < 2 ? out.color1 : out.stops[1].color;
-  out.style = out.path            ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
-              : out.degree == 90  ? GradientStyle::Horizontal
-              : out.degree == 45  ? GradientStyle::DiagonalDown
-              : out.degree == 135 ? GradientStyle::DiagonalUp
-                                  : GradientStyle::Vertical;
+  out.style = out.path ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
+                       : value_in(kGradientDegrees, out.degree, GradientStyle::Vertical);
   return out;
 }
 
