@@ -134,7 +134,7 @@ void check_xf_ids(const XmlNode& xf, size_t index, sv list, const XfIdCounts& co
 
 // A format's number format id that names neither a built-in format nor one of the part's: its cells
 // show General, or a date for the ids of the formats of East Asian locales, which the file does
-// not spell out (as the import reads them).
+// not spell out.
 void check_number_format_id(const XmlNode& xf, size_t index, sv list, const std::set<int64_t>& defined,
                             std::vector<std::string>& corrected) {
   const std::string* v = xf.attr("numFmtId");
