@@ -448,10 +448,18 @@ class StylesReader {
   }
 
   StylesRead read() {
-    for (const List& l : kLists)
-      if (const XmlNode* list = root_.child(l.list))
+    for (const List& l : kLists) {
+      // A list given again is not read: the formats name the first one's items.
+      const XmlNode* list = nullptr;
+      size_t given = 0;
+      for (const XmlNode& n : root_.children)
+        if (n.name == l.list && !given++) list = &n;
+      if (given > 1 && out_.corrected.size() < kMaxCorrected)
+        out_.corrected.push_back("the list " + std::string(l.list) + " is given " + std::to_string(given) + " times: the first is read");
+      if (list)
         for (const XmlNode& item : list->children)
           if (item.name == l.item) (this->*l.read)(item);
+    }
     for (const CellStyle& cs : cell_styles_) {
       if (cs.name.empty() || cs.xf >= style_formats_.size() || is_normal(cs.name)) continue;
       Style s = style_formats_[cs.xf].first;
