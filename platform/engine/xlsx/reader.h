@@ -190,8 +190,12 @@ Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* correc
 // The styles part as the model takes it, read before the workbook is built (read_styles) and put
 // into it once its links are (take_styles).
 struct StylesRead {
-  std::vector<Style> cell_formats;  // of <cellXfs>, by the index a cell's `s` names
-  std::vector<Style> named;         // the named styles but Normal, each with its name
+  // The formats of <cellXfs>: the first, the default style; the others each once in `formats`, by
+  // the id among them of each by the index a cell's `s` names (`cell_formats`, its first unused).
+  Style default_format;
+  StylePool formats;
+  std::vector<uint32_t> cell_formats;
+  std::vector<Style> named;  // the named styles but Normal, each with its name
   // Of the named styles by their lower-case names: the builtinId and the apply flags (as 1 or 0)
   // the file gives them, which a save writes again.
   std::map<std::string, int32_t> builtin_ids;

@@ -461,9 +461,9 @@ class StylesReader {
           if (item.name == l.item) (this->*l.read)(item);
     }
     for (const CellStyle& cs : cell_styles_) {
-      if (cs.name.empty() || cs.xf >= style_formats_.size() || is_normal(cs.name)) continue;
-      Style s = style_formats_[cs.xf].first;
-      take_number(s, style_formats_[cs.xf].second);
+      if (cs.name.empty() || cs.xf >= style_applies_.size() || is_normal(cs.name)) continue;
+      Style s = named_formats_[cs.xf].first;
+      take_number(s, named_formats_[cs.xf].second);
       s.name = cs.name;
       out_.named.push_back(std::move(s));
     }
@@ -508,7 +508,10 @@ class StylesReader {
   void cell_style(const XmlNode& n) {
     CellStyle cs{n.xstring("name"), index_of(n, "xfId"), std::nullopt};
     if (n.attr("builtinId")) cs.builtin = index_of(n, "builtinId");
-    if (!cs.name.empty() && cs.xf < counts_[kStyleXfs]) parents_.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+    if (!cs.name.empty() && cs.xf < counts_[kStyleXfs]) {
+      parents_.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+      if (!is_normal(cs.name)) named_formats_.emplace(cs.xf, std::pair<Style, size_t>());
+    }
     cell_styles_.push_back(std::move(cs));
   }
 
@@ -517,12 +520,16 @@ class StylesReader {
     Style s = format(xf, "cellXfs", index);
     take_number(s, index_of(xf, "numFmtId"));
     if (auto parent = parents_.find(index_of(xf, "xfId")); parent != parents_.end()) s.parent_name = parent->second;
-    out_.cell_formats.push_back(std::move(s));
+    out_.cell_formats.push_back(index == 0 ? 0 : out_.formats.intern(s));
+    if (index == 0) out_.default_format = std::move(s);
   }
 
-  // A named style's format; its number format is taken once a named style is made of it.
+  // A named style's format, kept when a named style is made of it, which takes its number format
+  // then.
   void style_format(const XmlNode& xf) {
-    style_formats_.emplace_back(format(xf, "cellStyleXfs", style_formats_.size()), index_of(xf, "numFmtId"));
+    const size_t index = style_applies_.size();
+    Style s = format(xf, "cellStyleXfs", index);
+    if (named_formats_.count(index)) named_formats_[index] = {std::move(s), index_of(xf, "numFmtId")};
     std::vector<std::pair<std::string, std::string>>& applies = style_applies_.emplace_back();
     for (sv flag : kApplyFlags)
       if (const std::string* v = xf.attr(flag); v && survey_flag(survey_collapsed(*v)) >= 0)
@@ -606,8 +613,8 @@ class StylesReader {
   std::vector<Fill> fills_;
   std::vector<Borders> borders_;
   std::vector<CellStyle> cell_styles_;
-  std::map<size_t, std::string> parents_;                // named styles' names by their formats
-  std::vector<std::pair<Style, size_t>> style_formats_;  // with their number format ids
+  std::map<size_t, std::string> parents_;                     // named styles' names by their formats
+  std::map<size_t, std::pair<Style, size_t>> named_formats_;  // of named styles, with their number format ids
   std::vector<std::vector<std::pair<std::string, std::string>>> style_applies_;
   std::set<size_t> long_formats_;  // named once each
 };
@@ -618,15 +625,20 @@ StylesRead read_styles(const XmlNode& root) { return StylesReader(root).read(); 
 
 std::vector<uint32_t> take_styles(StylesRead& styles, Workbook& wb) {
   std::vector<uint32_t> ids(styles.cell_formats.size(), 0);
-  for (size_t i = 0; i < styles.cell_formats.size(); ++i)
-    if (i == 0)
-      wb.set_default_style(styles.cell_formats[0]);
-    else
-      ids[i] = wb.styles().intern(styles.cell_formats[i]);
+  if (!ids.empty()) wb.set_default_style(styles.default_format);
+  // Each format once, in the order the part first gives it.
+  std::vector<std::optional<uint32_t>> taken(styles.formats.size());
+  for (size_t i = 1; i < ids.size(); ++i) {
+    std::optional<uint32_t>& id = taken[styles.cell_formats[i]];
+    if (!id) id = wb.styles().intern(styles.formats.get(styles.cell_formats[i]));
+    ids[i] = *id;
+  }
   for (const Style& s : styles.named) wb.add_named_style(s);
   // After the named styles, which forget what a file gave of a style they change.
   for (auto& [name, id] : styles.builtin_ids) wb.file_info().style_builtin_ids.emplace(name, id);
   for (auto& [name, applies] : styles.applies) wb.file_info().style_applies.emplace(name, std::move(applies));
+  styles.default_format = Style();
+  styles.formats = StylePool();
   styles.cell_formats.clear();
   styles.named.clear();
   return ids;
