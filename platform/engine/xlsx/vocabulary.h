@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/text_limits.h"
 
@@ -34,6 +36,46 @@ constexpr const char* kMarkupCompatibilityNs = "http://schemas.openxmlformats.or
 constexpr const char* kRevisionNs = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
 constexpr const char* kPackageRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
+// The document properties parts'.
+constexpr const char* kCorePropertiesNs = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+constexpr const char* kDublinCoreNs = "http://purl.org/dc/elements/1.1/";
+constexpr const char* kDublinCoreTermsNs = "http://purl.org/dc/terms/";
+constexpr const char* kDublinCoreTypesNs = "http://purl.org/dc/dcmitype/";
+constexpr const char* kSchemaInstanceNs = "http://www.w3.org/2001/XMLSchema-instance";
+constexpr const char* kExtendedPropertiesNs = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
+constexpr const char* kCustomPropertiesNs = "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
+constexpr const char* kPropertyTypesNs = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+
+// The Strict form's names: every one starts so. The screen gives the readers each namespace and
+// relationship type by its Transitional name: the first entry below (the longer come first) that
+// starts it, followed by nothing or by '/' and the rest, is replaced by its Transitional one.
+constexpr std::string_view kStrictNames = "http://purl.oclc.org/ooxml/";
+constexpr const char* kStrictSpreadsheetNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr const char* kStrictRelationshipsNs = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+inline constexpr std::pair<std::string_view, std::string_view> kStrictToTransitional[] = {
+  {"http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties",
+   "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties"},
+  {"http://purl.oclc.org/ooxml/officeDocument/relationships/customProperties",
+   "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties"},
+  {kStrictRelationshipsNs, kRelationshipsNs},
+  {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties", kExtendedPropertiesNs},
+  {"http://purl.oclc.org/ooxml/officeDocument/customProperties", kCustomPropertiesNs},
+  {"http://purl.oclc.org/ooxml/officeDocument", "http://schemas.openxmlformats.org/officeDocument/2006"},
+  {"http://purl.oclc.org/ooxml/spreadsheetml", "http://schemas.openxmlformats.org/spreadsheetml/2006"},
+  {"http://purl.oclc.org/ooxml/drawingml", "http://schemas.openxmlformats.org/drawingml/2006"},
+  {"http://purl.oclc.org/ooxml/schemaLibrary", "http://schemas.openxmlformats.org/schemaLibrary/2006"},
+};
+
+// The namespaces whose elements and attributes the sheet parts' reader reads (the Strict ones as
+// a part holds them before the screen names them otherwise); xr:uid is the one extension it keeps.
+inline constexpr std::string_view kReadNamespaces[] = {
+  kSpreadsheetNs,
+  kRelationshipsNs,
+  kMarkupCompatibilityNs,
+  kRevisionNs,
+  kStrictSpreadsheetNs,
+  kStrictRelationshipsNs,
+};
 
 // ---- content types -----------------------------------------------------------------------------
 // The spreadsheet parts' types, "<prefix><part>+xml" (spreadsheet_type("worksheet")).
