@@ -94,23 +94,35 @@ constexpr PartKind kPartKinds[] = {
   {kMsOffice, "", Fate::Dropped, nullptr},
 };
 
-// The relationships (the last segment of their type) of the parts the engine reads or every save
-// writes anew, whatever content type a package gives them.
-constexpr sv kKeptRelationships[] = {"officeDocument", "worksheet", "styles", "sharedStrings", "theme",
-                                     "core-properties", "extended-properties", "comments", "calcChain",
-                                     "threadedComment", "person", "extensibility"};
+// The relationships of the parts the engine reads or every save writes anew, whatever content type
+// a package gives them.
+constexpr RelType kKeptRelationships[] = {
+  RelType::OfficeDocument,
+  RelType::Worksheet,
+  RelType::Styles,
+  RelType::SharedStrings,
+  RelType::Theme,
+  RelType::CoreProperties,
+  RelType::ExtendedProperties,
+  RelType::Comments,
+  RelType::CalcChain,
+  RelType::ThreadedComment,
+  RelType::Person,
+  RelType::Ribbon,
+  RelType::LaterRibbon,
+};
 
 // Kinds by the relationship that names a part, for parts whose content type says little
-// (application/xml): the last segment of the relationship type.
-constexpr std::pair<sv, const char*> kRelationshipKinds[] = {
-  {"customXml", "custom XML"},
-  {"thumbnail", "thumbnail"},
-  {"image", "picture"},
-  {"package", "embedded package"},
-  {"oleObject", "embedded object"},
-  {"attachedToolbars", "toolbars"},
-  {"webextension", "web extension"},
-  {"taskpanes", "task panes"},
+// (application/xml).
+constexpr std::pair<RelType, const char*> kRelationshipKinds[] = {
+  {RelType::CustomXml, "custom XML"},
+  {RelType::Thumbnail, "thumbnail"},
+  {RelType::Image, "picture"},
+  {RelType::EmbeddedPackage, "embedded package"},
+  {RelType::OleObject, "embedded object"},
+  {RelType::AttachedToolbars, "toolbars"},
+  {RelType::WebExtension, "web extension"},
+  {RelType::TaskPanes, "task panes"},
 };
 
 // The threads of threaded comments and their persons, which the engine reads: these win over
@@ -141,34 +153,21 @@ std::optional<std::string> rels_source(const std::string& name) {
   return name.substr(0, folder) + name.substr(slash + 1, name.size() - slash - 1 - kExt.size());
 }
 
-sv last_segment(const std::string& type) {
-  size_t slash = type.rfind('/');
-  return slash == std::string::npos ? sv(type) : sv(type).substr(slash + 1);
-}
-
 }  // namespace
 
 std::vector<DroppedPart> dropped_parts(const Package& pkg) {
-  std::map<std::string, std::string> by_extension, by_part;  // lower-case keys
-  if (std::optional<XmlNode> types = pkg.xml(kContentTypesPart)) {
-    for (const XmlNode& n : types->children) {
-      if (n.name == "Default")
-        by_extension[ascii_lower(n.get("Extension"))] = n.get("ContentType");
-      else if (n.name == "Override")
-        by_part[ascii_lower(n.get("PartName"))] = n.get("ContentType");
-    }
-  }
+  const ContentTypes types(pkg);
   // Every relationship's target: the kind it names, and the sheets that keep their comments (and
   // with them the VML drawing that places them).
-  std::map<std::string, std::string> named_as;  // part: the last segment of a relationship naming it
+  std::map<std::string, RelType> named_as;  // part: the type of the first relationship naming it
   std::set<std::string> with_comments;
   for (const std::string& name : pkg.names()) {
     std::optional<std::string> source = rels_source(name);
     if (!source) continue;
     for (const auto& [id, rel] : pkg.rels(*source)) {
       if (rel.external) continue;
-      named_as.emplace(rel.target, std::string(last_segment(rel.type)));
-      if (last_segment(rel.type) == "comments") with_comments.insert(*source);
+      named_as.emplace(rel.target, rel.kind);
+      if (rel.kind == RelType::Comments) with_comments.insert(*source);
     }
   }
   // A sheet's notes are placed by its one VML drawing; where it has more (the header and footer's
@@ -177,7 +176,7 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   for (const std::string& sheet : with_comments) {
     std::vector<std::string> drawings;
     for (const auto& [id, rel] : pkg.rels(sheet))
-      if (!rel.external && last_segment(rel.type) == "vmlDrawing") drawings.push_back(rel.target);
+      if (!rel.external && rel.kind == RelType::VmlDrawing) drawings.push_back(rel.target);
     for (const std::string& drawing : drawings) {
       std::vector<unsigned char> bytes;
       if (drawings.size() > 1 &&
@@ -191,38 +190,28 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   // names the others.
   std::set<std::string> sheet_pictures;
   for (const auto& [part, kind] : named_as)
-    if (kind == "worksheet")
+    if (kind == RelType::Worksheet)
       for (const auto& [id, rel] : pkg.rels(part))
-        if (!rel.external && last_segment(rel.type) == "image") sheet_pictures.insert(rel.target);
+        if (!rel.external && rel.kind == RelType::Image) sheet_pictures.insert(rel.target);
 
   std::vector<DroppedPart> out;
   for (const std::string& name : pkg.names()) {
     if (name.empty() || name.back() == '/' || name == kContentTypesPart) continue;
-    std::string type;
-    auto o = by_part.find(ascii_lower("/" + name));
-    if (o != by_part.end()) {
-      type = o->second;
-    } else {
-      size_t dot = name.rfind('.');
-      auto d = dot == std::string::npos || name.find('/', dot) != std::string::npos
-                 ? by_extension.end()
-                 : by_extension.find(ascii_lower(name.substr(dot + 1)));
-      if (d != by_extension.end()) type = d->second;
-    }
+    const std::string type = types.of(name);
     const PartKind* k = kind_of_type(type);
     if (k && k->fate != Fate::Dropped) continue;
     if (comment_drawings.count(name) || sheet_pictures.count(name)) continue;
     auto r = named_as.find(name);
     // The links to other workbooks are read through the workbook's references to them.
-    if (r != named_as.end() && r->second == "externalLink") continue;
+    if (r != named_as.end() && r->second == RelType::ExternalLink) continue;
     if (!k && r != named_as.end() &&
         std::find(std::begin(kKeptRelationships), std::end(kKeptRelationships), r->second) != std::end(kKeptRelationships))
       continue;
     std::string kind = k && k->kind ? k->kind : "";
     if (kind.empty()) {
       if (r != named_as.end())
-        for (const auto& [segment, text] : kRelationshipKinds)
-          if (r->second == segment) kind = text;
+        for (const auto& [rel, text] : kRelationshipKinds)
+          if (r->second == rel) kind = text;
     }
     if (kind.empty()) kind = type.empty() ? "part of no content type" : "part of type " + type;
     out.push_back({name, kind});

@@ -45,6 +45,7 @@ const std::map<std::string, Package::Rel>& Package::rels(const std::string& part
   for (const XmlNode& r : x->children) {
     Rel rel;
     rel.type = r.get("Type");
+    rel.kind = rel_type_of(rel.type);
     rel.external = r.get("TargetMode") == "External";
     rel.target = rel.external ? r.get("Target") : resolve_target(folder_of(part), r.get("Target"));
     out[r.get("Id")] = rel;

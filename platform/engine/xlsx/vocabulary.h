@@ -97,14 +97,84 @@ constexpr const char* kExtendedPropertiesType = "application/vnd.openxmlformats-
 constexpr const char* kCustomPropertiesType = "application/vnd.openxmlformats-officedocument.custom-properties+xml";
 
 // ---- relationship types ------------------------------------------------------------------------
-// The parts' relationship types, after this prefix (rel_type("worksheet")).
-constexpr const char* kRelTypePrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-inline std::string rel_type(std::string_view type) { return std::string(kRelTypePrefix).append(type); }
-// The threaded comments' and their persons', after this prefix.
-constexpr const char* kMsRelTypePrefix = "http://schemas.microsoft.com/office/2017/10/relationships/";
-constexpr const char* kCorePropertiesRelType =
-  "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
-constexpr const char* kRibbonRelType = "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility";
+// What a relationship names, told by its whole type: never by a part of it.
+enum class RelType : uint8_t {
+  Other,
+  OfficeDocument,
+  Worksheet,
+  Styles,
+  SharedStrings,
+  Theme,
+  CalcChain,
+  Comments,
+  VmlDrawing,
+  Image,
+  Hyperlink,
+  ExternalLink,
+  ExternalLinkPath,
+  ThreadedComment,
+  Person,
+  CoreProperties,
+  ExtendedProperties,
+  CustomProperties,
+  Ribbon,       // the customization of the first schema (customUI)
+  LaterRibbon,  // of the later one (customUI14)
+  // Parts the engine keeps no model of, named by the relationship where their content type says little.
+  CustomXml,
+  Thumbnail,
+  EmbeddedPackage,
+  OleObject,
+  AttachedToolbars,
+  WebExtension,
+  TaskPanes,
+};
+
+// Each type by its URI; the first of a type is the one a save writes, those after it are read too.
+inline constexpr std::pair<RelType, std::string_view> kRelTypes[] = {
+  {RelType::OfficeDocument, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"},
+  {RelType::Worksheet, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"},
+  {RelType::Styles, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles"},
+  {RelType::SharedStrings, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"},
+  {RelType::Theme, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme"},
+  {RelType::CalcChain, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain"},
+  {RelType::Comments, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments"},
+  {RelType::VmlDrawing, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"},
+  {RelType::Image, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"},
+  {RelType::Hyperlink, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink"},
+  {RelType::ExternalLink, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLink"},
+  {RelType::ExternalLinkPath, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLinkPath"},
+  {RelType::ThreadedComment, "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment"},
+  {RelType::Person, "http://schemas.microsoft.com/office/2017/10/relationships/person"},
+  {RelType::CoreProperties, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"},
+  // The Strict form's, by its Transitional name, and the same misspelt as some programs write it.
+  {RelType::CoreProperties, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/metadata/core-properties"},
+  {RelType::CoreProperties, "http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties"},
+  {RelType::ExtendedProperties, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties"},
+  {RelType::CustomProperties, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties"},
+  {RelType::Ribbon, "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility"},
+  {RelType::LaterRibbon, "http://schemas.microsoft.com/office/2007/relationships/ui/extensibility"},
+  {RelType::CustomXml, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml"},
+  {RelType::Thumbnail, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail"},
+  {RelType::Thumbnail, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/metadata/thumbnail"},
+  {RelType::EmbeddedPackage, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/package"},
+  {RelType::OleObject, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject"},
+  {RelType::AttachedToolbars, "http://schemas.microsoft.com/office/2006/relationships/attachedToolbars"},
+  {RelType::WebExtension, "http://schemas.microsoft.com/office/2011/relationships/webextension"},
+  {RelType::TaskPanes, "http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes"},
+};
+
+// The URI a save writes for a relationship of the type.
+constexpr std::string_view rel_type(RelType type) {
+  for (const auto& [t, uri] : kRelTypes)
+    if (t == type) return uri;
+  return {};
+}
+// The type a relationship's URI names (Other for one the format's readers do not know).
+constexpr RelType rel_type_of(std::string_view uri) {
+  for (const auto& [t, known] : kRelTypes)
+    if (known == uri) return t;
+  return RelType::Other;
+}
 
 // ---- part names --------------------------------------------------------------------------------
 constexpr const char* kContentTypesPart = "[Content_Types].xml";

@@ -14,10 +14,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-bool ends_with(const std::string& s, sv tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The text of an element without the surrounding white space.
 std::string trimmed(const std::string& t) {
   size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
@@ -27,13 +23,13 @@ std::string trimmed(const std::string& t) {
 // The document properties of the core, extended and custom parts. What a part holds that is not
 // a property of its kind is passed over: these parts are not needed to read the workbook.
 
-bool is_core_relationship(const Package::Rel& rel) { return ends_with(rel.type, "/core-properties"); }
+bool is_core_relationship(const Package::Rel& rel) { return rel.kind == RelType::CoreProperties; }
 
 void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out,
                           std::vector<std::string>& corrected, std::map<std::string, std::string>& passed_over) {
   const bool core = is_core_relationship(rel);
-  const bool app = ends_with(rel.type, "/extended-properties");
-  const bool custom = ends_with(rel.type, "/custom-properties");
+  const bool app = rel.kind == RelType::ExtendedProperties;
+  const bool custom = rel.kind == RelType::CustomProperties;
   if (rel.external || !(core || app || custom)) return;
   auto root = pkg.xml(rel.target);
   if (!root) return;
@@ -170,8 +166,8 @@ void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentP
 // The ribbon customization part as its text: the one of the later schema (customUI14) when a
 // package has both.
 void read_ribbon_part(const Package& pkg, const Package::Rel& rel, WorkbookFileInfo& out) {
-  if (rel.external || !ends_with(rel.type, "/ui/extensibility")) return;
-  const bool later = rel.type.find("/2007/") != std::string::npos;
+  if (rel.external || (rel.kind != RelType::Ribbon && rel.kind != RelType::LaterRibbon)) return;
+  const bool later = rel.kind == RelType::LaterRibbon;
   if (!out.ribbon_xml.empty() && !later) return;
   std::vector<unsigned char> bytes;
   if (!pkg.read(rel.target, bytes)) return;
@@ -303,10 +299,10 @@ PackageExtras read_package_extras(const Package& pkg) {
     // Beside a core properties part of the standard relationship, one named otherwise (a type
     // misspelt ".../officedocument/...") is not read, but named.
     const auto package_rels = pkg.rels("");
-    const auto standard_core = [](const Package::Rel& rel) { return !rel.external && rel.type == kCorePropertiesRelType; };
+    const auto standard_core = [](const Package::Rel& rel) { return !rel.external && rel.type == rel_type(RelType::CoreProperties); };
     const bool has_standard_core = std::any_of(package_rels.begin(), package_rels.end(), [&](const auto& r) { return standard_core(r.second); });
     for (auto& [id, rel] : package_rels) {
-      if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
+      if (rel.kind == RelType::OfficeDocument) workbook_part = rel.target;
       if (has_standard_core && is_core_relationship(rel) && !standard_core(rel)) {
         if (!rel.external && pkg.has(rel.target))
           x.passed_over.emplace("the part \"" + rel.target + "\"", "core properties of a relationship of the type \"" +
@@ -358,7 +354,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           auto it = rels.find(info.rid);
           if (it != rels.end()) {
             info.part = it->second.target;
-            info.worksheet = ends_with(it->second.type, "/worksheet");
+            info.worksheet = it->second.kind == RelType::Worksheet;
           }
           x.sheet_infos.push_back(info);
         }
@@ -373,11 +369,8 @@ PackageExtras read_package_extras(const Package& pkg) {
                                        truthy(n.get("hidden")), n.xstring("comment"),
                                        n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
     }
-    auto of_type = [](const Package::Rel& rel, sv type) {
-      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
-    };
     for (auto& [id, rel] : rels) {
-      if (of_type(rel, "/person") && !rel.external)
+      if (rel.kind == RelType::Person && !rel.external)
         if (auto list = pkg.xml(rel.target))
           for (const XmlNode& p : list->children) {
             if (p.name != "person" || p.get("id").empty()) continue;
@@ -386,7 +379,7 @@ PackageExtras read_package_extras(const Package& pkg) {
             author.author_user_id = p.get("userId");
             author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
           }
-      if (of_type(rel, "styles"))
+      if (rel.kind == RelType::Styles)
         if (auto st = pkg.xml(rel.target)) {
           x.styles = read_style_extras(*st);
           x.palette = read_palette(*st);
@@ -394,8 +387,8 @@ PackageExtras read_package_extras(const Package& pkg) {
           survey_styles(*st, x.passed_over);
           x.styles_part = std::move(st);
         }
-      if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
-      if (of_type(rel, "/theme") && !rel.external && !x.theme) {
+      if (rel.kind == RelType::SharedStrings && !rel.external) x.shared_strings_part = rel.target;
+      if (rel.kind == RelType::Theme && !rel.external && !x.theme) {
         std::vector<unsigned char> bytes;
         ThemeScheme scheme;
         if (pkg.read(rel.target, bytes, &scheme)) {
