@@ -477,6 +477,11 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
 
 PackageExtras read_package_extras(const Package& pkg);
 
+// The document properties parts the package's relationships name, into `x.properties`; what is not
+// kept named in `x.passed_over`, what is read otherwise than written in `x.corrected`
+// (properties_read.cpp).
+void read_document_properties(const Package& pkg, PackageExtras& x);
+
 // A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
 // package and its kind ("drawing", "pivot table", ...).
 struct DroppedPart {
