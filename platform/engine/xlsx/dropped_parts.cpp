@@ -21,19 +21,34 @@ enum class Fate { Kept,
                   Dropped };
 struct PartKind {
   sv prefix;  // of the content type
-  sv type;    // its rest, exact; "" for any
+  sv type;    // its rest, exact; kAny for any
   Fate fate;
   const char* kind;
 };
+constexpr sv kAny = "*";
 
 constexpr PartKind kPartKinds[] = {
-  {kPackageTypePrefix, "relationships+xml", Fate::Kept, ""},
-  {kPackageTypePrefix, "core-properties+xml", Fate::Kept, ""},
+  // The parts the engine reads, or every save writes anew.
+  {kRelationshipsType, "", Fate::Kept, ""},
+  {kCorePropertiesType, "", Fate::Kept, ""},
+  {kExtendedPropertiesType, "", Fate::Kept, ""},
+  {kCustomPropertiesType, "", Fate::Kept, ""},
+  {kThemeType, "", Fate::Kept, ""},
+  {kWorkbookType, "", Fate::Kept, ""},
+  {kTemplateType, "", Fate::Kept, ""},
+  {kMacroWorkbookType, "", Fate::Kept, ""},
+  {kMacroTemplateType, "", Fate::Kept, ""},
+  {kAddinType, "", Fate::Kept, ""},
+  {kWorksheetType, "", Fate::Kept, ""},
+  {kSharedStringsType, "", Fate::Kept, ""},
+  {kStylesType, "", Fate::Kept, ""},
+  {kCommentsType, "", Fate::Kept, ""},
+  {kThreadedCommentsType, "", Fate::Kept, ""},
+  {kPersonType, "", Fate::Kept, ""},
+  {kCalcChainType, "", Fate::NotNeeded, ""},
+  {kExternalLinkType, "", Fate::Dropped, "external link"},
   {kPackageTypePrefix, "digital-signature-origin", Fate::Dropped, "digital signature"},
   {kPackageTypePrefix, "digital-signature-xmlsignature+xml", Fate::Dropped, "digital signature"},
-  {kOfficeDocument, "extended-properties+xml", Fate::Kept, ""},
-  {kOfficeDocument, "custom-properties+xml", Fate::Kept, ""},
-  {kOfficeDocument, "theme+xml", Fate::Kept, ""},
   {kOfficeDocument, "themeOverride+xml", Fate::Dropped, "theme override of a chart"},
   {kOfficeDocument, "customXmlProperties+xml", Fate::Dropped, "custom XML properties"},
   {kOfficeDocument, "drawing+xml", Fate::Dropped, "drawing"},
@@ -43,21 +58,13 @@ constexpr PartKind kPartKinds[] = {
   {kOfficeDocument, "drawingml.diagramLayout+xml", Fate::Dropped, "diagram layout"},
   {kOfficeDocument, "drawingml.diagramStyle+xml", Fate::Dropped, "diagram style"},
   {kOfficeDocument, "drawingml.diagramColors+xml", Fate::Dropped, "diagram colours"},
-  {kOfficeDocument, "vmlDrawing", Fate::Dropped, "VML drawing"},
+  {kVmlDrawingType, "", Fate::Dropped, "VML drawing"},
   {kOfficeDocument, "oleObject", Fate::Dropped, "embedded object"},
-  {kSpreadsheetMl, "sheet.main+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "template.main+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "worksheet+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "sharedStrings+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "styles+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "comments+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "calcChain+xml", Fate::NotNeeded, ""},
   {kSpreadsheetMl, "chartsheet+xml", Fate::Dropped, "chart sheet"},
   {kSpreadsheetMl, "dialogsheet+xml", Fate::Dropped, "dialog sheet"},
   {kSpreadsheetMl, "table+xml", Fate::Dropped, "table"},
   {kSpreadsheetMl, "queryTable+xml", Fate::Dropped, "query table"},
   {kSpreadsheetMl, "connections+xml", Fate::Dropped, "external connections"},
-  {kSpreadsheetMl, "externalLink+xml", Fate::Dropped, "external link"},
   {kSpreadsheetMl, "pivotTable+xml", Fate::Dropped, "pivot table"},
   {kSpreadsheetMl, "pivotCacheDefinition+xml", Fate::Dropped, "pivot cache"},
   {kSpreadsheetMl, "pivotCacheRecords+xml", Fate::Dropped, "pivot cache records"},
@@ -69,9 +76,6 @@ constexpr PartKind kPartKinds[] = {
   {kSpreadsheetMl, "sheetMetadata+xml", Fate::Dropped, "cell metadata"},
   {kSpreadsheetMl, "tableSingleCells+xml", Fate::Dropped, "XML-mapped cells"},
   {kSpreadsheetMl, "customProperty", Fate::Dropped, "sheet custom property"},
-  {kMsExcel, "sheet.macroEnabled.main+xml", Fate::Kept, ""},
-  {kMsExcel, "template.macroEnabled.main+xml", Fate::Kept, ""},
-  {kMsExcel, "addin.macroEnabled.main+xml", Fate::Kept, ""},
   {kMsExcel, "intlmacrosheet+xml", Fate::Dropped, "macro sheet"},
   {kMsExcel, "macrosheet+xml", Fate::Dropped, "macro sheet"},
   {kMsExcel, "controlproperties+xml", Fate::Dropped, "form control"},
@@ -79,19 +83,17 @@ constexpr PartKind kPartKinds[] = {
   {kMsExcel, "slicerCache+xml", Fate::Dropped, "slicer cache"},
   {kMsExcel, "timeline+xml", Fate::Dropped, "timeline"},
   {kMsExcel, "timelineCache+xml", Fate::Dropped, "timeline cache"},
-  {kMsExcel, "threadedcomments+xml", Fate::Dropped, "threaded comments"},
-  {kMsExcel, "person+xml", Fate::Dropped, "persons of threaded comments"},
   {kMsOffice, "vbaProject", Fate::Dropped, "VBA project"},
   {kMsOffice, "vbaProjectSignature", Fate::Dropped, "VBA project signature"},
   {kMsOffice, "activeX+xml", Fate::Dropped, "ActiveX control"},
   {kMsOffice, "activeX", Fate::Dropped, "ActiveX control"},
   {kMsOffice, "chartstyle+xml", Fate::Dropped, "chart style"},
   {kMsOffice, "chartcolorstyle+xml", Fate::Dropped, "chart colours"},
-  {"image/", "", Fate::Dropped, "picture"},
+  {"image/", kAny, Fate::Dropped, "picture"},
   // Other types of these makers: dropped, named by the relationship or the type.
-  {kOfficeDocument, "", Fate::Dropped, nullptr},
-  {kMsExcel, "", Fate::Dropped, nullptr},
-  {kMsOffice, "", Fate::Dropped, nullptr},
+  {kOfficeDocument, kAny, Fate::Dropped, nullptr},
+  {kMsExcel, kAny, Fate::Dropped, nullptr},
+  {kMsOffice, kAny, Fate::Dropped, nullptr},
 };
 
 // The relationships of the parts the engine reads or every save writes anew, whatever content type
@@ -125,17 +127,11 @@ constexpr std::pair<RelType, const char*> kRelationshipKinds[] = {
   {RelType::TaskPanes, "task panes"},
 };
 
-// The threads of threaded comments and their persons, which the engine reads: these win over
-// the table above.
-constexpr PartKind kThreadKinds[] = {{kMsExcel, "threadedcomments+xml", Fate::Kept, ""}, {kMsExcel, "person+xml", Fate::Kept, ""}};
-
 const PartKind* kind_of_type(sv type) {
-  for (const PartKind& k : kThreadKinds)
-    if (type.substr(0, k.prefix.size()) == k.prefix && type.substr(k.prefix.size()) == k.type) return &k;
   for (const PartKind& k : kPartKinds) {
     if (type.substr(0, k.prefix.size()) != k.prefix) continue;
     sv rest = type.substr(k.prefix.size());
-    if (k.type.empty() || rest == k.type) return &k;
+    if (k.type == kAny || rest == k.type) return &k;
   }
   return nullptr;
 }

@@ -78,15 +78,18 @@ inline constexpr std::string_view kReadNamespaces[] = {
 };
 
 // ---- content types -----------------------------------------------------------------------------
-// The spreadsheet parts' types, "<prefix><part>+xml" (spreadsheet_type("worksheet")).
-constexpr std::string_view kSpreadsheetTypePrefix = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
-constexpr std::string_view kOfficeDocumentTypePrefix = "application/vnd.openxmlformats-officedocument.";
-constexpr std::string_view kPackageTypePrefix = "application/vnd.openxmlformats-package.";
-constexpr std::string_view kMsExcelTypePrefix = "application/vnd.ms-excel.";
-constexpr std::string_view kMsOfficeTypePrefix = "application/vnd.ms-office.";
-inline std::string spreadsheet_type(std::string_view part) {
-  return std::string(kSpreadsheetTypePrefix).append(part).append("+xml");
-}
+// The types of the parts the engine reads or writes.
+constexpr const char* kWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr const char* kTemplateType = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+constexpr const char* kMacroWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+constexpr const char* kMacroTemplateType = "application/vnd.ms-excel.template.macroEnabled.main+xml";
+constexpr const char* kAddinType = "application/vnd.ms-excel.addin.macroEnabled.main+xml";
+constexpr const char* kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr const char* kSharedStringsType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr const char* kStylesType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr const char* kCommentsType = "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml";
+constexpr const char* kCalcChainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml";
+constexpr const char* kExternalLinkType = "application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml";
 constexpr const char* kRelationshipsType = "application/vnd.openxmlformats-package.relationships+xml";
 constexpr const char* kVmlDrawingType = "application/vnd.openxmlformats-officedocument.vmlDrawing";
 constexpr const char* kThemeType = "application/vnd.openxmlformats-officedocument.theme+xml";
@@ -95,6 +98,12 @@ constexpr const char* kPersonType = "application/vnd.ms-excel.person+xml";
 constexpr const char* kCorePropertiesType = "application/vnd.openxmlformats-package.core-properties+xml";
 constexpr const char* kExtendedPropertiesType = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
 constexpr const char* kCustomPropertiesType = "application/vnd.openxmlformats-officedocument.custom-properties+xml";
+// The families of types of the format and its makers, by which the parts of other types are told.
+constexpr std::string_view kSpreadsheetTypePrefix = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+constexpr std::string_view kOfficeDocumentTypePrefix = "application/vnd.openxmlformats-officedocument.";
+constexpr std::string_view kPackageTypePrefix = "application/vnd.openxmlformats-package.";
+constexpr std::string_view kMsExcelTypePrefix = "application/vnd.ms-excel.";
+constexpr std::string_view kMsOfficeTypePrefix = "application/vnd.ms-office.";
 
 // ---- relationship types ------------------------------------------------------------------------
 // What a relationship names, told by its whole type: never by a part of it.

@@ -43,7 +43,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     std::string drawing_rid;
     if (!ws.comments().empty()) {
       const std::string n = std::to_string(++comment_parts);
-      package.add("xl/comments" + n + ".xml", spreadsheet_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
+      package.add("xl/comments" + n + ".xml", kCommentsType, [&](XmlWriter& out) { write_comments_part(out, ws); });
       rels.add(rel_type(RelType::Comments), "../comments" + n + ".xml");
       if (has_threads(ws)) {
         const std::string t = std::to_string(++thread_parts);
@@ -73,17 +73,17 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           picture_rid,
                           warnings,
                           options.cell_names};
-    package.add(part, spreadsheet_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
+    package.add(part, kWorksheetType, [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
   }
   book_rels.add(rel_type(RelType::Theme), "theme/theme1.xml");
   package.add(kThemePart, kThemeType,
               [&](XmlWriter& out) { write_theme_part(out, wb.theme(), warnings); });
   book_rels.add(rel_type(RelType::Styles), "styles.xml");
-  package.add(kStylesPart, spreadsheet_type("styles"), [&](XmlWriter& out) { styles.write(out); });
+  package.add(kStylesPart, kStylesType, [&](XmlWriter& out) { styles.write(out); });
   if (strings.uses() > 0) {
     book_rels.add(rel_type(RelType::SharedStrings), "sharedStrings.xml");
-    package.add(kSharedStringsPart, spreadsheet_type("sharedStrings"), [&](XmlWriter& out) { strings.write(out); });
+    package.add(kSharedStringsPart, kSharedStringsType, [&](XmlWriter& out) { strings.write(out); });
   }
   if (!persons.empty()) {
     book_rels.add(rel_type(RelType::Person), "persons/person.xml");
@@ -96,11 +96,11 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     PartRelationships rels;
     const ExternalLink& link = wb.external_link(i);
     const std::string target = rels.add(rel_type(RelType::ExternalLinkPath), link.data_source, true);
-    package.add("xl/" + part, spreadsheet_type("externalLink"),
+    package.add("xl/" + part, kExternalLinkType,
                 [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target, options.sort_external_names); });
     package.add(rels_part_of("xl/" + part), "", [&](XmlWriter& out) { rels.write(out); });
   }
-  package.add(kWorkbookPart, spreadsheet_type("sheet.main"),
+  package.add(kWorkbookPart, kWorkbookType,
               [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids, link_rids, options.sort_names); });
   package.add(rels_part_of(kWorkbookPart), "", [&](XmlWriter& out) { book_rels.write(out); });
 
