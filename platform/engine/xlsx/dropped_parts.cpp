@@ -136,19 +136,6 @@ const PartKind* kind_of_type(sv type) {
   return nullptr;
 }
 
-// The source part of a relationships part ("xl/_rels/workbook.xml.rels": "xl/workbook.xml";
-// "_rels/.rels": "", the package); nullopt for a part that is none.
-std::optional<std::string> rels_source(const std::string& name) {
-  constexpr sv kFolder = "_rels/", kExt = ".rels";
-  if (name.size() < kExt.size() || name.compare(name.size() - kExt.size(), kExt.size(), kExt.data()) != 0)
-    return std::nullopt;
-  size_t slash = name.rfind('/');
-  if (slash == std::string::npos || slash + 1 < kFolder.size()) return std::nullopt;
-  size_t folder = slash + 1 - kFolder.size();
-  if (name.compare(folder, kFolder.size(), kFolder.data()) != 0) return std::nullopt;
-  return name.substr(0, folder) + name.substr(slash + 1, name.size() - slash - 1 - kExt.size());
-}
-
 }  // namespace
 
 std::vector<DroppedPart> dropped_parts(const Package& pkg) {

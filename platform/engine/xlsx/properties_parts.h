@@ -16,7 +16,7 @@ enum class PropertiesPart : uint8_t { Core,
                                       Extended };
 
 // When a save writes an element.
-enum class Written : uint8_t {
+enum class WhenWritten : uint8_t {
   WhenSet,     // a text not empty, a number not 0, a time held (written without its type)
   Always,      // a number or a flag, whatever it holds
   SetOrSaved,  // a time: the one held, else the save's; typed as W3CDTF
@@ -40,48 +40,48 @@ struct PropertyElement {
   const char* prefix;  // of its namespace, as the writer binds it ("" for the part's default one)
   const char* name;    // the local name, by which the reader takes it in any namespace
   PropertyField field;
-  Written written;
+  WhenWritten written;
   const char* item = "";  // of a text, as an error names it
 };
 
 // In the order a save writes them.
 inline const PropertyElement kPropertyElements[] = {
-  {PropertiesPart::Core, "dc", "title", &DocumentProperties::title, Written::WhenSet, "Title"},
-  {PropertiesPart::Core, "dc", "subject", &DocumentProperties::subject, Written::WhenSet, "Subject"},
-  {PropertiesPart::Core, "dc", "creator", &DocumentProperties::author, Written::WhenSet, "Author"},
-  {PropertiesPart::Core, "cp", "keywords", &DocumentProperties::keywords, Written::WhenSet, "Keywords"},
-  {PropertiesPart::Core, "dc", "description", &DocumentProperties::comments, Written::WhenSet, "Comments"},
-  {PropertiesPart::Core, "cp", "lastModifiedBy", &DocumentProperties::last_saved_by, Written::WhenSet, "LastSavedBy"},
-  {PropertiesPart::Core, "cp", "category", &DocumentProperties::category, Written::WhenSet, "Category"},
-  {PropertiesPart::Core, "cp", "contentStatus", &DocumentProperties::status, Written::WhenSet, "ContentStatus"},
-  {PropertiesPart::Core, "dc", "language", &DocumentProperties::language, Written::WhenSet, "Language"},
-  {PropertiesPart::Core, "cp", "revision", &DocumentProperties::revision, Written::WhenSet, "RevisionNumber"},
-  {PropertiesPart::Core, "cp", "contentType", &DocumentProperties::content_type, Written::WhenSet, "ContentType"},
-  {PropertiesPart::Core, "cp", "version", &DocumentProperties::document_version, Written::WhenSet, "DocumentVersion"},
-  {PropertiesPart::Core, "dc", "identifier", &DocumentProperties::identifier, Written::WhenSet, "Identifier"},
-  {PropertiesPart::Core, "cp", "lastPrinted", &DocumentProperties::last_printed, Written::WhenSet},
-  {PropertiesPart::Core, "dcterms", "created", &DocumentProperties::created, Written::SetOrSaved},
-  {PropertiesPart::Core, "dcterms", "modified", &DocumentProperties::modified, Written::Saved},
-  {PropertiesPart::Extended, "", "Template", &DocumentProperties::template_name, Written::WhenSet, "Template"},
-  {PropertiesPart::Extended, "", "Manager", &DocumentProperties::manager, Written::WhenSet, "Manager"},
-  {PropertiesPart::Extended, "", "Company", &DocumentProperties::company, Written::WhenSet, "Company"},
-  {PropertiesPart::Extended, "", "HyperlinkBase", &DocumentProperties::hyperlink_base, Written::WhenSet, "HyperlinkBase"},
-  {PropertiesPart::Extended, "", "Application", &DocumentProperties::application, Written::WhenSet, "NameOfApplication"},
-  {PropertiesPart::Extended, "", "AppVersion", &DocumentProperties::app_version, Written::WhenSet, "Version"},
-  {PropertiesPart::Extended, "", "PresentationFormat", &DocumentProperties::presentation_format, Written::WhenSet,
+  {PropertiesPart::Core, "dc", "title", &DocumentProperties::title, WhenWritten::WhenSet, "Title"},
+  {PropertiesPart::Core, "dc", "subject", &DocumentProperties::subject, WhenWritten::WhenSet, "Subject"},
+  {PropertiesPart::Core, "dc", "creator", &DocumentProperties::author, WhenWritten::WhenSet, "Author"},
+  {PropertiesPart::Core, "cp", "keywords", &DocumentProperties::keywords, WhenWritten::WhenSet, "Keywords"},
+  {PropertiesPart::Core, "dc", "description", &DocumentProperties::comments, WhenWritten::WhenSet, "Comments"},
+  {PropertiesPart::Core, "cp", "lastModifiedBy", &DocumentProperties::last_saved_by, WhenWritten::WhenSet, "LastSavedBy"},
+  {PropertiesPart::Core, "cp", "category", &DocumentProperties::category, WhenWritten::WhenSet, "Category"},
+  {PropertiesPart::Core, "cp", "contentStatus", &DocumentProperties::status, WhenWritten::WhenSet, "ContentStatus"},
+  {PropertiesPart::Core, "dc", "language", &DocumentProperties::language, WhenWritten::WhenSet, "Language"},
+  {PropertiesPart::Core, "cp", "revision", &DocumentProperties::revision, WhenWritten::WhenSet, "RevisionNumber"},
+  {PropertiesPart::Core, "cp", "contentType", &DocumentProperties::content_type, WhenWritten::WhenSet, "ContentType"},
+  {PropertiesPart::Core, "cp", "version", &DocumentProperties::document_version, WhenWritten::WhenSet, "DocumentVersion"},
+  {PropertiesPart::Core, "dc", "identifier", &DocumentProperties::identifier, WhenWritten::WhenSet, "Identifier"},
+  {PropertiesPart::Core, "cp", "lastPrinted", &DocumentProperties::last_printed, WhenWritten::WhenSet},
+  {PropertiesPart::Core, "dcterms", "created", &DocumentProperties::created, WhenWritten::SetOrSaved},
+  {PropertiesPart::Core, "dcterms", "modified", &DocumentProperties::modified, WhenWritten::Saved},
+  {PropertiesPart::Extended, "", "Template", &DocumentProperties::template_name, WhenWritten::WhenSet, "Template"},
+  {PropertiesPart::Extended, "", "Manager", &DocumentProperties::manager, WhenWritten::WhenSet, "Manager"},
+  {PropertiesPart::Extended, "", "Company", &DocumentProperties::company, WhenWritten::WhenSet, "Company"},
+  {PropertiesPart::Extended, "", "HyperlinkBase", &DocumentProperties::hyperlink_base, WhenWritten::WhenSet, "HyperlinkBase"},
+  {PropertiesPart::Extended, "", "Application", &DocumentProperties::application, WhenWritten::WhenSet, "NameOfApplication"},
+  {PropertiesPart::Extended, "", "AppVersion", &DocumentProperties::app_version, WhenWritten::WhenSet, "Version"},
+  {PropertiesPart::Extended, "", "PresentationFormat", &DocumentProperties::presentation_format, WhenWritten::WhenSet,
    "PresentationFormat"},
-  {PropertiesPart::Extended, "", "Pages", &DocumentProperties::pages, Written::WhenSet},
-  {PropertiesPart::Extended, "", "Words", &DocumentProperties::words, Written::WhenSet},
-  {PropertiesPart::Extended, "", "Characters", &DocumentProperties::characters, Written::WhenSet},
-  {PropertiesPart::Extended, "", "Lines", &DocumentProperties::lines, Written::WhenSet},
-  {PropertiesPart::Extended, "", "Paragraphs", &DocumentProperties::paragraphs, Written::WhenSet},
-  {PropertiesPart::Extended, "", "CharactersWithSpaces", &DocumentProperties::characters_with_spaces, Written::WhenSet},
-  {PropertiesPart::Extended, "", "TotalTime", &DocumentProperties::total_editing_time, Written::WhenSet},
-  {PropertiesPart::Extended, "", "DocSecurity", &DocumentProperties::doc_security, Written::Always},
-  {PropertiesPart::Extended, "", "ScaleCrop", &DocumentProperties::scale_crop, Written::Always},
-  {PropertiesPart::Extended, "", "LinksUpToDate", &DocumentProperties::links_up_to_date, Written::Always},
-  {PropertiesPart::Extended, "", "SharedDoc", &DocumentProperties::shared_doc, Written::Always},
-  {PropertiesPart::Extended, "", "HyperlinksChanged", &DocumentProperties::hyperlinks_changed, Written::Always},
+  {PropertiesPart::Extended, "", "Pages", &DocumentProperties::pages, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "Words", &DocumentProperties::words, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "Characters", &DocumentProperties::characters, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "Lines", &DocumentProperties::lines, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "Paragraphs", &DocumentProperties::paragraphs, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "CharactersWithSpaces", &DocumentProperties::characters_with_spaces, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "TotalTime", &DocumentProperties::total_editing_time, WhenWritten::WhenSet},
+  {PropertiesPart::Extended, "", "DocSecurity", &DocumentProperties::doc_security, WhenWritten::Always},
+  {PropertiesPart::Extended, "", "ScaleCrop", &DocumentProperties::scale_crop, WhenWritten::Always},
+  {PropertiesPart::Extended, "", "LinksUpToDate", &DocumentProperties::links_up_to_date, WhenWritten::Always},
+  {PropertiesPart::Extended, "", "SharedDoc", &DocumentProperties::shared_doc, WhenWritten::Always},
+  {PropertiesPart::Extended, "", "HyperlinksChanged", &DocumentProperties::hyperlinks_changed, WhenWritten::Always},
 };
 
 // The value types of a custom property (the local names of the vt elements) and what the model

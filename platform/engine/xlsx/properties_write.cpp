@@ -27,7 +27,7 @@ void write_elements(XmlWriter& out, const DocumentProperties& p, PropertiesPart 
   for (const PropertyElement& e : kPropertyElements) {
     if (e.part != part) continue;
     const std::string element = *e.prefix ? std::string(e.prefix) + ":" + e.name : std::string(e.name);
-    const bool always = e.written == Written::Always;
+    const bool always = e.written == WhenWritten::Always;
     std::visit(Overloaded{
                  [&](std::string DocumentProperties::*from) {
                    if (!(p.*from).empty())
@@ -35,9 +35,9 @@ void write_elements(XmlWriter& out, const DocumentProperties& p, PropertiesPart 
                  },
                  [&](PropertyTime DocumentProperties::*from) {
                    const PropertyTime& t = p.*from;
-                   if (e.written == Written::WhenSet && t) write_time(out, element, *t, false);
-                   if (e.written == Written::SetOrSaved) write_time(out, element, t ? *t : saved, true);
-                   if (e.written == Written::Saved) write_time(out, element, saved, true);
+                   if (e.written == WhenWritten::WhenSet && t) write_time(out, element, *t, false);
+                   if (e.written == WhenWritten::SetOrSaved) write_time(out, element, t ? *t : saved, true);
+                   if (e.written == WhenWritten::Saved) write_time(out, element, saved, true);
                  },
                  [&](int32_t DocumentProperties::*from) {
                    if (always || p.*from != 0) out.element(element, std::to_string(p.*from), Text::Refused);

@@ -31,16 +31,12 @@ std::string resolve_target(const std::string& base_folder, const std::string& ta
   return out;
 }
 
-std::string rels_path_of(const std::string& part) {
-  return folder_of(part) + "_rels/" + part.substr(folder_of(part).size()) + ".rels";
-}
-
 }  // namespace
 
 const std::map<std::string, Package::Rel>& Package::rels(const std::string& part) const {
   if (auto read = rels_.find(part); read != rels_.end()) return read->second;
   std::map<std::string, Rel>& out = rels_[part];
-  auto x = xml(rels_path_of(part));
+  auto x = xml(rels_part_of(part));
   if (!x) return out;
   for (const XmlNode& r : x->children) {
     Rel rel;

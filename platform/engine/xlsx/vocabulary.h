@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -197,5 +198,24 @@ constexpr const char* kCorePropertiesPart = "docProps/core.xml";
 constexpr const char* kExtendedPropertiesPart = "docProps/app.xml";
 constexpr const char* kCustomPropertiesPart = "docProps/custom.xml";
 constexpr const char* kRibbonPart = "customUI/customUI.xml";
+
+// The relationships part of a part ("xl/workbook.xml": "xl/_rels/workbook.xml.rels"; "", the
+// package: "_rels/.rels").
+inline std::string rels_part_of(std::string_view part) {
+  const size_t slash = part.rfind('/');
+  const std::string_view folder = part.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
+  return std::string(folder).append("_rels/").append(part.substr(folder.size())).append(".rels");
+}
+// The part whose relationships a part holds, as rels_part_of names it; nullopt for a part that is
+// no relationships part.
+inline std::optional<std::string> rels_source(std::string_view name) {
+  constexpr std::string_view kFolder = "_rels/", kExt = ".rels";
+  if (name.size() < kExt.size() || name.substr(name.size() - kExt.size()) != kExt) return std::nullopt;
+  const size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 < kFolder.size()) return std::nullopt;
+  const size_t folder = slash + 1 - kFolder.size();
+  if (name.substr(folder, kFolder.size()) != kFolder) return std::nullopt;
+  return std::string(name.substr(0, folder)).append(name.substr(slash + 1, name.size() - slash - 1 - kExt.size()));
+}
 
 }  // namespace engine::files::xlsx

@@ -153,9 +153,7 @@ PackageExtras read_package_extras(const Package& pkg) {
     read_document_properties(pkg, x);
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);
-    size_t slash = workbook_part.rfind('/');
-    x.workbook_rels = slash == std::string::npos ? "_rels/" + workbook_part + ".rels"
-                                                 : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
+    x.workbook_rels = rels_part_of(workbook_part);
     if (wbx) {
       passed_over(*wbx, "the workbook part", kWorkbookItems, x);
       survey_book_attributes(*wbx, x);

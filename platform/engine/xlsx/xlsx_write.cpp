@@ -122,7 +122,7 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     root.add(rel_type(RelType::Ribbon), kRibbonPart);
     package.add(kRibbonPart, "", [&](XmlWriter& out) { out.raw(ribbon); });
   }
-  package.add("_rels/.rels", "", [&](XmlWriter& out) { root.write(out); });
+  package.add(rels_part_of(""), "", [&](XmlWriter& out) { root.write(out); });
   package.close();
   // The book reads the time the file was stamped with.
   wb.properties().modified = saved;
