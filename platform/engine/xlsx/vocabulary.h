@@ -139,50 +139,61 @@ enum class RelType : uint8_t {
   TaskPanes,
 };
 
+// The families of relationship types; each type is one of them and its name after it.
+constexpr std::string_view kRelTypePrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kPackageRelTypePrefix = "http://schemas.openxmlformats.org/package/2006/relationships/";
+constexpr std::string_view kMsRelTypePrefix = "http://schemas.microsoft.com/office/";
+struct RelTypeName {
+  RelType type;
+  std::string_view family, name;
+  constexpr bool names(std::string_view uri) const {
+    return uri.size() == family.size() + name.size() && uri.substr(0, family.size()) == family && uri.substr(family.size()) == name;
+  }
+};
 // Each type by its URI; the first of a type is the one a save writes, those after it are read too.
-inline constexpr std::pair<RelType, std::string_view> kRelTypes[] = {
-  {RelType::OfficeDocument, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"},
-  {RelType::Worksheet, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"},
-  {RelType::Styles, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles"},
-  {RelType::SharedStrings, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"},
-  {RelType::Theme, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme"},
-  {RelType::CalcChain, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain"},
-  {RelType::Comments, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments"},
-  {RelType::VmlDrawing, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"},
-  {RelType::Image, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"},
-  {RelType::Hyperlink, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink"},
-  {RelType::ExternalLink, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLink"},
-  {RelType::ExternalLinkPath, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/externalLinkPath"},
-  {RelType::ThreadedComment, "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment"},
-  {RelType::Person, "http://schemas.microsoft.com/office/2017/10/relationships/person"},
-  {RelType::CoreProperties, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"},
+inline constexpr RelTypeName kRelTypes[] = {
+  {RelType::OfficeDocument, kRelTypePrefix, "officeDocument"},
+  {RelType::Worksheet, kRelTypePrefix, "worksheet"},
+  {RelType::Styles, kRelTypePrefix, "styles"},
+  {RelType::SharedStrings, kRelTypePrefix, "sharedStrings"},
+  {RelType::Theme, kRelTypePrefix, "theme"},
+  {RelType::CalcChain, kRelTypePrefix, "calcChain"},
+  {RelType::Comments, kRelTypePrefix, "comments"},
+  {RelType::VmlDrawing, kRelTypePrefix, "vmlDrawing"},
+  {RelType::Image, kRelTypePrefix, "image"},
+  {RelType::Hyperlink, kRelTypePrefix, "hyperlink"},
+  {RelType::ExternalLink, kRelTypePrefix, "externalLink"},
+  {RelType::ExternalLinkPath, kRelTypePrefix, "externalLinkPath"},
+  {RelType::ThreadedComment, kMsRelTypePrefix, "2017/10/relationships/threadedComment"},
+  {RelType::Person, kMsRelTypePrefix, "2017/10/relationships/person"},
+  {RelType::CoreProperties, kPackageRelTypePrefix, "metadata/core-properties"},
   // The Strict form's, by its Transitional name, and the same misspelt as some programs write it.
-  {RelType::CoreProperties, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/metadata/core-properties"},
-  {RelType::CoreProperties, "http://schemas.openxmlformats.org/officedocument/2006/relationships/metadata/core-properties"},
-  {RelType::ExtendedProperties, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties"},
-  {RelType::CustomProperties, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties"},
-  {RelType::Ribbon, "http://schemas.microsoft.com/office/2006/relationships/ui/extensibility"},
-  {RelType::LaterRibbon, "http://schemas.microsoft.com/office/2007/relationships/ui/extensibility"},
-  {RelType::CustomXml, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml"},
-  {RelType::Thumbnail, "http://schemas.openxmlformats.org/package/2006/relationships/metadata/thumbnail"},
-  {RelType::Thumbnail, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/metadata/thumbnail"},
-  {RelType::EmbeddedPackage, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/package"},
-  {RelType::OleObject, "http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject"},
-  {RelType::AttachedToolbars, "http://schemas.microsoft.com/office/2006/relationships/attachedToolbars"},
-  {RelType::WebExtension, "http://schemas.microsoft.com/office/2011/relationships/webextension"},
-  {RelType::TaskPanes, "http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes"},
+  {RelType::CoreProperties, kRelTypePrefix, "metadata/core-properties"},
+  {RelType::CoreProperties, "http://schemas.openxmlformats.org/officedocument/2006/relationships/", "metadata/core-properties"},
+  {RelType::ExtendedProperties, kRelTypePrefix, "extended-properties"},
+  {RelType::CustomProperties, kRelTypePrefix, "custom-properties"},
+  {RelType::Ribbon, kMsRelTypePrefix, "2006/relationships/ui/extensibility"},
+  {RelType::LaterRibbon, kMsRelTypePrefix, "2007/relationships/ui/extensibility"},
+  {RelType::CustomXml, kRelTypePrefix, "customXml"},
+  {RelType::Thumbnail, kPackageRelTypePrefix, "metadata/thumbnail"},
+  {RelType::Thumbnail, kRelTypePrefix, "metadata/thumbnail"},
+  {RelType::EmbeddedPackage, kRelTypePrefix, "package"},
+  {RelType::OleObject, kRelTypePrefix, "oleObject"},
+  {RelType::AttachedToolbars, kMsRelTypePrefix, "2006/relationships/attachedToolbars"},
+  {RelType::WebExtension, kMsRelTypePrefix, "2011/relationships/webextension"},
+  {RelType::TaskPanes, kMsRelTypePrefix, "2011/relationships/webextensiontaskpanes"},
 };
 
 // The URI a save writes for a relationship of the type.
-constexpr std::string_view rel_type(RelType type) {
-  for (const auto& [t, uri] : kRelTypes)
-    if (t == type) return uri;
+inline std::string rel_type(RelType type) {
+  for (const RelTypeName& t : kRelTypes)
+    if (t.type == type) return std::string(t.family).append(t.name);
   return {};
 }
 // The type a relationship's URI names (Other for one the format's readers do not know).
 constexpr RelType rel_type_of(std::string_view uri) {
-  for (const auto& [t, known] : kRelTypes)
-    if (known == uri) return t;
+  for (const RelTypeName& t : kRelTypes)
+    if (t.names(uri)) return t.type;
   return RelType::Other;
 }
 
