@@ -225,7 +225,7 @@ inline std::optional<std::string> rels_source(std::string_view name) {
   const size_t slash = name.rfind('/');
   if (slash == std::string_view::npos || slash + 1 < kFolder.size()) return std::nullopt;
   const size_t folder = slash + 1 - kFolder.size();
-  if (name.substr(folder, kFolder.size()) != kFolder) return std::nullopt;
+  if (name.substr(folder, kFolder.size()) != kFolder || (folder > 0 && name[folder - 1] != '/')) return std::nullopt;
   return std::string(name.substr(0, folder)).append(name.substr(slash + 1, name.size() - slash - 1 - kExt.size()));
 }
 
