@@ -296,6 +296,18 @@ void read_threads(const Package& pkg, const std::string& part, const std::map<st
 
 }  // namespace
 
+void read_persons(const Package& pkg, const std::string& part, std::map<std::string, ThreadedNote>& persons) {
+  auto list = pkg.xml(part);
+  if (!list) return;
+  for (const XmlNode& p : list->children) {
+    if (p.name != "person" || p.get("id").empty()) continue;
+    ThreadedNote& author = persons[p.get("id")];
+    author.author_name = p.get("displayName");
+    author.author_user_id = p.get("userId");
+    author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
+  }
+}
+
 void read_sheet_comments(const Package& pkg, const PartReader& parts, const std::map<std::string, Package::Rel>& rels,
                          const std::map<std::string, ThreadedNote>& persons, DateSystem dates, Worksheet& ws,
                          std::vector<FileWarning>* warnings) {

@@ -405,6 +405,8 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
 void read_sheet_comments(const Package& pkg, const PartReader& parts, const std::map<std::string, Package::Rel>& rels,
                          const std::map<std::string, ThreadedNote>& persons, DateSystem dates, Worksheet& ws,
                          std::vector<FileWarning>* warnings);
+// The authors of threaded comments by their ids, from the persons part (the author fields of each note).
+void read_persons(const Package& pkg, const std::string& part, std::map<std::string, ThreadedNote>& persons);
 
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 

@@ -377,15 +377,7 @@ PackageExtras read_package_extras(const Package& pkg) {
       return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
     };
     for (auto& [id, rel] : rels) {
-      if (of_type(rel, "/person") && !rel.external)
-        if (auto list = pkg.xml(rel.target))
-          for (const XmlNode& p : list->children) {
-            if (p.name != "person" || p.get("id").empty()) continue;
-            ThreadedNote& author = x.persons[p.get("id")];
-            author.author_name = p.get("displayName");
-            author.author_user_id = p.get("userId");
-            author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
-          }
+      if (of_type(rel, "/person") && !rel.external) read_persons(pkg, rel.target, x.persons);
       if (of_type(rel, "styles"))
         if (auto st = pkg.xml(rel.target)) {
           x.styles = read_style_extras(*st);

@@ -1,16 +1,13 @@
 // XLSX files read by the reader's own readers, each part once: the workbook, styles, property and
 // theme parts as trees (workbook_read.cpp), the sheet parts and the shared strings as they inflate
-// (sheet_cells_read.cpp), comments, notes' boxes and threads as the workbook is built; together they
-// feed the engine's model.
+// (sheet_cells_read.cpp), comments, notes' boxes and threads as each sheet is built
+// (comments_read.cpp); together they feed the engine's model.
 #include <orcus/exception.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
