@@ -17,7 +17,6 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
-#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/part_tokens.h"
 
