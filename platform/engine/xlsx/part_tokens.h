@@ -19,6 +19,7 @@
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/xml_names.h"
+#include "engine/xlsx/xml_scan.h"
 
 namespace engine::files::xlsx {
 
@@ -284,6 +285,11 @@ class PartTokens {
       for (; close < tag.size() && (quoted ? tag[close] != q : valued && !xml_space(tag[close])); ++close)
         if (const char c = tag[close]; c == '&' || c == '\t' || c == '\n' || c == '\r') plain = false;
       if (close == tag.size() && quoted && !markup_) fault("is not well-formed XML (an attribute value that does not end)");
+      const size_t next = std::min(close + (quoted ? 1 : 0), tag.size());
+      if (markup_ && attr_count_ == kMaxAttributes) {  // unchecked markup: the attributes past the limit passed over
+        i = next;
+        continue;
+      }
       if (attr_count_ == attrs_.size()) attrs_.emplace_back();
       Attr& a = attrs_[attr_count_++];
       a.name = local_name(an);
@@ -292,7 +298,7 @@ class PartTokens {
         a.value.assign(tag.data() + i, close - i);
       else
         a.value.clear(), decode<true>(tag.substr(i, close - i), a.value);
-      i = std::min(close + (quoted ? 1 : 0), tag.size());
+      i = next;
       if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
         declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
         --attr_count_;
@@ -469,8 +475,8 @@ class PartTokens {
         literal("&");
         i = amp + 1;
       };
-      size_t semi = in.find(';', amp);
-      if (semi == sv::npos || semi - amp > 12) {
+      const size_t semi = in.substr(0, std::min(in.size(), amp + 13)).find(';', amp);
+      if (semi == sv::npos) {
         as_text("is not well-formed XML (a reference that does not end)");
         continue;
       }
