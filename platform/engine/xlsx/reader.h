@@ -409,6 +409,18 @@ class SheetItems {
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected);
 
+// --- comments (comments_read.cpp) -----------------------------------------------------------------
+
+// A sheet's comments from the parts its relationships (`rels`) name: the notes of its comments part,
+// the threads of its threaded comments (their authors from `persons`, their times in `dates`), and
+// the notes' boxes from its legacy drawing. What is not kept, or read otherwise than written, is
+// named in `warnings`.
+void read_sheet_comments(const Package& pkg, const PartReader& parts, const std::map<std::string, Package::Rel>& rels,
+                         const std::map<std::string, ThreadedNote>& persons, DateSystem dates, Worksheet& ws,
+                         std::vector<FileWarning>* warnings);
+// The authors of threaded comments by their ids, from the persons part (the author fields of each note).
+void read_persons(const Package& pkg, const std::string& part, std::map<std::string, ThreadedNote>& persons);
+
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {

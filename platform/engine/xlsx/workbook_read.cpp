@@ -207,15 +207,7 @@ PackageExtras read_package_extras(const Package& pkg) {
                                        n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
     }
     for (auto& [id, rel] : rels) {
-      if (rel.kind == RelType::Person && !rel.external)
-        if (auto list = pkg.xml(rel.target))
-          for (const XmlNode& p : list->children) {
-            if (p.name != "person" || p.get("id").empty()) continue;
-            ThreadedNote& author = x.persons[p.get("id")];
-            author.author_name = p.get("displayName");
-            author.author_user_id = p.get("userId");
-            author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
-          }
+      if (rel.kind == RelType::Person && !rel.external) read_persons(pkg, rel.target, x.persons);
       if (rel.kind == RelType::Styles)
         if (auto st = pkg.xml(rel.target)) {
           x.styles = read_style_extras(*st);
