@@ -892,3 +892,39 @@ TEST(EngineFilesRead, ALegacyDrawingThatIsNoXmlIsReadAsText) {
   EXPECT_EQ(back->sheet(0).comments()[0].note, "a note");
   EXPECT_TRUE(back->sheet(0).comments()[0].visible);
 }
+
+// The HTML such drawings hold around a note's shape (a declaration, attributes without quotes or
+// values, references that name nothing, a '<' in text, a drawing cut inside a tag) leaves its box
+// as the shape gives it.
+TEST(EngineFilesRead, ANotesBoxIsReadThroughTheHtmlOfItsDrawing) {
+  Workbook wb;
+  wb.sheet(0).add_comment(1, 1, "a note", "Ann");
+  Comment& note = wb.sheet(0).comment(0);
+  note.visible = true;
+  note.width_pt = 150;
+  note.text_horizontal = kCommentHorizontal[1].value;
+  note.fill_argb = 0xFF98FE97;
+  MemorySink sink;
+  save_workbook(wb, sink);
+  const std::string part = "xl/drawings/vmlDrawing1.vml";
+  ASSERT_EQ(engine_test::package_parts(sink.bytes).count(part), 1u);
+  const std::pair<const char*, const char*> edits[] = {
+    {"<xml ", "<!DOCTYPE xml><xml "},
+    {"<v:textbox style=\"mso-direction-alt:auto\">",
+     "<v:textbox style=\"mso-direction-alt:auto\"><div style=text-align:left nowrap><font face=Tahoma>a&nbsp;b &amp c &#0; 1 < 2</font><br></div>"},
+    {"</xml>", "<v:shape id=\"_x0000_s9\" style=\"width:9pt"},
+  };
+  for (const auto& [from, to] : edits) {
+    const std::string xlsx = engine_test::edit_part(sink.bytes, part.c_str(), [&](std::string text) {
+      EXPECT_NE(text.find(from), std::string::npos) << from;
+      return engine_test::replace(text, from, to);
+    });
+    auto back = open_workbook_from_memory(xlsx);
+    ASSERT_EQ(back->sheet(0).comments().size(), 1u) << to;
+    const Comment& c = back->sheet(0).comments()[0];
+    EXPECT_TRUE(c.visible) << to;
+    EXPECT_DOUBLE_EQ(c.width_pt, 150) << to;
+    EXPECT_EQ(c.text_horizontal, kCommentHorizontal[1].value) << to;
+    EXPECT_EQ(c.fill_argb, 0xFF98FE97u) << to;
+  }
+}

@@ -135,6 +135,7 @@ class Package {
 
   struct Rel {
     std::string type, target;
+    RelType kind = RelType::Other;  // what its type names
     bool external = false;
   };
   // The relationships of a part by id (targets resolved to package paths unless external), its
@@ -145,6 +146,18 @@ class Package {
   const PartReader& parts_;
   std::set<std::string> index_;                                     // of the names
   mutable std::map<std::string, std::map<std::string, Rel>> rels_;  // by the part they are of
+};
+
+// The content types of the parts (content_types.cpp): an Override of the part's name, else the
+// Default of its extension (both ignoring case).
+class ContentTypes {
+ public:
+  explicit ContentTypes(const Package& pkg);
+  // The type of a part, "" for none.
+  std::string of(const std::string& part) const;
+
+ private:
+  std::map<std::string, std::string> by_extension_, by_part_;  // lower-case keys
 };
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
@@ -383,6 +396,18 @@ class SheetItems {
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected);
 
+// --- comments (comments_read.cpp) -----------------------------------------------------------------
+
+// A sheet's comments from the parts its relationships (`rels`) name: the notes of its comments part,
+// the threads of its threaded comments (their authors from `persons`, their times in `dates`), and
+// the notes' boxes from its legacy drawing. What is not kept, or read otherwise than written, is
+// named in `warnings`.
+void read_sheet_comments(const Package& pkg, const PartReader& parts, const std::map<std::string, Package::Rel>& rels,
+                         const std::map<std::string, ThreadedNote>& persons, DateSystem dates, Worksheet& ws,
+                         std::vector<FileWarning>* warnings);
+// The authors of threaded comments by their ids, from the persons part (the author fields of each note).
+void read_persons(const Package& pkg, const std::string& part, std::map<std::string, ThreadedNote>& persons);
+
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {
@@ -448,6 +473,11 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
                                                   const std::map<std::string, Package::Rel>& rels);
 
 PackageExtras read_package_extras(const Package& pkg);
+
+// The document properties parts the package's relationships name, into `x.properties`; what is not
+// kept named in `x.passed_over`, what is read otherwise than written in `x.corrected`
+// (properties_read.cpp).
+void read_document_properties(const Package& pkg, PackageExtras& x);
 
 // A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
 // package and its kind ("drawing", "pivot table", ...).

@@ -1,16 +1,13 @@
 // XLSX files read by the reader's own readers, each part once: the workbook, styles, property and
 // theme parts as trees (workbook_read.cpp), the sheet parts and the shared strings as they inflate
-// (sheet_cells_read.cpp), comments, notes' boxes and threads as the workbook is built; together they
-// feed the engine's model.
+// (sheet_cells_read.cpp), comments, notes' boxes and threads as each sheet is built
+// (comments_read.cpp); together they feed the engine's model.
 #include <orcus/exception.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,7 +17,6 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
-#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/part_tokens.h"
 
@@ -479,10 +475,7 @@ class Builder {
     build_sheet_settings(s, extras, ws);
     build_cells(s, extras, ws);
     build_merges_and_links(extras, rels, ws);
-    const auto of_type = [](const Package::Rel& rel, std::string_view type) {
-      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
-    };
-    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
+    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && picture->second.kind == RelType::Image) {
       // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
       std::string bytes;
       parts_.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
@@ -498,15 +491,10 @@ class Builder {
     // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
     // parts the engine keeps no model of are.
     for (auto& [id, rel] : rels)
-      if (id != extras.picture_rid && !rel.external && of_type(rel, "/image") && pkg_.has(rel.target) &&
+      if (id != extras.picture_rid && !rel.external && rel.kind == RelType::Image && pkg_.has(rel.target) &&
           named_pictures_.insert(rel.target).second)
         warn(WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
-    for (auto& [id, rel] : rels)
-      if (of_type(rel, "comments")) read_comments(ws, rel.target);
-    for (auto& [id, rel] : rels)
-      if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
-    for (auto& [id, rel] : rels)
-      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_note_boxes(ws, rel.target);
+    read_sheet_comments(pkg_, parts_, rels, extras_.persons, wb_.date_system(), ws, options_.warnings);
   }
 
   CellValue number_value(double v, uint32_t style) {
@@ -820,243 +808,6 @@ class Builder {
       const std::string others = u.formulas > 1 ? " and " + std::to_string(u.formulas - 1) + " other formulas" : "";
       warn(WarningKind::Formula, "the function " + u.name + " is not one the engine calculates (" + u.first + others +
                                    "): a formula that calls it keeps the result the file holds, and gives #NAME? without one");
-    }
-  }
-
-  // Notes in `out` what a note carries that its declaration does not take: its attributes, its
-  // children, those of its text and of the text's runs.
-  static void survey_note(const XmlNode& c, std::map<std::string, std::string>& out) {
-    survey_attributes(
-      kCommentsSurvey[0], c.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(c.attrs[i].first, c.attrs[i].second); },
-      "", out);
-    const auto children = [&](const XmlNode& n) {
-      const SurveyedElement* e = n.name == "comment" ? &kCommentsChildren[0] : surveyed(kTextChildren, n.name);
-      survey_children(
-        *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
-    };
-    children(c);
-    if (const XmlNode* t = c.child("text")) {
-      children(*t);
-      for (const XmlNode& run : t->children)
-        if (run.name == "r") children(run);
-    }
-  }
-
-  void read_comments(Worksheet& ws, const std::string& part) {
-    auto x = pkg_.xml(part);
-    if (!x) return;
-    // A value of the part read otherwise than written (as many as a list of warnings shows).
-    size_t corrected = 0;
-    auto correct = [&](const std::string& what) {
-      if (corrected++ < kMaxCorrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + what);
-    };
-    std::vector<std::string> authors;
-    if (const XmlNode* a = x->child("authors"))
-      for (const XmlNode& n : a->children) authors.push_back(n.text);
-    const XmlNode* list = x->child("commentList");
-    if (!list) return;
-    std::map<std::string, std::string> unmodelled;
-    for (const XmlNode& c : list->children) {
-      if (c.name != "comment") continue;
-      survey_note(c, unmodelled);
-      CellPos p;
-      if (!try_parse_cell_name(c.get("ref"), p)) {
-        correct("the comment ref=\"" + c.get("ref").substr(0, 64) + "\" is no cell of the sheet and is left out");
-        continue;
-      }
-      std::string text;
-      const XmlNode* t = c.child("text");
-      if (t) t->collect_text(text);
-      decode_escapes(text, true);
-      size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
-      if (const std::string* id = c.attr("authorId"); id && !checked_integer(*id, 0, int64_t(authors.size()) - 1))
-        correct("the comment of " + cell_name(p.row, p.column) + " authorId=\"" + id->substr(0, 64) +
-                "\" is not " + index_rule("an author of the part", authors.size()) + ": " + (author < authors.size() ? "the author " + std::to_string(author) : std::string("no author")) +
-                " is read");
-      if (ws.comment_index(p.row, p.column) >= 0) {
-        correct("the comment of " + cell_name(p.row, p.column) + " is the second of its cell and is left out");
-        continue;
-      }
-      Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
-      // The note's font: its first run's (a note of plain text has the default font). A later run
-      // in a font of its own is named, as are the run properties without a model.
-      static const std::vector<XmlNode> kNoRuns;
-      bool first = true;
-      for (const XmlNode& run : t ? t->children : kNoRuns) {
-        if (run.name != "r") continue;
-        const XmlNode* props = run.child("rPr");
-        Font font = comment_font();
-        if (props) {
-          survey_run_properties(*props, "", unmodelled);
-          font = Font();
-          read_font(*props).apply(font);
-        }
-        if (first) {
-          if (props) added.font = font;
-        } else if (font != added.font) {
-          unmodelled.emplace("fonts of a note's runs after its first", "the note's text is in one font");
-        }
-        first = false;
-      }
-    }
-    for (const auto& [item, kind] : unmodelled)
-      warn(WarningKind::Limitation, "the comments part \"" + part + "\": the " + item + " (" + kind + ") is not kept: a save leaves it out");
-  }
-
-  // The notes' boxes, from the legacy drawing: each note's shape has its size in its style, how its
-  // text flows and fits in its text box's, and client data that names its cell, says <x:Visible/>
-  // when shown and names the text's alignments. The drawing is read as text (such drawings are often
-  // no well-formed XML), in one pass.
-  void read_note_boxes(Worksheet& ws, const std::string& part) {
-    std::vector<unsigned char> bytes;
-    if (!pkg_.read(part, bytes)) return;
-    const sv vml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto inner = [](sv block, sv tag) -> sv {  // the text after <tag> up to the next '<'
-      const size_t at = block.find(tag);
-      if (at == sv::npos) return sv();
-      const sv rest = block.substr(at + tag.size());
-      return rest.substr(0, rest.find('<'));
-    };
-    const auto number_in = [&](sv block, sv tag) -> long {
-      const sv v = inner(block, tag);
-      return v.empty() ? -1 : long(integer_in(v.substr(0, 12), -1, INT32_MAX));
-    };
-    const auto style_of = [](sv tag) -> sv {  // the style attribute of a start tag
-      const size_t at = tag.find("style=");
-      if (at == sv::npos || at + 7 > tag.size()) return sv();
-      const char quote = tag[at + 6];
-      const sv rest = tag.substr(at + 7);
-      return rest.substr(0, rest.find(quote));
-    };
-    // Shapes do not nest: each search goes on after the shape before, so that the pass stays linear.
-    for (size_t at = vml.find("<v:shape "), end = 0; at != sv::npos && end != sv::npos; at = vml.find("<v:shape ", end)) {
-      end = vml.find("</v:shape>", at);
-      const sv shape = vml.substr(at, end == sv::npos ? sv::npos : end - at);
-      const size_t data = shape.find("<x:ClientData");
-      if (data == sv::npos) continue;
-      const sv block = shape.substr(data);
-      if (block.substr(0, block.find('>')).find("\"Note\"") == sv::npos) continue;
-      const long row = number_in(block, "<x:Row>"), column = number_in(block, "<x:Column>");
-      if (row < 0 || column < 0) continue;
-      const long i = ws.comment_index(int32_t(row), int32_t(column));
-      if (i < 0) continue;
-      Comment& c = ws.comment(size_t(i));
-      c.visible = block.find("<x:Visible") != sv::npos;
-      const sv start_tag = shape.substr(0, shape.find('>'));
-      const sv style = style_of(start_tag);
-      c.fill_argb = fill_of(start_tag);
-      c.fill_as_read = fill_text_of(start_tag, c.fill_argb);
-      c.width_pt = style_length(style, "width", c.width_pt);
-      c.height_pt = style_length(style, "height", c.height_pt);
-      const size_t box = shape.find("<v:textbox");
-      if (box != sv::npos) {
-        const sv box_style = style_of(shape.substr(box, shape.find('>', box) - box));
-        c.auto_size = box_style.find("mso-fit-shape-to-text:t") != sv::npos;
-        // The longer names hold the shorter: the last entries are tried first.
-        for (size_t k = std::size(kCommentOrientation); k-- > 0;)
-          if (box_style.find(kCommentOrientation[k].name) != sv::npos) {
-            c.text_orientation = kCommentOrientation[k].value;
-            break;
-          }
-      }
-      const auto align = [&](sv tag, const auto& table, int8_t& out) {
-        const sv name = inner(block, tag);
-        for (const CommentBoxName& e : table)
-          if (name == e.name) out = e.value;
-      };
-      align("<x:TextHAlign>", kCommentHorizontal, c.text_horizontal);
-      align("<x:TextVAlign>", kCommentVertical, c.text_vertical);
-    }
-  }
-
-  // The colour of a shape's fillcolor ("#98fe97", "#98fe97 [42]"); the default note's for a named
-  // colour or none.
-  static uint32_t fill_of(sv tag) {
-    const size_t at = tag.find(" fillcolor=");
-    if (at == sv::npos || at + 19 > tag.size() || tag[at + 12] != '#') return kCommentFillArgb;
-    uint32_t rgb = 0;
-    for (size_t i = at + 13; i < at + 19; ++i) {
-      const char ch = tag[i];
-      const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                                                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                                                                   : -1;
-      if (digit < 0) return kCommentFillArgb;
-      rgb = rgb << 4 | uint32_t(digit);
-    }
-    return 0xFF000000u | rgb;
-  }
-
-  // The fillcolor as written when a save would write another for `argb` (a named colour,
-  // "infoBackground [80]", or an index after the colour): a colour's words and numbers only.
-  static std::string fill_text_of(sv tag, uint32_t argb) {
-    const size_t at = tag.find(" fillcolor=");
-    if (at == sv::npos || at + 12 > tag.size() || (tag[at + 11] != '"' && tag[at + 11] != '\'')) return {};
-    const sv rest = tag.substr(at + 12);
-    const sv value = rest.substr(0, rest.find(tag[at + 11]));
-    if (value.size() == rest.size() || value.empty() || value.size() > 64 || value == comment_fill_text(argb)) return {};
-    for (char ch : value)
-      if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '#' || ch == ' ' || ch == '[' || ch == ']')) return {};
-    return std::string(value);
-  }
-
-  // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
-  // `fallback` when the style has none or one no box can have.
-  static double style_length(sv style, sv key, double fallback) {
-    for (size_t at = style.find(key); at != sv::npos; at = style.find(key, at + 1)) {
-      if (at > 0 && style[at - 1] != ';' && !xml_space(style[at - 1])) continue;
-      size_t p = at + key.size();
-      while (p < style.size() && xml_space(style[p])) ++p;
-      if (p >= style.size() || style[p] != ':') continue;
-      const std::string text(style.substr(p + 1, std::min<size_t>(32, style.size() - p - 1)));
-      char* unit = nullptr;
-      double v = std::strtod(text.c_str(), &unit);
-      while (*unit == ' ') ++unit;
-      const sv u(unit, std::min<size_t>(2, std::strlen(unit)));
-      if (u == "px" || u.empty() || u[0] == ';')
-        v *= 0.75;
-      else if (u == "in")
-        v *= 72;
-      else if (u == "cm")
-        v *= 72 / 2.54;
-      else if (u == "mm")
-        v *= 72 / 25.4;
-      else if (u != "pt")
-        return fallback;
-      return std::isfinite(v) && v >= 0 && v <= kCommentMaxPt ? v : fallback;
-    }
-    return fallback;
-  }
-
-  // The threads of a sheet's comments, each entry after the one it answers (as the part lists them).
-  void read_threads(Worksheet& ws, const std::string& part) {
-    auto x = pkg_.xml(part);
-    if (!x) return;
-    for (const XmlNode& c : x->children) {
-      CellPos p;
-      if (c.name != "threadedComment" || !try_parse_cell_name(c.get("ref"), p)) continue;
-      ThreadedNote note;
-      auto person = extras_.persons.find(c.get("personId"));
-      if (person != extras_.persons.end()) note = person->second;
-      if (const XmlNode* t = c.child("text")) note.text = t->text;
-      decode_escapes(note.text, true);
-      int64_t seconds = 0;
-      if (parse_w3cdtf(c.get("dT"), seconds)) {
-        const double serial = double(seconds) / 86400 + 25569 - (wb_.date_system() == DateSystem::D1904 ? 1462 : 0);
-        // Hundredths of a second the time may give.
-        const std::string dt = c.get("dT");
-        const size_t dot = dt.find('.');
-        double fraction = 0;
-        if (dot != std::string::npos) fraction = std::atof(("0" + dt.substr(dot, dt.find_first_not_of("0123456789", dot + 1) - dot)).c_str());
-        note.created = serial + fraction / 86400;
-      }
-      long i = ws.comment_index(p.row, p.column);
-      if (i < 0) i = long(ws.add_comment(p.row, p.column, "", note.author_name));
-      ws.comment(size_t(i)).thread.push_back(std::move(note));
-    }
-    // A note that only shows its thread (as a save writes it) is no text of the comment's own.
-    for (size_t i = 0; i < ws.comments().size(); ++i) {
-      Comment& c = ws.comment(i);
-      if (!c.thread.empty() && c.note == c.thread_text()) c.note.clear();
     }
   }
 
