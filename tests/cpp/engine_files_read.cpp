@@ -210,9 +210,8 @@ TEST(EngineFilesRead, CellsAndFormulasOutOfOrderReadAsInOrder) {
   EXPECT_EQ(got.links, want.links);
 }
 
-// More cells than the reader stages in one piece, read each of its ways: in order (each cell let
-// go of once put), with an error cell (cells and formulas put in two passes) and with the first row
-// given last (staged by position from there on): every cell as written.
+// More cells than a block of the sheet holds, read in order, with an error cell and with the first
+// row given last: every cell as written.
 TEST(EngineFilesRead, LargeSheetsReadTheSameEachWay) {
   const int rows = 2500;
   auto row_xml = [](int r) {
@@ -311,7 +310,7 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
 TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
   Workbook sample;
   build_sample(sample);
-  Worksheet& many = sample.add_sheet("Many");  // staged cells over many blocks, strings used twice
+  Worksheet& many = sample.add_sheet("Many");  // cells over many blocks, strings used twice
   for (int32_t r = 0; r < 3000; ++r) {
     many.set_value(r, 0, CellValue::integer(r));
     many.set_value(r, 1, CellValue::string("item " + std::to_string(r % 700)));

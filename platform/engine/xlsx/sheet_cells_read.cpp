@@ -299,13 +299,10 @@ class CellReader {
     }
     if (col_ < 0 || col_ > kMaxColumn) return;
     uint32_t style = has_xf_ ? book_.style_for_xf(xf_) : 0;
-    if (has_xf_ && xf_ >= book_.xf_style.size()) {
-      // An index past 32 bits is named as the largest.
-      const size_t named = std::min<size_t>(xf_, UINT32_MAX);
+    if (has_xf_ && xf_ >= book_.xf_style.size())
       book_.warn_cell(ws_, row_, col_,
-                      "there is no cell style " + std::to_string(named) + " (the file holds " +
+                      "there is no cell style " + std::to_string(xf_) + " (the file holds " +
                         std::to_string(book_.xf_style.size()) + "); the cell gets the default style");
-    }
     if (has_formula_) {
       ws_.set_style_id(row_, col_, style);
       formula_cell();

@@ -33,9 +33,9 @@ class BookCells {
 
   Workbook& workbook() const { return wb_; }
   SharedStrings strings;
-  std::vector<uint32_t> xf_style;    // of each cell format (xf) of the styles part, its style
-  std::vector<size_t> link_places;   // of each link of the file (from 1), its place here (0: not kept)
-  bool renumbered = false;           // a link was not kept
+  std::vector<uint32_t> xf_style;                     // of each cell format (xf) of the styles part, its style
+  std::vector<size_t> link_places;                    // of each link of the file (from 1), its place here (0: not kept)
+  bool renumbered = false;                            // a link was not kept
   std::vector<std::pair<int, CellPos>> uncalculated;  // formula cells the file left without a result
 
   uint32_t style_for_xf(size_t xf) const { return xf < xf_style.size() ? xf_style[xf] : 0; }
@@ -127,8 +127,8 @@ class SheetFormulas {
 
   BookCells& book_;
   Worksheet& ws_;
-  std::unique_ptr<Masters> masters_;           // of the shared formulas, by group
-  std::vector<Waiting> waiting_;               // followers whose master is not yet read
+  std::unique_ptr<Masters> masters_;  // of the shared formulas, by group
+  std::vector<Waiting> waiting_;      // followers whose master is not yet read
   std::vector<Array> arrays_;
   std::optional<CellPos> last_;  // the last formula put
   bool out_of_order_ = false;
