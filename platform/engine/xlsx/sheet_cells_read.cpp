@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "engine/datetime.h"
@@ -192,7 +193,8 @@ class CellReader {
     if (xf >= book_.xf_style.size())
       book_.hold(BookCells::Rows, WarningKind::InvalidData,
                  "sheet \"" + ws_.name() + "\", row " + std::to_string(int64_t(row_) + 1) + ": there is no cell style " +
-                   std::to_string(xf) + " (the file holds " + std::to_string(book_.xf_style.size()) + "); it gets the default style");
+                   std::to_string(xf) + " (the file holds " + std::to_string(book_.xf_style.size()) + "); it gets the default style",
+                 {row_, 0});
     if (const uint32_t style = book_.style_for_xf(xf)) {
       ws_.set_row_style_id(row_, style);
     } else {
@@ -205,6 +207,7 @@ class CellReader {
   // cell; the engine's are the characters shown. A span of columns is one entry of the sheet's,
   // whatever its length.
   void put_columns() {
+    if (columns_put_) book_.drop_held(BookCells::Columns);
     columns_put_ = true;
     for (const auto& [first, run] : x_.columns) {
       const SheetExtras::ColumnRead& read = run.info;
@@ -299,6 +302,13 @@ class CellReader {
     }
     if (col_ < 0 || col_ > kMaxColumn) return;
     uint32_t style = has_xf_ ? book_.style_for_xf(xf_) : 0;
+    // A cell given again keeps the style it was given when it names none; its value is replaced
+    // by a later one.
+    const CellPos at{row_, col_};
+    if (!furthest_ || *furthest_ < at)
+      furthest_ = at;
+    else if (const Cell* held = has_xf_ ? nullptr : ws_.find_cell(row_, col_))
+      style = held->style();
     if (has_xf_ && xf_ >= book_.xf_style.size())
       book_.warn_cell(ws_, row_, col_,
                       "there is no cell style " + std::to_string(xf_) + " (the file holds " +
@@ -496,6 +506,7 @@ class CellReader {
   bool columns_put_ = false, columns_late_ = false;
   bool errors_ = false;                 // a cell of the part is an error value, or a formula's result is
   std::optional<int32_t> refused_row_;  // the first row of a cell past the sheet: the file is refused
+  std::optional<CellPos> furthest_;     // the furthest cell put (one before it may be given again)
   std::optional<double> date_;          // of the open date cell
   RichText inline_;                     // the cell's inline string
   std::string type_, value_, formula_, f_type_, f_ref_;
@@ -541,12 +552,27 @@ void read_sheet(PartTokens& t, const std::string& part, CellReader& cells, Sheet
 }
 
 void BookCells::warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
-  hold(Cells, WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what);
+  hold(Cells, WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what, {r, c});
+}
+
+void BookCells::drop_held(Phase phase) {
+  held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const Held& h) { return h.phase == phase; }), held_.end());
 }
 
 void BookCells::release_warnings() {
-  const auto rank = [&](Phase p) { return p == Formulas && !formulas_last_ ? Cells : p; };
-  std::stable_sort(held_.begin(), held_.end(), [&](const Held& a, const Held& b) { return rank(a.phase) < rank(b.phase); });
+  const auto key = [&](const Held& h) {
+    switch (h.phase) {
+    case Rows: return std::make_tuple(1, int64_t(h.at.row), int64_t(0), 0);
+    case Cells: return std::make_tuple(2, int64_t(h.at.row), int64_t(h.at.column), 0);
+    case Formulas:
+      if (!formulas_last_) return std::make_tuple(2, int64_t(h.at.row), int64_t(h.at.column), 1);
+      return std::make_tuple(3, int64_t(h.seq), int64_t(0), 0);
+    case Arrays: return std::make_tuple(4, int64_t(0), int64_t(0), 0);
+    case Columns: break;
+    }
+    return std::make_tuple(0, int64_t(0), int64_t(0), 0);
+  };
+  std::stable_sort(held_.begin(), held_.end(), [&](const Held& a, const Held& b) { return key(a) < key(b); });
   if (warnings_)
     for (Held& h : held_) warnings_->push_back(std::move(h.warning));
   held_.clear();

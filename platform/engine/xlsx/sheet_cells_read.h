@@ -49,15 +49,21 @@ class BookCells {
   void warn_unknown_functions();
 
   // What putting a sheet's cells warns of is held while its part is read, and named after what
-  // the sheet's own settings warn of: the columns', then the rows', then the cells' and formulas'
-  // in the part's order (the formulas' after all the cells' when order_held says so: the part has
-  // error cells, array formulas or formulas out of order).
+  // the sheet's own settings warn of: the columns', then the rows' by row, then the cells' and
+  // formulas' by position; when order_held says so (the part has error cells, array formulas or
+  // formulas out of order), the cells' by position, then the formulas' in the part's order
+  // (`at`: the cell, `seq`: the formula's place in the part), then the array formulas'.
   enum Phase : uint8_t { Columns,
                          Rows,
                          Cells,
-                         Formulas };
-  void hold(Phase phase, WarningKind kind, std::string text) { held_.push_back({phase, {kind, std::move(text)}}); }
+                         Formulas,
+                         Arrays };
+  void hold(Phase phase, WarningKind kind, std::string text, CellPos at = {0, 0}, size_t seq = 0) {
+    held_.push_back({phase, at, seq, {kind, std::move(text)}});
+  }
   void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what);
+  // The warnings held of one phase dropped (the columns', when they are put again).
+  void drop_held(Phase phase);
   void order_held(bool formulas_last) { formulas_last_ = formulas_last; }
   void release_warnings();
   void warn(WarningKind kind, std::string text) const {
@@ -67,6 +73,8 @@ class BookCells {
  private:
   struct Held {
     Phase phase;
+    CellPos at;
+    size_t seq;
     FileWarning warning;
   };
   struct UnknownUse {
@@ -112,6 +120,7 @@ class SheetFormulas {
   struct Masters;
   struct Waiting {
     CellPos at;
+    size_t seq;  // its place among the part's formulas
     long shared;
     bool calculated_always;
     std::optional<CellValue> result;
@@ -122,6 +131,7 @@ class SheetFormulas {
     std::map<std::pair<int32_t, int32_t>, CellValue> results;
   };
 
+  void put_follower(const Read& f);
   void put_text(const Read& f, const std::string& text);
   void put_array(Array& a, std::vector<std::pair<CellPos, CellValue>>& cached);
 
@@ -132,6 +142,8 @@ class SheetFormulas {
   std::vector<Array> arrays_;
   std::optional<CellPos> last_;  // the last formula put
   bool out_of_order_ = false;
+  size_t count_ = 0;  // of the part's formulas read
+  size_t seq_ = 0;    // of the formula being put, its place among them
 };
 
 // A row past the last of a sheet refuses the file: `part` names the part (quoted), `beyond` the

@@ -160,18 +160,23 @@ SheetFormulas::~SheetFormulas() = default;
 void SheetFormulas::put(const Read& f) {
   if (last_ && std::make_pair(f.at.row, f.at.column) < std::make_pair(last_->row, last_->column)) out_of_order_ = true;
   last_ = f.at;
+  seq_ = count_++;
   if (f.shared >= 0 && !masters_) masters_ = std::make_unique<Masters>();
   if (f.shared >= 0 && !f.text.empty()) masters_->by_group.try_emplace(f.shared, Masters::Master{f.at, std::string(f.text), {}, {}});
   if (!f.text.empty() || f.shared < 0) {
     put_text(f, std::string(f.text));
     return;
   }
-  auto m = masters_->by_group.find(f.shared);
-  if (m == masters_->by_group.end()) {
-    waiting_.push_back({f.at, f.shared, f.calculated_always, f.result});
+  if (!masters_->by_group.count(f.shared)) {
+    waiting_.push_back({f.at, seq_, f.shared, f.calculated_always, f.result});
     return;
   }
-  Masters::Master& master = m->second;
+  put_follower(f);
+}
+
+// A shared formula's follower: its master's formula moved to its cell.
+void SheetFormulas::put_follower(const Read& f) {
+  Masters::Master& master = masters_->by_group.at(f.shared);
   std::string text;
   try {
     Workbook& wb = book_.workbook();
@@ -189,7 +194,7 @@ void SheetFormulas::put(const Read& f) {
     text = formula::print_formula(moved, Syntax::A1, wb.sheet_names(), {ws_.id(), f.at}).substr(1);
   } catch (const EngineError& e) {
     book_.hold(BookCells::Formulas, WarningKind::Formula,
-               "sheet \"" + ws_.name() + "\", cell " + cell_name(f.at.row, f.at.column) + ": " + e.what());
+               "sheet \"" + ws_.name() + "\", cell " + cell_name(f.at.row, f.at.column) + ": " + e.what(), f.at, seq_);
     return;
   }
   put_text(f, text);
@@ -214,7 +219,8 @@ void SheetFormulas::put_text(const Read& f, const std::string& text) {
   if (!result && parse_error_text(text, literal)) result = CellValue::error(literal);
   const auto warn = [&](const std::string& what) {
     book_.hold(BookCells::Formulas, WarningKind::Formula,
-               "sheet \"" + ws_.name() + "\", cell " + cell_name(row, column) + ": the formula =" + formula_start(text) + what);
+               "sheet \"" + ws_.name() + "\", cell " + cell_name(row, column) + ": the formula =" + formula_start(text) + what, f.at,
+               seq_);
   };
   const auto keep_value = [&](const EngineError& e) {
     warn(std::string(" is kept as its value: ") + e.what());
@@ -268,7 +274,8 @@ bool SheetFormulas::finish() {
     f.shared = w.shared;
     f.calculated_always = w.calculated_always;
     f.result = std::move(w.result);
-    if (masters_->by_group.count(w.shared)) put(f);
+    seq_ = w.seq;
+    if (masters_->by_group.count(w.shared)) put_follower(f);
   }
   waiting_.clear();
   // An array's results are kept as the engine's calculation gives them: numbers stay doubles.
@@ -298,10 +305,10 @@ void SheetFormulas::put_array(Array& a, std::vector<std::pair<CellPos, CellValue
       // one the parser refuses is kept as written, as a cell's is
       if (a.text.find('[') != std::string::npos) throw;
       ws_.load_unread_array_formula(a.area, a.text);
-      book_.hold(BookCells::Formulas, WarningKind::Formula, where + ": kept as written, not calculated: " + e.what());
+      book_.hold(BookCells::Arrays, WarningKind::Formula, where + ": kept as written, not calculated: " + e.what());
     }
   } catch (const EngineError& e) {
-    book_.hold(BookCells::Formulas, WarningKind::Formula, where + ": kept as values: " + e.what());
+    book_.hold(BookCells::Arrays, WarningKind::Formula, where + ": kept as values: " + e.what());
     // A cell of an array made before (areas that overlap) keeps what that array gives it.
     Area other;
     for (auto& [pos, v] : a.results)
