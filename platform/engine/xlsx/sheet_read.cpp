@@ -9,6 +9,7 @@
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/settings_bindings.h"
 
 namespace engine::files::xlsx {
 
@@ -342,6 +343,19 @@ class SheetItems::Scanner {
   void correct_number(sv element, sv name, const std::string& value, const std::string& rule, const std::string& used) {
     note_corrected(out_.corrected, "the " + std::string(element), name, value, rule, used);
   }
+  // The generic reader's notes, as `correct_number` names them after the element.
+  struct Notes final : BoundNotes {
+    Notes(Scanner& s, sv element) : scanner(s), element(element) {}
+    void corrected(sv name, sv value, const std::string& rule, const std::string& used) override {
+      scanner.correct_number(element, name, std::string(value), rule, used);
+    }
+    Scanner& scanner;
+    sv element;
+  };
+  // The element's attributes as the generic reader looks them up.
+  auto lookup() const {
+    return [this](sv name) { return attr(name); };
+  }
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
     for (const auto& [item, kind] : kItemsPassedOver)
@@ -356,6 +370,7 @@ class SheetItems::Scanner {
   void read_page_setup(sv n) {
     PageSetup& p = out_.page_setup;
     auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) { read_number(n, name, to, lo, hi); };
+    Notes notes(*this, n);
     if (n == "autoFilter") {
       if (const std::string* ref = attr("ref")) {
         try {
@@ -404,16 +419,10 @@ class SheetItems::Scanner {
       decode_escapes(v);
       out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v));
     } else if (n == "pageSetUpPr") {
-      flag("fitToPage", p.fit_to_pages);
+      read_bound(kPageSetUpPrBinding, lookup(), p, notes);
     } else if (n == "pageMargins") {
       PageMargins m;
-      auto margin = [&](sv name, double& to) { read_number(n, name, to, 0, 49); };
-      margin("left", m.left);
-      margin("right", m.right);
-      margin("top", m.top);
-      margin("bottom", m.bottom);
-      margin("header", m.header);
-      margin("footer", m.footer);
+      read_bound(kPageMarginsBinding, lookup(), m, notes);
       p.margins = m;
     } else if (n == "pageSetup") {
       if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
@@ -424,41 +433,16 @@ class SheetItems::Scanner {
       else
         number("paperSize", code, 1, 118);
       if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
-      number("scale", p.zoom, kMinPrintZoom, kMaxPrintZoom);
-      number("fitToWidth", p.fit_wide, 0, 32767);
-      number("fitToHeight", p.fit_tall, 0, 32767);
-      number("firstPageNumber", p.first_page_number, 0, 32767);
-      bool use_first = false;
-      flag("useFirstPageNumber", use_first);
-      p.auto_first_page_number = !use_first;
-      if (const std::string* o = attr("pageOrder")) p.over_then_down = *o == "overThenDown";
-      flag("blackAndWhite", p.black_and_white);
-      flag("draft", p.print_draft);
-      // PrintCommentsType and PrintErrorsType values are the places of their names here; a name of
-      // neither list leaves the default.
-      auto named = [&](sv name, std::initializer_list<sv> names, int32_t& to) {
-        if (const std::string* a = attr(name))
-          for (size_t i = 0; i < names.size(); ++i)
-            if (names.begin()[i] == *a) to = int32_t(i);
-      };
-      named("cellComments", {"asDisplayed", "none", "atEnd"}, p.print_comments);
-      named("errors", {"blank", "dash", "displayed", "NA"}, p.print_errors);
-      number("copies", p.copies, 1, 32767);
+      read_bound(kPageSetupBinding, lookup(), p, notes);
       number("horizontalDpi", p.print_quality, 0, 32767);
       number("verticalDpi", p.vertical_quality, 0, 32767);
       if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
       if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
       if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
     } else if (n == "printOptions") {
-      flag("horizontalCentered", p.center_horizontally);
-      flag("verticalCentered", p.center_vertically);
-      flag("headings", p.print_headings);
-      flag("gridLines", p.print_gridlines);
+      read_bound(kPrintOptionsBinding, lookup(), p, notes);
     } else if (n == "headerFooter") {
-      flag("differentOddEven", p.different_odd_even);
-      flag("differentFirst", p.different_first);
-      flag("scaleWithDoc", p.scale_with_document);
-      flag("alignWithMargins", p.align_with_margins);
+      read_bound(kHeaderFooterBinding, lookup(), p, notes);
     } else if (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
                n == "firstHeader" || n == "firstFooter") {
       header_ = n == "oddHeader" ? &p.header : n == "oddFooter"   ? &p.footer
@@ -472,21 +456,12 @@ class SheetItems::Scanner {
   // The attributes of a sheetView element.
   void read_view() {
     SheetView& v = out_.view;
-    flag("showGridLines", v.gridlines);
-    flag("showRowColHeaders", v.headers);
-    flag("showZeros", v.zeros);
-    flag("rightToLeft", v.right_to_left);
-    flag("showFormulas", v.formulas);
-    flag("showRuler", v.ruler);
-    flag("showOutlineSymbols", v.outline_symbols);
-    read_number("sheetView", "zoomScale", v.zoom, kMinZoom, kMaxZoom);
+    Notes notes(*this, "sheetView");
+    read_bound(kSheetViewBinding, lookup(), v, notes);
     // A view's own zoom of 0 is none (the format's default for the two layout views).
-    const char* const own[] = {"zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"};
     for (int i = 0; i < 3; ++i)
-      if (const std::string* z = attr(own[i]); z && *z != "0") read_number("sheetView", own[i], v.view_zooms[i], kMinZoom, kMaxZoom);
-    if (const std::string* k = attr("view"))
-      v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout
-                                                                                          : ViewType::Normal;
+      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != "0")
+        read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/number_format.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -52,7 +53,11 @@ void write_properties(XmlWriter& out, const Worksheet& ws) {
     if (!ws.summary_column_right()) out.attr("summaryRight", "0");
     out.end();
   }
-  if (fit) out.start("pageSetUpPr").attr("fitToPage", "1").end();
+  if (fit) {
+    out.start("pageSetUpPr");
+    write_bound(out, kPageSetUpPrBinding, ws.page_setup());
+    out.end();
+  }
   out.end();
 }
 
@@ -72,29 +77,15 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   const SheetView& v = ws.view();
   const bool active = ctx.sheet_index == ctx.workbook.active_sheet_index();
   out.start("sheetViews").start("sheetView");
-  if (v.formulas) out.attr("showFormulas", "1");
-  if (!v.gridlines) out.attr("showGridLines", "0");
-  if (!v.headers) out.attr("showRowColHeaders", "0");
-  if (!v.zeros) out.attr("showZeros", "0");
-  if (v.right_to_left) out.attr("rightToLeft", "1");
-  if (!v.ruler) out.attr("showRuler", "0");
-  if (!v.outline_symbols) out.attr("showOutlineSymbols", "0");
-  if (active || (v.selected && ws.visibility() == SheetVisibility::Visible)) out.attr("tabSelected", "1");
-  if (v.view == ViewType::PageBreakPreview) out.attr("view", "pageBreakPreview");
-  if (v.view == ViewType::PageLayout) out.attr("view", "pageLayout");
-  if (v.top_left != CellPos{0, 0}) out.attr("topLeftCell", cell_name(v.top_left.row, v.top_left.column));
-  if (v.zoom != 100) out.int_attr("zoomScale", v.zoom);
-  // Each view's own zoom as read; the current view's is the zoom where that is not the default.
-  for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout}) {
-    const int own = v.view_zooms[int(kind)];
-    const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : own;
-    if (zoom)
-      out.int_attr(kind == ViewType::Normal             ? "zoomScaleNormal"
-                   : kind == ViewType::PageBreakPreview ? "zoomScaleSheetLayoutView"
-                                                        : "zoomScalePageLayoutView",
-                   zoom);
-  }
-  out.attr("workbookViewId", "0");
+  write_bound_with(out, kSheetViewBinding, v, [&](std::string_view name) {
+    if (name == "tabSelected" && (active || (v.selected && ws.visibility() == SheetVisibility::Visible))) out.attr(name, "1");
+    if (name == "topLeftCell" && v.top_left != CellPos{0, 0}) out.attr(name, cell_name(v.top_left.row, v.top_left.column));
+    // Each view's own zoom as read; the current view's is the zoom where that is not the default.
+    for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout})
+      if (name == kOwnZoomNames[int(kind)])
+        if (const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : v.view_zooms[int(kind)]) out.int_attr(name, zoom);
+    if (name == "workbookViewId") out.attr(name, "0");
+  });
   const bool panes = v.has_panes();
   if (panes) {
     out.start("pane");
