@@ -3,10 +3,11 @@
 // attribute of the element tied to the model's field, its default the one the schema declares
 // (schema_declaration.h), spelled nowhere else. One reader takes an element's attributes into the
 // fields (read_bound), one writer writes the fields as the element's attributes in the table's
-// order, each left out at its default (write_bound, write_bound_with). An attribute whose value is computed from what
+// order, each left out at its default (write_bound). An attribute whose value is computed from what
 // it means (the active sheet's tab, a view's own zooms) stands in the table in its place, and the
 // reader and the writer leave it to the code that knows its meaning.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -28,7 +29,13 @@ class XmlWriter;
 // Word     one of `words`, the field holding its place in them;
 // Text     a text, written when not empty;
 // Computed read and written by the element's own code from what it means.
-enum class Bound : uint8_t { Flag, Whole, Clamped, Number, Word, Text, Computed };
+enum class Bound : uint8_t { Flag,
+                             Whole,
+                             Clamped,
+                             Number,
+                             Word,
+                             Text,
+                             Computed };
 
 // What an attribute is, whatever its model: the part the generic reader and writer need.
 struct BoundSpec {
@@ -57,9 +64,9 @@ constexpr std::string_view declared_default(std::string_view attributes, std::st
     size_t end = attributes.find(' ', at);
     if (end == std::string_view::npos) end = attributes.size();
     const std::string_view entry = attributes.substr(at, end - at);
-    const size_t equals = entry.find('='), colon = entry.find(':');
-    const size_t name_end = colon < equals ? colon : equals < entry.size() ? equals : entry.size();
-    if (entry.substr(0, name_end) == name) return equals < entry.size() ? entry.substr(equals + 1) : std::string_view();
+    const size_t equals = entry.find('=');
+    const size_t name_end = std::min(entry.find(':'), entry.find('='));
+    if (entry.substr(0, name_end) == name) return equals == std::string_view::npos ? std::string_view() : entry.substr(equals + 1);
     at = end + 1;
   }
   throw std::logic_error("an attribute the schema does not declare");
@@ -188,7 +195,8 @@ void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const
 }
 template <class S, size_t N>
 void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, std::string_view item = "an attribute") {
-  write_bound_with(out, table, model, [](std::string_view) {}, item);
+  write_bound_with(
+    out, table, model, [](std::string_view) {}, item);
 }
 
 // Whether any bound field of `model` is off its declared default (an element of nothing else to

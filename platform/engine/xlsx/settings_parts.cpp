@@ -39,28 +39,33 @@ std::string text_of(const XmlAttributes& attrs, std::string_view name) {
 }
 
 // A sheet's actions as the attributes of <sheetProtection> name them: the attribute says the action
-// is locked; absent, it has the schema's default.
+// is locked; absent, it has the default the schema declares.
 struct ActionAttribute {
   const char* name;
   SheetAction action;
   bool locked_by_default;
+  constexpr ActionAttribute(const char* name, SheetAction action)
+      : name(name), action(action), locked_by_default(declared_lock(name)) {}
+  static constexpr bool declared_lock(std::string_view name) {
+    return xlsx::declared_default(xlsx::schema_attributes("worksheet", "sheetProtection"), name) == "true";
+  }
 };
 constexpr ActionAttribute kActionAttributes[] = {
-  {"objects", SheetAction::EditingObject, false},
-  {"scenarios", SheetAction::EditingScenario, false},
-  {"formatCells", SheetAction::FormattingCell, true},
-  {"formatColumns", SheetAction::FormattingColumn, true},
-  {"formatRows", SheetAction::FormattingRow, true},
-  {"insertColumns", SheetAction::InsertingColumn, true},
-  {"insertRows", SheetAction::InsertingRow, true},
-  {"insertHyperlinks", SheetAction::InsertingHyperlink, true},
-  {"deleteColumns", SheetAction::DeletingColumn, true},
-  {"deleteRows", SheetAction::DeletingRow, true},
-  {"selectLockedCells", SheetAction::SelectingLockedCell, false},
-  {"autoFilter", SheetAction::Filtering, true},
-  {"sort", SheetAction::Sorting, true},
-  {"pivotTables", SheetAction::UsingPivotTable, true},
-  {"selectUnlockedCells", SheetAction::SelectingUnlockedCell, false},
+  {"objects", SheetAction::EditingObject},
+  {"scenarios", SheetAction::EditingScenario},
+  {"formatCells", SheetAction::FormattingCell},
+  {"formatColumns", SheetAction::FormattingColumn},
+  {"formatRows", SheetAction::FormattingRow},
+  {"insertColumns", SheetAction::InsertingColumn},
+  {"insertRows", SheetAction::InsertingRow},
+  {"insertHyperlinks", SheetAction::InsertingHyperlink},
+  {"deleteColumns", SheetAction::DeletingColumn},
+  {"deleteRows", SheetAction::DeletingRow},
+  {"selectLockedCells", SheetAction::SelectingLockedCell},
+  {"autoFilter", SheetAction::Filtering},
+  {"sort", SheetAction::Sorting},
+  {"pivotTables", SheetAction::UsingPivotTable},
+  {"selectUnlockedCells", SheetAction::SelectingUnlockedCell},
 };
 
 // A value read otherwise than written, as a load warning names it after its element.

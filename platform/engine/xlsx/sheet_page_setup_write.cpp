@@ -87,7 +87,8 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
     } else if (name == "firstPageNumber") {
       if (!p.auto_first_page_number || p.first_page_number != 1) out.int_attr(name, p.first_page_number);
     } else if (name == "orientation") {
-      if (!p.orientation_unstated) out.attr(name, p.printer_orientation ? "default" : p.landscape ? "landscape" : "portrait");
+      if (!p.orientation_unstated) out.attr(name, p.printer_orientation ? "default" : p.landscape ? "landscape"
+                                                                                                  : "portrait");
     } else if (name == "horizontalDpi") {
       if (p.print_quality > 0) out.int_attr(name, p.print_quality);
     } else if (name == "verticalDpi") {
