@@ -2,6 +2,10 @@
 // The typed settings elements of the sheet and workbook parts, each attribute tied to the model's
 // field (attribute_binding.h), in the order a save writes them.
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "engine/document.h"
 #include "engine/page_setup.h"
 #include "engine/worksheet.h"
@@ -111,6 +115,16 @@ inline constexpr BoundAttribute<PageSetup> kHeaderFooterBinding[] = {
   bind_flag<&PageSetup::different_first>(bound::kHeaderFooter, "differentFirst"),
   bind_flag<&PageSetup::scale_with_document>(bound::kHeaderFooter, "scaleWithDoc"),
   bind_flag<&PageSetup::align_with_margins>(bound::kHeaderFooter, "alignWithMargins"),
+};
+
+// headerFooter's scripts, by their elements in the schema's order.
+inline constexpr std::pair<std::string_view, std::string PageSetup::*> kHeaderFooterScripts[] = {
+  {"oddHeader", &PageSetup::header},
+  {"oddFooter", &PageSetup::footer},
+  {"evenHeader", &PageSetup::even_header},
+  {"evenFooter", &PageSetup::even_footer},
+  {"firstHeader", &PageSetup::first_header},
+  {"firstFooter", &PageSetup::first_footer},
 };
 
 inline constexpr BoundAttribute<PageSetup> kPageSetUpPrBinding[] = {

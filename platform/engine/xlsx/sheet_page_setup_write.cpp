@@ -99,21 +99,20 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
 }
 
 void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
-  const std::pair<const char*, const std::string*> scripts[] = {
-    {"oddHeader", &p.header}, {"oddFooter", &p.footer}, {"evenHeader", &p.even_header}, {"evenFooter", &p.even_footer}, {"firstHeader", &p.first_header}, {"firstFooter", &p.first_footer}};
   static constexpr const char* kNames[] = {"the header", "the footer", "the even page header",
                                            "the even page footer", "the first page header", "the first page footer"};
   bool any = bound_set(kHeaderFooterBinding, p);
-  for (const auto& s : scripts) any = any || !s.second->empty();
+  for (const auto& [name, text] : kHeaderFooterScripts) any = any || !(p.*text).empty();
   if (!any) return;
   out.start("headerFooter");
   write_bound(out, kHeaderFooterBinding, p);
-  for (size_t i = 0; i < std::size(scripts); ++i) {
-    if (scripts[i].second->empty()) continue;
-    const std::string script = without_header_footer_pictures(*scripts[i].second);
+  for (size_t i = 0; i < std::size(kHeaderFooterScripts); ++i) {
+    const auto& [name, text] = kHeaderFooterScripts[i];
+    if ((p.*text).empty()) continue;
+    const std::string script = without_header_footer_pictures(p.*text);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
-    naming(item, [&] { out.element(scripts[i].first, script, Text::Escaped, ""); });
+    naming(item, [&] { out.element(name, script, Text::Escaped, ""); });
   }
   out.end();
 }
