@@ -107,12 +107,12 @@ void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p
   out.start("headerFooter");
   write_bound(out, kHeaderFooterBinding, p);
   for (size_t i = 0; i < std::size(kHeaderFooterScripts); ++i) {
-    const auto& [name, text] = kHeaderFooterScripts[i];
-    if ((p.*text).empty()) continue;
-    const std::string script = without_header_footer_pictures(p.*text);
+    const std::string& text = p.*kHeaderFooterScripts[i].second;
+    if (text.empty()) continue;
+    const std::string script = without_header_footer_pictures(text);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
-    naming(item, [&] { out.element(name, script, Text::Escaped, ""); });
+    naming(item, [&] { out.element(kHeaderFooterScripts[i].first, script, Text::Escaped, ""); });
   }
   out.end();
 }
