@@ -1084,6 +1084,8 @@ void expect_declared_defaults(const char* element, const engine::files::xlsx::Bo
 
 TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   namespace x = engine::files::xlsx;
+  expect_declared_defaults("sheetPr", x::kSheetPrBinding);
+  expect_declared_defaults("outlinePr", x::kOutlinePrBinding);
   expect_declared_defaults("sheetView", x::kSheetViewBinding);
   expect_declared_defaults("printOptions", x::kPrintOptionsBinding);
   expect_declared_defaults("pageMargins", x::kPageMarginsBinding);

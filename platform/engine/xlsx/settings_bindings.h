@@ -11,6 +11,7 @@
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_binding.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/settings_parts.h"
 
 namespace engine::files::xlsx {
 
@@ -31,6 +32,8 @@ inline constexpr std::string_view kVisibilityWords[] = {"visible", "hidden", "ve
 inline constexpr std::string_view kOwnZoomNames[] = {"zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"};
 
 namespace bound {
+constexpr std::string_view kSheetPr = schema_attributes("worksheet", "sheetPr");
+constexpr std::string_view kOutlinePr = schema_attributes("worksheet", "outlinePr");
 constexpr std::string_view kSheetView = schema_attributes("worksheet", "sheetView");
 constexpr std::string_view kPrintOptions = schema_attributes("worksheet", "printOptions");
 constexpr std::string_view kPageMargins = schema_attributes("worksheet", "pageMargins");
@@ -49,6 +52,18 @@ inline void set_first_page_numbered(PageSetup& p, double v) { p.auto_first_page_
 inline double view_visibility(const BookView& v) { return v.hidden ? 1 : 0; }
 inline void set_view_visibility(BookView& v, double word) { v.hidden = word > 0; }
 }  // namespace bound
+
+inline constexpr BoundAttribute<SheetProperties> kSheetPrBinding[] = {
+  bind_flag<&SheetProperties::transition_evaluation>(bound::kSheetPr, "transitionEvaluation"),
+  bind_flag<&SheetProperties::transition_entry>(bound::kSheetPr, "transitionEntry"),
+  bind_flag<&SheetProperties::filter_mode>(bound::kSheetPr, "filterMode"),
+  bind<&SheetProperties::code_name>(bound::kSheetPr, "codeName", Bound::Text),
+};
+
+inline constexpr BoundAttribute<SheetProperties> kOutlinePrBinding[] = {
+  bind_flag<&SheetProperties::summary_below>(bound::kOutlinePr, "summaryBelow"),
+  bind_flag<&SheetProperties::summary_right>(bound::kOutlinePr, "summaryRight"),
+};
 
 // sheetView: the tab's selection, the first visible cell, the views' own zooms and the window's id
 // are written from what they mean (the active sheet's tab is selected; the one window kept is 0).

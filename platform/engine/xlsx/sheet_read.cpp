@@ -218,10 +218,8 @@ class SheetItems::Scanner {
     return true;
   }
   bool read_sheet_properties(sv n) {
-    if (const std::string* name = attr("codeName")) out_.code_name = *name;
-    out_.transition_evaluation = attr("transitionEvaluation") && truthy(*attr("transitionEvaluation"));
-    out_.transition_entry = attr("transitionEntry") && truthy(*attr("transitionEntry"));
-    flag("filterMode", out_.filter_mode);
+    Notes notes(*this, n);
+    read_bound(kSheetPrBinding, lookup(), out_.properties, notes);
     return true;
   }
   bool read_sheet_format(sv n) {
@@ -350,8 +348,8 @@ class SheetItems::Scanner {
     return true;
   }
   bool read_outline(sv n) {
-    if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
-    if (const std::string* right = attr("summaryRight")) out_.summary_right = truthy(*right);
+    Notes notes(*this, n);
+    read_bound(kOutlinePrBinding, lookup(), out_.properties, notes);
     return true;
   }
   bool read_auto_filter(sv n) {

@@ -37,20 +37,16 @@ namespace {
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
-  const bool named = !ws.code_name().empty();
-  const bool outline = !ws.summary_row_below() || !ws.summary_column_right();
-  if (!tab && !fit && !named && !outline && !ws.transition_evaluation() && !ws.transition_entry() && !ws.filter_mode())
-    return;
+  const SheetProperties properties{ws.code_name(), ws.transition_evaluation(), ws.transition_entry(),
+                                   ws.filter_mode(), ws.summary_row_below(), ws.summary_column_right()};
+  const bool outline = bound_set(kOutlinePrBinding, properties);
+  if (!tab && !fit && !outline && !bound_set(kSheetPrBinding, properties)) return;
   out.start("sheetPr");
-  if (ws.transition_evaluation()) out.attr("transitionEvaluation", "1");
-  if (ws.transition_entry()) out.attr("transitionEntry", "1");
-  if (ws.filter_mode()) out.attr("filterMode", "1");
-  if (named) out.attr("codeName", ws.code_name(), sheet_item(ws, "the code name"));
+  write_bound(out, kSheetPrBinding, properties, sheet_item(ws, "the code name"));
   if (tab) write_color(out, "tabColor", ws.view().tab_color);
   if (outline) {
     out.start("outlinePr");
-    if (!ws.summary_row_below()) out.attr("summaryBelow", "0");
-    if (!ws.summary_column_right()) out.attr("summaryRight", "0");
+    write_bound(out, kOutlinePrBinding, properties);
     out.end();
   }
   if (fit) {
