@@ -497,12 +497,7 @@ class PartTokens {
     return b && b->known;
   }
   static bool known_namespace(sv uri) {
-    for (sv k : {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
-                 "http://schemas.openxmlformats.org/markup-compatibility/2006",
-                 // an extension the reader keeps: the sheet's unique id (xr:uid)
-                 "http://schemas.microsoft.com/office/spreadsheetml/2014/revision",
-                 "http://purl.oclc.org/ooxml/spreadsheetml/main", "http://purl.oclc.org/ooxml/officeDocument/relationships"})
+    for (sv k : kReadNamespaces)
       if (uri == k) return true;
     return false;
   }

@@ -135,6 +135,7 @@ class Package {
 
   struct Rel {
     std::string type, target;
+    RelType kind = RelType::Other;  // what its type names
     bool external = false;
   };
   // The relationships of a part by id (targets resolved to package paths unless external), its
@@ -145,6 +146,18 @@ class Package {
   const PartReader& parts_;
   std::set<std::string> index_;                                     // of the names
   mutable std::map<std::string, std::map<std::string, Rel>> rels_;  // by the part they are of
+};
+
+// The content types of the parts (content_types.cpp): an Override of the part's name, else the
+// Default of its extension (both ignoring case).
+class ContentTypes {
+ public:
+  explicit ContentTypes(const Package& pkg);
+  // The type of a part, "" for none.
+  std::string of(const std::string& part) const;
+
+ private:
+  std::map<std::string, std::string> by_extension_, by_part_;  // lower-case keys
 };
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
@@ -461,6 +474,11 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
                                                   const std::map<std::string, Package::Rel>& rels);
 
 PackageExtras read_package_extras(const Package& pkg);
+
+// The document properties parts the package's relationships name, into `x.properties`; what is not
+// kept named in `x.passed_over`, what is read otherwise than written in `x.corrected`
+// (properties_read.cpp).
+void read_document_properties(const Package& pkg, PackageExtras& x);
 
 // A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
 // package and its kind ("drawing", "pivot table", ...).

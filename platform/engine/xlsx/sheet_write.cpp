@@ -200,7 +200,7 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
       std::swap(target, location);
     }
     out.start("hyperlink").attr("ref", area_name(l.area));
-    if (!target.empty()) out.attr("r:id", ctx.rels.add(std::string(kRelTypePrefix) + "hyperlink", target, true));
+    if (!target.empty()) out.attr("r:id", ctx.rels.add(rel_type(RelType::Hyperlink), target, true));
     if (!location.empty()) out.xattr("location", location);
     if (!l.screen_tip.empty()) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);

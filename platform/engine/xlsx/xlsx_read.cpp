@@ -601,10 +601,7 @@ class Builder {
     build_sheet_settings(s, extras, ws);
     build_cells(s, extras, ws);
     build_merges_and_links(extras, rels, ws);
-    const auto of_type = [](const Package::Rel& rel, std::string_view type) {
-      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
-    };
-    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
+    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && picture->second.kind == RelType::Image) {
       // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
       std::string bytes;
       parts_.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
@@ -620,15 +617,15 @@ class Builder {
     // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
     // parts the engine keeps no model of are.
     for (auto& [id, rel] : rels)
-      if (id != extras.picture_rid && !rel.external && of_type(rel, "/image") && pkg_.has(rel.target) &&
+      if (id != extras.picture_rid && !rel.external && rel.kind == RelType::Image && pkg_.has(rel.target) &&
           named_pictures_.insert(rel.target).second)
         warn(WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
     for (auto& [id, rel] : rels)
-      if (of_type(rel, "comments")) read_comments(ws, rel.target);
+      if (rel.kind == RelType::Comments) read_comments(ws, rel.target);
     for (auto& [id, rel] : rels)
-      if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
+      if (rel.kind == RelType::ThreadedComment) read_threads(ws, rel.target);
     for (auto& [id, rel] : rels)
-      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_note_boxes(ws, rel.target);
+      if (rel.kind == RelType::VmlDrawing && !ws.comments().empty()) read_note_boxes(ws, rel.target);
   }
 
   CellValue number_value(double v, uint32_t style) {
