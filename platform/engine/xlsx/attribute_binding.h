@@ -199,8 +199,8 @@ void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& m
     out, table, model, [](std::string_view) {}, item);
 }
 
-// Whether any bound field of `model` is off its declared default (an element of nothing else to
-// say is left out).
+// Whether any bound field of `model` is off its default, the model's (which is the declared one):
+// an element of nothing else to say is left out.
 template <class S, size_t N>
 bool bound_set(const BoundAttribute<S> (&table)[N], const S& model) {
   const S fallback{};
