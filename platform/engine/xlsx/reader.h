@@ -282,10 +282,10 @@ struct SheetExtras {
   int32_t base_column_width = -1;                                      // of sheetFormatPr; -1 when not given
   bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
   std::string outline_level_rows, outline_level_columns;               // of sheetFormatPr, as written
-  // Of the worksheet element and its sheetPr.
-  std::string unique_id, code_name;
+  // Of the worksheet element, its sheetPr and the outline's summaries (sheetPr's outlinePr).
+  std::string unique_id;
+  SheetProperties properties;
   std::string picture_rid;  // of the background picture
-  bool transition_evaluation = false, transition_entry = false, filter_mode = false;
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
@@ -313,12 +313,10 @@ struct SheetExtras {
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns
-  // The sort states of the part and of its auto-filter, its manual page breaks and its outline's
-  // summaries (sheetPr's outlinePr).
+  // The sort states of the part and of its auto-filter, its manual page breaks and its cell watches.
   std::optional<SortState> sort_state, filter_sort_state;
   PageBreaks page_breaks;
   std::vector<CellPos> cell_watches;
-  bool summary_below = true, summary_right = true;
   // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules_read.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;

@@ -312,10 +312,10 @@ class Builder {
       ws.set_standard_row_height(extras.default_row_height);
     ws.set_standard_height_matched(!extras.custom_default_height);
     ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
-    ws.set_code_name(extras.code_name);
-    ws.set_transition_evaluation(extras.transition_evaluation);
-    ws.set_transition_entry(extras.transition_entry);
-    ws.set_filter_mode(extras.filter_mode);
+    ws.set_code_name(extras.properties.code_name);
+    ws.set_transition_evaluation(extras.properties.transition_evaluation);
+    ws.set_transition_entry(extras.properties.transition_entry);
+    ws.set_filter_mode(extras.properties.filter_mode);
     try {
       ws.set_unique_id(extras.unique_id);
     } catch (const EngineError&) {
@@ -606,8 +606,8 @@ class Builder {
     if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
     ws.page_breaks() = extras.page_breaks;
     ws.cell_watches() = CellWatches::of(extras.cell_watches);
-    ws.set_summary_row_below(extras.summary_below);
-    ws.set_summary_column_right(extras.summary_right);
+    ws.set_summary_row_below(extras.properties.summary_below);
+    ws.set_summary_column_right(extras.properties.summary_right);
     try {
       ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {
@@ -653,7 +653,7 @@ class Builder {
   // otherwise: the filter mode (written while the auto-filter filters) and the outline's levels
   // (the rows' and the columns' highest).
   static void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
-    if (extras.filter_mode && !ws.filter_mode())
+    if (extras.properties.filter_mode && !ws.filter_mode())
       extras.passed_over.emplace("attribute filterMode of sheetPr", "a filter mode without an auto-filter that filters");
     int rows = 0, columns = 0;
     for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
