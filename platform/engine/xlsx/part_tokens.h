@@ -600,4 +600,16 @@ class PartTokens {
   bool foreign_ = false;                                            // the element of the current Start or Close is of another namespace
 };
 
+// A part read by `read` (given its tokens); a read that stops before the end still checks the rest.
+template <class Read>
+void read_part_checked(const PartReader& package, const std::string& part, Read&& read) {
+  PartTokens t(package, part);
+  try {
+    read(t);
+  } catch (...) {
+    t.finish_check();
+    throw;
+  }
+}
+
 }  // namespace engine::files::xlsx
