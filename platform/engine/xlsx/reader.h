@@ -2,8 +2,6 @@
 // the cells (the workbook and styles parts, the sheet parts' items).
 #pragma once
 
-#include <orcus/spreadsheet/types.hpp>
-
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -27,7 +25,6 @@
 
 namespace engine::files::xlsx {
 
-namespace ss = orcus::spreadsheet;
 using sv = std::string_view;
 
 // --- a small XML tree, built by the check that reads a part (xml.cpp) ------------------------------
