@@ -305,6 +305,24 @@ TEST(EngineFormulas, R1C1References) {
   }
   // A relative reference that leaves the sheet is refused.
   EXPECT_THROW(ws.set_formula(0, 0, "=R[-1]C", Syntax::R1C1), EngineError);
+  // A row or column 0 is no reference; one past the sheet, however many its digits, leaves it.
+  const std::pair<const char*, const char*> refused[] = {
+    {"=R0C1", "R0C1 is not a reference: rows and columns count from 1"},
+    {"=R1C0", "R1C0 is not a reference: rows and columns count from 1"},
+    {"=R1048577C1", "R1048577C1 refers outside the sheet"},
+    {"=R123456789C1", "R123456789C1 refers outside the sheet"},
+    {"=RC[99999999999]", "RC[99999999999] refers outside the sheet"},
+    {"=RC[-99999999999999999999]", "RC[-99999999999999999999] refers outside the sheet"},
+    {"=R1C1:R1C999999999", "R1C999999999 refers outside the sheet"},
+  };
+  for (const auto& [formula, message] : refused) {
+    try {
+      ws.set_formula(0, 0, formula, Syntax::R1C1);
+      ADD_FAILURE() << formula << " was accepted";
+    } catch (const EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
 }
 
 // Texts and sheet names with doubled quotes, and formulas longer than the parser keeps in place.
