@@ -1,13 +1,15 @@
 // What the package's parts hold beside the cells, read as trees before the workbook is built: the
 // workbook part, the styles part (and its tree for its formats, styles_import.cpp) and each sheet
-// part's relationships.
+// part's relationships; and, once the sheets are made, their tab ids and states.
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "engine/ascii.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/theme_part.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -243,6 +245,69 @@ PackageExtras read_package_extras(const Package& pkg) {
     }
   }
   return x;
+}
+
+// A sheet without a number, or with one an earlier sheet has, takes one above them all (or the
+// first free one when none is left above).
+void put_tab_ids(const std::vector<SheetInfo>& sheets, const std::vector<int>& model_of, Workbook& wb,
+                 std::vector<FileWarning>* warnings) {
+  std::vector<int32_t> ids(wb.sheet_count(), 0);
+  std::set<int32_t> used;
+  for (size_t i = 0; i < sheets.size() && i < model_of.size(); ++i) {
+    const std::string& text = sheets[i].sheet_id;
+    if (model_of[i] < 0 || text.empty()) continue;
+    const int32_t id = integer_in(text, 0, INT32_MAX);
+    if (id > 0 && used.insert(id).second) {
+      ids[size_t(model_of[i])] = id;
+    } else if (id > 0) {
+      add_warning(warnings, WarningKind::InvalidData,
+                  "the sheet \"" + sheets[i].name + "\" has the tab id " + text + " of another sheet: it takes a new one");
+    }
+  }
+  int32_t next = used.empty() ? 0 : *used.rbegin();
+  for (int32_t& id : ids) {
+    if (id > 0) continue;
+    if (next < INT32_MAX) {
+      id = ++next;
+    } else {
+      for (id = 1; used.count(id);) ++id;
+    }
+    used.insert(id);
+  }
+  wb.assign_tab_ids(ids);
+}
+
+void put_sheet_states(const std::vector<SheetInfo>& sheets, const std::vector<int>& model_of, int active_tab, Workbook& wb,
+                      std::vector<FileWarning>* warnings) {
+  std::vector<SheetVisibility> states(wb.sheet_count(), SheetVisibility::Visible);
+  for (size_t i = 0; i < sheets.size() && i < model_of.size(); ++i) {
+    const std::string& st = sheets[i].state;
+    if (!st.empty() && st != "visible" && st != "hidden" && st != "veryHidden")
+      add_warning(warnings, WarningKind::InvalidData,
+                  "the workbook part's sheet \"" + sheets[i].name + "\" state=\"" + st.substr(0, 64) +
+                    "\" is not one of visible, hidden, veryHidden: visible is read");
+    if (model_of[i] >= 0)
+      states[size_t(model_of[i])] = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
+                                                                                                  : SheetVisibility::Visible;
+  }
+  for (size_t i = 0; i < states.size(); ++i) {
+    const SheetVisibility v = states[i];
+    if (v == SheetVisibility::Visible) continue;
+    if (size_t(active_tab) == i) active_tab = -1;
+    try {
+      if (wb.active_sheet_index() == i)
+        for (size_t k = 0; k < wb.sheet_count(); ++k)
+          if (k != i && wb.sheet(k).visibility() == SheetVisibility::Visible && states[k] == SheetVisibility::Visible) {
+            wb.set_active_sheet_index(k);
+            break;
+          }
+      wb.sheet(i).set_visibility(v);
+    } catch (const EngineError& e) {
+      add_warning(warnings, WarningKind::InvalidData, std::string("a hidden sheet is shown: ") + e.what());
+    }
+  }
+  if (active_tab >= 0 && size_t(active_tab) < wb.sheet_count() && wb.sheet(size_t(active_tab)).visibility() == SheetVisibility::Visible)
+    wb.set_active_sheet_index(size_t(active_tab));
 }
 
 }  // namespace engine::files::xlsx
