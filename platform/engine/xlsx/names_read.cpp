@@ -79,7 +79,7 @@ std::vector<bool> keep_values_using(const std::vector<LeftOutName>& names, BookC
 }  // namespace
 
 void put_defined_names(const std::vector<NameInfo>& names, const std::vector<SheetInfo>& sheets,
-                        const std::vector<int>& model_of, BookCells& book, std::vector<FileWarning>* warnings) {
+                       const std::vector<int>& model_of, BookCells& book, std::vector<FileWarning>* warnings) {
   Workbook& wb = book.workbook();
   const auto warn = [&](WarningKind kind, std::string text) { add_warning(warnings, kind, std::move(text)); };
   // The file's own list gives scopes and hidden flags.

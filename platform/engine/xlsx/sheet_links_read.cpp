@@ -20,7 +20,7 @@ std::string location_only_address(const std::string& location) {
 }  // namespace
 
 void put_merges_and_links(const SheetExtras& extras, const std::map<std::string, Package::Rel>& rels, Worksheet& ws,
-                           std::vector<FileWarning>* warnings) {
+                          std::vector<FileWarning>* warnings) {
   // Merged areas that are none, or that overlap one merged before them, are left out, named.
   const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
   for (const std::string& why : extras.merges_refused)
@@ -66,8 +66,8 @@ void put_merges_and_links(const SheetExtras& extras, const std::map<std::string,
 }
 
 void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const PartReader& parts,
-                         const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
-                         std::vector<FileWarning>* warnings) {
+                        const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
+                        std::vector<FileWarning>* warnings) {
   if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && picture->second.kind == RelType::Image) {
     // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
     std::string bytes;

@@ -36,7 +36,7 @@ Pane pane_of(const std::string& name) {
 // The selections of the window's other panes, as read in the part's order around the active one
 // (`active`); one of a pane the window does not have is named.
 void put_pane_selections(const SheetExtras& extras, std::vector<SheetExtras::Selection>::const_iterator active, SheetView& v,
-                          const Worksheet& ws, std::vector<FileWarning>* warnings) {
+                         const Worksheet& ws, std::vector<FileWarning>* warnings) {
   for (auto s = extras.selections.begin(); s != extras.selections.end(); ++s) {
     if (s == active) {
       v.active_selection_at = uint8_t(v.pane_selections.size());

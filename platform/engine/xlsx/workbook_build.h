@@ -18,19 +18,26 @@ inline void add_warning(std::vector<FileWarning>* warnings, WarningKind kind, st
 }
 
 // --- the workbook part (workbook_read.cpp, names_read.cpp) ---------------------------------------
-// `model_of` gives, of each of the file's sheets, the workbook's index (-1: left out).
-
+// The workbook's protection, file sharing, calculation, window and options, document properties,
+// file information, palette and theme, moved out of `x`.
+void put_book_settings(PackageExtras& x, Workbook& wb, std::vector<FileWarning>* warnings);
+// The worksheets of the workbook part's list, made in its order, and of each of the file's sheets
+// the workbook's index (-1: a chart, dialog or macro sheet, or an entry that names no part);
+// `active_tab` from the file's sheets to the workbook's (-1 for none). `shown` names the file.
+std::vector<int> put_sheets(const std::vector<SheetInfo>& sheets, const std::string& shown, int& active_tab, Workbook& wb,
+                            std::vector<FileWarning>* warnings);
+// The steps below take `model_of` as put_sheets gives it.
 // The sheets' tab ids; a sheet without one, or with one an earlier sheet has, takes a new one.
 void put_tab_ids(const std::vector<SheetInfo>& sheets, const std::vector<int>& model_of, Workbook& wb,
-                  std::vector<FileWarning>* warnings);
+                 std::vector<FileWarning>* warnings);
 // The sheets' states (hidden, very hidden), the active sheet (`active_tab`, of the workbook's
 // sheets; -1 for none) moved off a sheet that is hidden.
 void put_sheet_states(const std::vector<SheetInfo>& sheets, const std::vector<int>& model_of, int active_tab, Workbook& wb,
-                       std::vector<FileWarning>* warnings);
+                      std::vector<FileWarning>* warnings);
 // The defined names, once the sheets' cells are put: the print names to their sheets' page setup,
 // the others to the workbook; the formulas using a name left out keep their values.
 void put_defined_names(const std::vector<NameInfo>& names, const std::vector<SheetInfo>& sheets,
-                        const std::vector<int>& model_of, BookCells& book, std::vector<FileWarning>* warnings);
+                       const std::vector<int>& model_of, BookCells& book, std::vector<FileWarning>* warnings);
 
 // --- the external link parts (external_links_read.cpp) ------------------------------------------
 
@@ -57,14 +64,14 @@ void put_page_setup(const SheetExtras& extras, Worksheet& ws, std::vector<FileWa
 bool put_print_name(const std::string& name, const std::string& expr, Worksheet& ws, std::vector<FileWarning>* warnings);
 // The rules, then what the part's reader noted as not kept or read otherwise than written.
 void put_rules_and_notes(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
-                          std::vector<FileWarning>* warnings);
+                         std::vector<FileWarning>* warnings);
 // The merged areas and hyperlinks (their targets in `rels`).
 void put_merges_and_links(const SheetExtras& extras, const std::map<std::string, Package::Rel>& rels, Worksheet& ws,
-                           std::vector<FileWarning>* warnings);
+                          std::vector<FileWarning>* warnings);
 // The background picture, and the other pictures named as not kept (each once: `named` holds
 // those named of earlier sheets).
 void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const PartReader& parts,
-                         const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
-                         std::vector<FileWarning>* warnings);
+                        const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
+                        std::vector<FileWarning>* warnings);
 
 }  // namespace engine::files::xlsx

@@ -38,48 +38,7 @@ class Builder {
     build_styles();
     book_.xf_style = xf_style_;
     wb_.set_auto_calculate(false);
-    // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
-    // as dropped), and the workbook's sheets are its worksheets. An entry that names no part at all
-    // (r:id="", as a macro sheet of an older format is listed) is left out with a warning.
-    bool made = false;
-    for (size_t i = 0; i < sheet_infos_.size(); ++i) {
-      if (sheet_infos_[i].rid.empty()) {
-        warn(WarningKind::Limitation, "the sheet \"" + sheet_infos_[i].name +
-                                        "\" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out");
-        model_of_.push_back(-1);
-        continue;
-      }
-      if (!sheet_infos_[i].worksheet) {
-        model_of_.push_back(-1);
-        continue;
-      }
-      // The name as the file spells it; its escapes are decoded here.
-      std::string name = sheet_infos_[i].written_name;
-      decode_escapes(name);
-      try {
-        if (!made)
-          wb_.sheet(0).set_name(name);
-        else
-          wb_.add_sheet(name);
-      } catch (const EngineError& e) {
-        fail(ErrorKind::FileFormat, "open", shown_, std::string("a sheet name is not valid: ") + e.what());
-      }
-      model_of_.push_back(int(wb_.sheet_count()) - 1);
-      made = true;
-    }
-    if (!made) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
-    if (active_tab_ < 0 || size_t(active_tab_) >= model_of_.size()) {
-      std::vector<std::string> corrected;
-      note_corrected(corrected, "the workbook part: the workbookView", "activeTab", std::to_string(active_tab_),
-                     index_rule("a sheet of the workbook", model_of_.size()), "0");
-      warn(WarningKind::InvalidData, corrected.front());
-    }
-    active_tab_ = active_tab_ >= 0 && size_t(active_tab_) < model_of_.size() ? model_of_[size_t(active_tab_)] : -1;
-    // The first tab shown is read as written; past the sheets, a save writes the last.
-    if (const size_t first = size_t(std::max(wb_.book_view().first_sheet, 0)); first >= wb_.sheet_count())
-      warn(WarningKind::InvalidData, "the workbook part: the workbookView firstSheet=\"" + std::to_string(first) + "\" is not " +
-                                       index_rule("a sheet of the workbook", wb_.sheet_count()) + ": " + std::to_string(first) +
-                                       " is read, and a save writes " + std::to_string(wb_.sheet_count() - 1));
+    model_of_ = put_sheets(sheet_infos_, shown_, active_tab_, wb_, options_.warnings);
     read_shared_strings_part();
     for (size_t i = 0; i < sheet_infos_.size(); ++i)
       if (model_of_[i] >= 0) build_sheet(wb_.sheet(size_t(model_of_[i])), i);
@@ -117,22 +76,7 @@ class Builder {
     styles_ = std::move(extras_.styles);
     for (const std::string& c : extras_.corrected) warn(WarningKind::InvalidData, c);
     for (const std::string& c : styles_.corrected) warn(WarningKind::InvalidData, "the styles part: " + c);
-    if (extras_.workbook_protection) read_workbook_protection(*extras_.workbook_protection, wb_.protection());
-    if (extras_.file_sharing) read_file_sharing(*extras_.file_sharing, wb_.file_sharing());
-    if (extras_.calc) {
-      std::vector<std::string> corrected;
-      read_calc_settings(*extras_.calc, wb_.calc_settings(), &corrected);
-      for (const std::string& c : corrected) warn(WarningKind::InvalidData, "the workbook part's calcPr " + c);
-    } else {
-      wb_.calc_settings() = CalcSettings();
-    }
-    std::vector<std::string> corrected;
-    read_book_settings(extras_.book, wb_.book_view(), wb_.book_options(), &corrected);
-    for (const std::string& c : corrected) warn(WarningKind::InvalidData, "the workbook part's workbookView " + c);
-    wb_.properties() = std::move(extras_.properties);
-    wb_.file_info() = std::move(extras_.file_info);
-    wb_.set_indexed_colors(std::move(extras_.palette));
-    if (extras_.theme) wb_.set_theme(std::move(*extras_.theme));
+    put_book_settings(extras_, wb_, options_.warnings);
   }
 
   // The records give colours as ARGB; the extras tell theme and indexed colours apart.
