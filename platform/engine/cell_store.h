@@ -186,7 +186,7 @@ class BasicCellStore {
     ++size_;
     col.formulas = col.formulas || col.blocks[at].formulas;
     set_finger(s.column, at);
-    waiting_.entered(p, col.blocks.back().first);
+    if (!waiting_.empty()) waiting_.entered(p, col.blocks.back().first);
     return col.blocks[at].cells[size_t(offset)];
   }
 
@@ -216,7 +216,7 @@ class BasicCellStore {
     drop_empty(s.column, s.block);
     --size_;
     finger_valid_ = false;
-    waiting_.left(p);
+    if (!waiting_.empty()) waiting_.left(p);
     return true;
   }
 

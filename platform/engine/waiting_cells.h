@@ -70,36 +70,19 @@ class WaitingCells {
     return cells_.back().cell;
   }
 
-  // The cell waiting at p; null where none does.
-  CellT* find(CellPos p) const {
-    if (cells_.empty() || !places_.contains(p)) return nullptr;
-    const long i = slot(p, hash_of(p));
-    return i < 0 ? nullptr : const_cast<CellT*>(&cells_[size_t(i)].cell);
-  }
-
+  // The cell waiting at p; null where none does. (Where none waits, no call: the store asks each
+  // time it misses a cell.)
+  CellT* find(CellPos p) const { return cells_.empty() ? nullptr : look(p); }
   // Removes the cell waiting at p; false where none does.
-  bool erase(CellPos p) {
-    if (cells_.empty() || !places_.contains(p)) return false;
-    const uint64_t hash = hash_of(p);
-    const long i = slot(p, hash);
-    if (i < 0) return false;
-    index_.erase(hash, size_t(i));
-    places_.remove(p);
-    cells_[size_t(i)].at.row = -1;
-    cells_[size_t(i)].cell = CellT();
-    return true;
-  }
+  bool erase(CellPos p) { return !cells_.empty() && take(p); }
 
-  // A cell came into the blocks at p, its column's last block beginning at row `tail` now, or left
-  // them: the words of the column, where they lie side by side, follow.
+  // While cells wait, a cell came into the blocks at p, its column's last block beginning at row
+  // `tail` now, or left them: the words of the column, where they lie side by side, follow.
   void entered(CellPos p, int32_t tail) {
-    if (cells_.empty()) return;
     places_.mark(p, true);
     if (auto* d = places_.dense(p.column)) d->tail = tail;
   }
-  void left(CellPos p) {
-    if (!cells_.empty()) places_.mark(p, false);
-  }
+  void left(CellPos p) { places_.mark(p, false); }
   // Cells of a column came into or left its blocks over the rows (a few rows: an edit of many
   // settles the cells first).
   void rows_changed(int32_t column, int32_t first_row, int32_t last_row, Blocks blocks) {
@@ -114,7 +97,7 @@ class WaitingCells {
     if (a.cell_count() > int64_t(kFewCells)) return true;
     for (int32_t r = a.first_row; r <= a.last_row; ++r)
       for (int32_t c = a.first_column; c <= a.last_column; ++c)
-        if (places_.contains({r, c}) && !blocks.holds({r, c}) && find({r, c}) != nullptr) return true;
+        if (places_.contains({r, c}) && !blocks.holds({r, c}) && look({r, c}) != nullptr) return true;
     return false;
   }
 
@@ -213,6 +196,23 @@ class WaitingCells {
     CellPos at;
     CellT cell;
   };
+
+  CellT* look(CellPos p) const {
+    if (!places_.contains(p)) return nullptr;
+    const long i = slot(p, hash_of(p));
+    return i < 0 ? nullptr : const_cast<CellT*>(&cells_[size_t(i)].cell);
+  }
+  bool take(CellPos p) {
+    if (!places_.contains(p)) return false;
+    const uint64_t hash = hash_of(p);
+    const long i = slot(p, hash);
+    if (i < 0) return false;
+    index_.erase(hash, size_t(i));
+    places_.remove(p);
+    cells_[size_t(i)].at.row = -1;
+    cells_[size_t(i)].cell = CellT();
+    return true;
+  }
 
   static uint64_t hash_of(CellPos p) {
     char key[8];
