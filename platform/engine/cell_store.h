@@ -1178,7 +1178,8 @@ class BasicCellStore {
   };
   Blocks blocks() const { return Blocks(*this); }
 
-  CellT& wait(CellPos p, CellT&& cell) {
+  // Out of line, as cells mostly come in row order: the store's hot paths stay small.
+  __attribute__((noinline)) CellT& wait(CellPos p, CellT&& cell) {
     ++size_;
     return waiting_.add(p, std::move(cell), blocks());
   }

@@ -197,7 +197,8 @@ class WaitingCells {
     CellT cell;
   };
 
-  CellT* look(CellPos p) const {
+  // Out of line, as take is: the store's hot paths stay small.
+  __attribute__((noinline)) CellT* look(CellPos p) const {
     if (!places_.contains(p)) return nullptr;
     const long i = slot(p, hash_of(p));
     return i < 0 ? nullptr : const_cast<CellT*>(&cells_[size_t(i)].cell);
