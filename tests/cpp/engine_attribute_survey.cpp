@@ -3,6 +3,7 @@
 // from a save as it was, and every attribute it warns of is named by a load warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine_packages.h"
 
 using namespace engine;
@@ -1058,4 +1060,40 @@ TEST(EngineAttributeSurvey, ANamedStyleKeepsItsBuiltInId) {
     const std::string styles = engine_test::package_parts(resaved(source))["xl/styles.xml"];
     EXPECT_NE(styles.find("<cellStyle " + std::string(c.back)), std::string::npos) << c.given << ": " << styles;
   }
+}
+
+// A model's field left at its default is its attribute's declared default, which the writer leaves
+// out: a new sheet or workbook writes none of the bound attributes that have a default.
+template <class S, size_t N>
+void expect_declared_defaults(const char* element, const engine::files::xlsx::BoundAttribute<S> (&table)[N]) {
+  using engine::files::xlsx::Bound;
+  const S model{};
+  for (const auto& b : table) {
+    if (b.kind == Bound::Computed || b.kind == Bound::Text || b.fallback.empty()) continue;
+    const double value = b.get(model);
+    double expected = 0;
+    if (b.kind == Bound::Flag)
+      expected = b.fallback == "true" || b.fallback == "1";
+    else if (b.kind == Bound::Word)
+      expected = double(std::find(b.words, b.words + b.word_count, b.fallback) - b.words);
+    else
+      expected = std::stod(std::string(b.fallback));
+    EXPECT_EQ(value, expected) << element << " " << b.name << "=" << b.fallback;
+  }
+}
+
+TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
+  namespace x = engine::files::xlsx;
+  expect_declared_defaults("sheetPr", x::kSheetPrBinding);
+  expect_declared_defaults("outlinePr", x::kOutlinePrBinding);
+  expect_declared_defaults("sheetView", x::kSheetViewBinding);
+  expect_declared_defaults("printOptions", x::kPrintOptionsBinding);
+  expect_declared_defaults("pageMargins", x::kPageMarginsBinding);
+  expect_declared_defaults("pageSetup", x::kPageSetupBinding);
+  expect_declared_defaults("headerFooter", x::kHeaderFooterBinding);
+  expect_declared_defaults("pageSetUpPr", x::kPageSetUpPrBinding);
+  expect_declared_defaults("workbookPr", x::kWorkbookPrBinding);
+  expect_declared_defaults("workbookView", x::kWorkbookViewBinding);
+  expect_declared_defaults("fileRecoveryPr", x::kFileRecoveryBinding);
+  expect_declared_defaults("calcPr", x::kCalcPrBinding);
 }

@@ -210,9 +210,40 @@ TEST(EngineFilesRead, CellsAndFormulasOutOfOrderReadAsInOrder) {
   EXPECT_EQ(got.links, want.links);
 }
 
-// More cells than the reader stages in one piece, read each of its ways: in order (each cell let
-// go of once put), with an error cell (cells and formulas put in two passes) and with the first row
-// given last (staged by position from there on): every cell as written.
+// A cell given twice takes what the second element gives: its value over an earlier error or
+// inline string, its style; what the second does not give (a value, a style) stays the first's.
+TEST(EngineFilesRead, ACellGivenTwiceTakesWhatTheSecondGives) {
+  Workbook styled;
+  Style bold = styled.styles().get(0);
+  bold.font.bold = true;
+  styled.sheet(0).set_style(9, 9, bold);  // cell format 1
+  MemorySink sink;
+  save_workbook(styled, sink);
+  const struct {
+    const char* what;
+    const char* cells;
+    CellValue value;
+    bool bold;
+  } cases[] = {
+    {"an error, then a number", "<c r=\"A1\" t=\"e\"><v>#REF!</v></c><c r=\"A1\"><v>5</v></c>", CellValue::integer(5), false},
+    {"an inline string, then a number", "<c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"A1\"><v>3</v></c>",
+     CellValue::integer(3), false},
+    {"a number, then an error", "<c r=\"A1\"><v>3</v></c><c r=\"A1\" t=\"e\"><v>#N/A</v></c>", CellValue::error(ErrorValue::NA), false},
+    {"a styled number, then the cell bare", "<c r=\"A1\" s=\"1\"><v>7</v></c><c r=\"A1\"/>", CellValue::integer(7), true},
+    {"a styled number, then a number", "<c r=\"A1\" s=\"1\"><v>7</v></c><c r=\"A1\"><v>8</v></c>", CellValue::integer(8), true},
+    {"a number, then a style", "<c r=\"A1\"><v>7</v></c><c r=\"A1\" s=\"1\"/>", CellValue::integer(7), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto wb = open(with_cell_data(sink.bytes, std::string("<sheetData><row r=\"1\">") + c.cells + "</row></sheetData>"));
+    Worksheet& ws = wb->sheet(0);
+    EXPECT_EQ(ws.value(0, 0), c.value);
+    EXPECT_EQ(wb->styles().get(ws.style_id(0, 0)).font.bold, c.bold);
+  }
+}
+
+// More cells than a block of the sheet holds, read in order, with an error cell and with the first
+// row given last: every cell as written.
 TEST(EngineFilesRead, LargeSheetsReadTheSameEachWay) {
   const int rows = 2500;
   auto row_xml = [](int r) {
@@ -311,7 +342,7 @@ TEST(EngineFilesRead, DeeplyNestedFormulasKeepTheirResult) {
 TEST(EngineFilesRead, MemoryPreferenceReadsAsTheDefault) {
   Workbook sample;
   build_sample(sample);
-  Worksheet& many = sample.add_sheet("Many");  // staged cells over many blocks, strings used twice
+  Worksheet& many = sample.add_sheet("Many");  // cells over many blocks, strings used twice
   for (int32_t r = 0; r < 3000; ++r) {
     many.set_value(r, 0, CellValue::integer(r));
     many.set_value(r, 1, CellValue::string("item " + std::to_string(r % 700)));
@@ -842,4 +873,40 @@ TEST(EngineFilesRead, ALegacyDrawingThatIsNoXmlIsReadAsText) {
   ASSERT_EQ(back->sheet(0).comments().size(), 1u);
   EXPECT_EQ(back->sheet(0).comments()[0].note, "a note");
   EXPECT_TRUE(back->sheet(0).comments()[0].visible);
+}
+
+// The HTML such drawings hold around a note's shape (a declaration, attributes without quotes or
+// values, references that name nothing, a '<' in text, a drawing cut inside a tag) leaves its box
+// as the shape gives it.
+TEST(EngineFilesRead, ANotesBoxIsReadThroughTheHtmlOfItsDrawing) {
+  Workbook wb;
+  wb.sheet(0).add_comment(1, 1, "a note", "Ann");
+  Comment& note = wb.sheet(0).comment(0);
+  note.visible = true;
+  note.width_pt = 150;
+  note.text_horizontal = kCommentHorizontal[1].value;
+  note.fill_argb = 0xFF98FE97;
+  MemorySink sink;
+  save_workbook(wb, sink);
+  const std::string part = "xl/drawings/vmlDrawing1.vml";
+  ASSERT_EQ(engine_test::package_parts(sink.bytes).count(part), 1u);
+  const std::pair<const char*, const char*> edits[] = {
+    {"<xml ", "<!DOCTYPE xml><xml "},
+    {"<v:textbox style=\"mso-direction-alt:auto\">",
+     "<v:textbox style=\"mso-direction-alt:auto\"><div style=text-align:left nowrap><font face=Tahoma>a&nbsp;b &amp c &#0; 1 < 2</font><br></div>"},
+    {"</xml>", "<v:shape id=\"_x0000_s9\" style=\"width:9pt"},
+  };
+  for (const auto& [from, to] : edits) {
+    const std::string xlsx = engine_test::edit_part(sink.bytes, part.c_str(), [&](std::string text) {
+      EXPECT_NE(text.find(from), std::string::npos) << from;
+      return engine_test::replace(text, from, to);
+    });
+    auto back = open_workbook_from_memory(xlsx);
+    ASSERT_EQ(back->sheet(0).comments().size(), 1u) << to;
+    const Comment& c = back->sheet(0).comments()[0];
+    EXPECT_TRUE(c.visible) << to;
+    EXPECT_DOUBLE_EQ(c.width_pt, 150) << to;
+    EXPECT_EQ(c.text_horizontal, kCommentHorizontal[1].value) << to;
+    EXPECT_EQ(c.fill_argb, 0xFF98FE97u) << to;
+  }
 }

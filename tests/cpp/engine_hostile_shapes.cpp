@@ -186,7 +186,7 @@ TEST_F(HostileShapes, IndicesPastThirtyTwoBitsAreNotCutShort) {
      [](const Opened& o) -> std::string {
        if (!o.error.empty()) return o.error;
        if (o.wb->sheet(0).number_format(1, 0) == "0.0") return "the cell took style 1";
-       return "";
+       return o.warned("cell A2: there is no cell style 4294967297") ? "" : "no warning naming the style as written";
      }},
     {"a cell in row 2^32 + 2", kSheet, "<c r=\"A2\" s=\"1\">", "<c r=\"A4294967298\" s=\"1\">",
      [](const Opened& o) { return expect_error(o, "not a cell address: A4294967298"); }},

@@ -1,5 +1,5 @@
-// The workbook-level parts of the XLSX writer: the shared string table, a part's relationships,
-// and a refused save that leaves nothing behind.
+// The workbook-level parts of the XLSX writer: the shared string table, a part's relationships
+// (their types and parts as the vocabulary names them), and a refused save that leaves nothing behind.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,6 +14,7 @@
 #include "engine/files.h"
 #include "engine/workbook.h"
 #include "engine/xlsx/package_write.h"
+#include "engine/xlsx/vocabulary.h"
 #include "engine/xlsx/write_context.h"
 #include "engine_packages.h"
 #include "temp_tree.h"
@@ -81,6 +82,41 @@ TEST(EngineXlsxPackageParts, RelationshipsKeepTargetsAsSetEscapedForXml) {
   } catch (const engine::EngineError& e) {
     EXPECT_EQ(std::string(e.what()), "An external address holds the character U+0001, which a file cannot hold");
   }
+}
+
+TEST(EngineXlsxPackageParts, ARelationshipTypeIsToldByItsWholeUri) {
+  using engine::files::xlsx::rel_type;
+  using engine::files::xlsx::rel_type_of;
+  using engine::files::xlsx::RelType;
+  for (RelType t : {RelType::OfficeDocument, RelType::Worksheet, RelType::Comments, RelType::ThreadedComment,
+                    RelType::CoreProperties, RelType::Ribbon, RelType::LaterRibbon, RelType::TaskPanes})
+    EXPECT_EQ(rel_type_of(rel_type(t)), t) << rel_type(t);
+  const std::string core = "metadata/core-properties";
+  EXPECT_EQ(rel_type(RelType::CoreProperties), "http://schemas.openxmlformats.org/package/2006/relationships/" + core);
+  // Another type that ends as one of the format's names none of them.
+  for (const std::string& uri : std::vector<std::string>{
+         "http://example.com/relationships/worksheet", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/Worksheet",
+         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet/", "worksheet", "",
+         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + core + "s"})
+    EXPECT_EQ(rel_type_of(uri), RelType::Other) << uri;
+  // The core properties of the Strict form (as the screen names it) and misspelt.
+  for (const std::string family : {"http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
+                                   "http://schemas.openxmlformats.org/officedocument/2006/relationships/"})
+    EXPECT_EQ(rel_type_of(family + core), RelType::CoreProperties) << family;
+}
+
+TEST(EngineXlsxPackageParts, APartsRelationshipsPartNamesItBack) {
+  using engine::files::xlsx::rels_part_of;
+  using engine::files::xlsx::rels_source;
+  for (const auto& [part, rels] : {std::pair<std::string, std::string>{"xl/workbook.xml", "xl/_rels/workbook.xml.rels"},
+                                   {"", "_rels/.rels"},
+                                   {"a.xml", "_rels/a.xml.rels"},
+                                   {"xl/worksheets/sheet1.xml", "xl/worksheets/_rels/sheet1.xml.rels"}}) {
+    EXPECT_EQ(rels_part_of(part), rels);
+    EXPECT_EQ(rels_source(rels), part) << rels;
+  }
+  for (const char* none : {"xl/workbook.xml", "xl/x.rels", "rels/.rels", ".rels", "xl_rels/a.rels"})
+    EXPECT_EQ(rels_source(none), std::nullopt) << none;
 }
 
 TEST(EngineXlsxPackageParts, ASaveOfWhatAFileCannotHoldIsRefusedNamingTheItem) {

@@ -46,7 +46,8 @@ wb.save(sys.argv[1])
 
 def with_parts(base, parts):
     """`base` (package bytes) with each (path, content type, source part, relationship type, data) added:
-    an Override for its type and a relationship from the source part ("" for the package)."""
+    an Override for its type and a relationship from the source part ("" for the package). A
+    relationship type is one of REL's unless it is a whole URI."""
     source = zipfile.ZipFile(io.BytesIO(base))
     names = source.namelist()
     files = {name: source.read(name).decode() if name.endswith((".xml", ".rels")) else source.read(name)
@@ -60,7 +61,8 @@ def with_parts(base, parts):
             files[rels] = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.'
                            'openxmlformats.org/package/2006/relationships"></Relationships>')
         files[rels] = files[rels].replace("</Relationships>", '<Relationship Id="rIdDropped%d" Type="%s%s" '
-                                          'Target="/%s"/></Relationships>' % (number, REL, rel_type, path))
+                                          'Target="/%s"/></Relationships>'
+                                          % (number, "" if "://" in rel_type else REL, rel_type, path))
         files[path] = data
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
@@ -106,6 +108,12 @@ DROPPED = [
     ("xl/drawings/vmlDrawing9.vml", "application/vnd.openxmlformats-officedocument.vmlDrawing", SHEET,
      "vmlDrawing", "VML drawing"),
     ("xl/strange.dat", "application/x-strange", WORKBOOK, "strange", "part of type application/x-strange"),
+    # An add-in's task panes and the web extension they show, as Excel names them.
+    ("xl/webextensions/taskpanes.xml", "application/vnd.ms-office.webextensiontaskpanes+xml", "",
+     "http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes", "task panes"),
+    ("xl/webextensions/webextension1.xml", "application/vnd.ms-office.webextension+xml",
+     "xl/webextensions/taskpanes.xml", "http://schemas.microsoft.com/office/2011/relationships/webextension",
+     "web extension"),
 ]
 
 

@@ -588,16 +588,6 @@ void survey_children(const SurveyedElement& children, size_t count, NameOf name_
   }
 }
 
-// The same for an element whose attributes are looked up by name (`value_of(name)`: null when the
-// element has none of that name): only the warned ones are looked up.
-template <class ValueOf>
-void survey_named(const SurveyedElement& element, ValueOf value_of, std::map<std::string, std::string>& out) {
-  survey_warned(element, [&](std::string_view name, std::string_view fallback) {
-    if (const std::string* value = value_of(name); value && !survey_default(*value, fallback))
-      out.emplace("attribute " + std::string(name) + " of " + std::string(element.element), "an attribute without a model");
-  });
-}
-
 // Reads the attributes of `element` (by `name_of(i)`, its name and value, for i below `count`) by
 // the types its declaration gives those it takes: a value not of its type is named by
 // `note(name, value, expected, default)` and read as its default by `reset(i, default)` (a default

@@ -21,19 +21,34 @@ enum class Fate { Kept,
                   Dropped };
 struct PartKind {
   sv prefix;  // of the content type
-  sv type;    // its rest, exact; "" for any
+  sv type;    // its rest, exact; kAny for any
   Fate fate;
   const char* kind;
 };
+constexpr sv kAny = "*";
 
 constexpr PartKind kPartKinds[] = {
-  {kPackageTypePrefix, "relationships+xml", Fate::Kept, ""},
-  {kPackageTypePrefix, "core-properties+xml", Fate::Kept, ""},
+  // The parts the engine reads, or every save writes anew.
+  {kRelationshipsType, "", Fate::Kept, ""},
+  {kCorePropertiesType, "", Fate::Kept, ""},
+  {kExtendedPropertiesType, "", Fate::Kept, ""},
+  {kCustomPropertiesType, "", Fate::Kept, ""},
+  {kThemeType, "", Fate::Kept, ""},
+  {kWorkbookType, "", Fate::Kept, ""},
+  {kTemplateType, "", Fate::Kept, ""},
+  {kMacroWorkbookType, "", Fate::Kept, ""},
+  {kMacroTemplateType, "", Fate::Kept, ""},
+  {kAddinType, "", Fate::Kept, ""},
+  {kWorksheetType, "", Fate::Kept, ""},
+  {kSharedStringsType, "", Fate::Kept, ""},
+  {kStylesType, "", Fate::Kept, ""},
+  {kCommentsType, "", Fate::Kept, ""},
+  {kThreadedCommentsType, "", Fate::Kept, ""},
+  {kPersonType, "", Fate::Kept, ""},
+  {kCalcChainType, "", Fate::NotNeeded, ""},
+  {kExternalLinkType, "", Fate::Dropped, "external link"},
   {kPackageTypePrefix, "digital-signature-origin", Fate::Dropped, "digital signature"},
   {kPackageTypePrefix, "digital-signature-xmlsignature+xml", Fate::Dropped, "digital signature"},
-  {kOfficeDocument, "extended-properties+xml", Fate::Kept, ""},
-  {kOfficeDocument, "custom-properties+xml", Fate::Kept, ""},
-  {kOfficeDocument, "theme+xml", Fate::Kept, ""},
   {kOfficeDocument, "themeOverride+xml", Fate::Dropped, "theme override of a chart"},
   {kOfficeDocument, "customXmlProperties+xml", Fate::Dropped, "custom XML properties"},
   {kOfficeDocument, "drawing+xml", Fate::Dropped, "drawing"},
@@ -43,21 +58,13 @@ constexpr PartKind kPartKinds[] = {
   {kOfficeDocument, "drawingml.diagramLayout+xml", Fate::Dropped, "diagram layout"},
   {kOfficeDocument, "drawingml.diagramStyle+xml", Fate::Dropped, "diagram style"},
   {kOfficeDocument, "drawingml.diagramColors+xml", Fate::Dropped, "diagram colours"},
-  {kOfficeDocument, "vmlDrawing", Fate::Dropped, "VML drawing"},
+  {kVmlDrawingType, "", Fate::Dropped, "VML drawing"},
   {kOfficeDocument, "oleObject", Fate::Dropped, "embedded object"},
-  {kSpreadsheetMl, "sheet.main+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "template.main+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "worksheet+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "sharedStrings+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "styles+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "comments+xml", Fate::Kept, ""},
-  {kSpreadsheetMl, "calcChain+xml", Fate::NotNeeded, ""},
   {kSpreadsheetMl, "chartsheet+xml", Fate::Dropped, "chart sheet"},
   {kSpreadsheetMl, "dialogsheet+xml", Fate::Dropped, "dialog sheet"},
   {kSpreadsheetMl, "table+xml", Fate::Dropped, "table"},
   {kSpreadsheetMl, "queryTable+xml", Fate::Dropped, "query table"},
   {kSpreadsheetMl, "connections+xml", Fate::Dropped, "external connections"},
-  {kSpreadsheetMl, "externalLink+xml", Fate::Dropped, "external link"},
   {kSpreadsheetMl, "pivotTable+xml", Fate::Dropped, "pivot table"},
   {kSpreadsheetMl, "pivotCacheDefinition+xml", Fate::Dropped, "pivot cache"},
   {kSpreadsheetMl, "pivotCacheRecords+xml", Fate::Dropped, "pivot cache records"},
@@ -69,9 +76,6 @@ constexpr PartKind kPartKinds[] = {
   {kSpreadsheetMl, "sheetMetadata+xml", Fate::Dropped, "cell metadata"},
   {kSpreadsheetMl, "tableSingleCells+xml", Fate::Dropped, "XML-mapped cells"},
   {kSpreadsheetMl, "customProperty", Fate::Dropped, "sheet custom property"},
-  {kMsExcel, "sheet.macroEnabled.main+xml", Fate::Kept, ""},
-  {kMsExcel, "template.macroEnabled.main+xml", Fate::Kept, ""},
-  {kMsExcel, "addin.macroEnabled.main+xml", Fate::Kept, ""},
   {kMsExcel, "intlmacrosheet+xml", Fate::Dropped, "macro sheet"},
   {kMsExcel, "macrosheet+xml", Fate::Dropped, "macro sheet"},
   {kMsExcel, "controlproperties+xml", Fate::Dropped, "form control"},
@@ -79,96 +83,74 @@ constexpr PartKind kPartKinds[] = {
   {kMsExcel, "slicerCache+xml", Fate::Dropped, "slicer cache"},
   {kMsExcel, "timeline+xml", Fate::Dropped, "timeline"},
   {kMsExcel, "timelineCache+xml", Fate::Dropped, "timeline cache"},
-  {kMsExcel, "threadedcomments+xml", Fate::Dropped, "threaded comments"},
-  {kMsExcel, "person+xml", Fate::Dropped, "persons of threaded comments"},
   {kMsOffice, "vbaProject", Fate::Dropped, "VBA project"},
   {kMsOffice, "vbaProjectSignature", Fate::Dropped, "VBA project signature"},
   {kMsOffice, "activeX+xml", Fate::Dropped, "ActiveX control"},
   {kMsOffice, "activeX", Fate::Dropped, "ActiveX control"},
   {kMsOffice, "chartstyle+xml", Fate::Dropped, "chart style"},
   {kMsOffice, "chartcolorstyle+xml", Fate::Dropped, "chart colours"},
-  {"image/", "", Fate::Dropped, "picture"},
+  {"image/", kAny, Fate::Dropped, "picture"},
   // Other types of these makers: dropped, named by the relationship or the type.
-  {kOfficeDocument, "", Fate::Dropped, nullptr},
-  {kMsExcel, "", Fate::Dropped, nullptr},
-  {kMsOffice, "", Fate::Dropped, nullptr},
+  {kOfficeDocument, kAny, Fate::Dropped, nullptr},
+  {kMsExcel, kAny, Fate::Dropped, nullptr},
+  {kMsOffice, kAny, Fate::Dropped, nullptr},
 };
 
-// The relationships (the last segment of their type) of the parts the engine reads or every save
-// writes anew, whatever content type a package gives them.
-constexpr sv kKeptRelationships[] = {"officeDocument", "worksheet", "styles", "sharedStrings", "theme",
-                                     "core-properties", "extended-properties", "comments", "calcChain",
-                                     "threadedComment", "person", "extensibility"};
+// The relationships of the parts the engine reads or every save writes anew, whatever content type
+// a package gives them.
+constexpr RelType kKeptRelationships[] = {
+  RelType::OfficeDocument,
+  RelType::Worksheet,
+  RelType::Styles,
+  RelType::SharedStrings,
+  RelType::Theme,
+  RelType::CoreProperties,
+  RelType::ExtendedProperties,
+  RelType::Comments,
+  RelType::CalcChain,
+  RelType::ThreadedComment,
+  RelType::Person,
+  RelType::Ribbon,
+  RelType::LaterRibbon,
+};
 
 // Kinds by the relationship that names a part, for parts whose content type says little
-// (application/xml): the last segment of the relationship type.
-constexpr std::pair<sv, const char*> kRelationshipKinds[] = {
-  {"customXml", "custom XML"},
-  {"thumbnail", "thumbnail"},
-  {"image", "picture"},
-  {"package", "embedded package"},
-  {"oleObject", "embedded object"},
-  {"attachedToolbars", "toolbars"},
-  {"webextension", "web extension"},
-  {"taskpanes", "task panes"},
+// (application/xml).
+constexpr std::pair<RelType, const char*> kRelationshipKinds[] = {
+  {RelType::CustomXml, "custom XML"},
+  {RelType::Thumbnail, "thumbnail"},
+  {RelType::Image, "picture"},
+  {RelType::EmbeddedPackage, "embedded package"},
+  {RelType::OleObject, "embedded object"},
+  {RelType::AttachedToolbars, "toolbars"},
+  {RelType::WebExtension, "web extension"},
+  {RelType::TaskPanes, "task panes"},
 };
 
-// The threads of threaded comments and their persons, which the engine reads: these win over
-// the table above.
-constexpr PartKind kThreadKinds[] = {{kMsExcel, "threadedcomments+xml", Fate::Kept, ""}, {kMsExcel, "person+xml", Fate::Kept, ""}};
-
 const PartKind* kind_of_type(sv type) {
-  for (const PartKind& k : kThreadKinds)
-    if (type.substr(0, k.prefix.size()) == k.prefix && type.substr(k.prefix.size()) == k.type) return &k;
   for (const PartKind& k : kPartKinds) {
     if (type.substr(0, k.prefix.size()) != k.prefix) continue;
     sv rest = type.substr(k.prefix.size());
-    if (k.type.empty() || rest == k.type) return &k;
+    if (k.type == kAny || rest == k.type) return &k;
   }
   return nullptr;
-}
-
-// The source part of a relationships part ("xl/_rels/workbook.xml.rels": "xl/workbook.xml";
-// "_rels/.rels": "", the package); nullopt for a part that is none.
-std::optional<std::string> rels_source(const std::string& name) {
-  constexpr sv kFolder = "_rels/", kExt = ".rels";
-  if (name.size() < kExt.size() || name.compare(name.size() - kExt.size(), kExt.size(), kExt.data()) != 0)
-    return std::nullopt;
-  size_t slash = name.rfind('/');
-  if (slash == std::string::npos || slash + 1 < kFolder.size()) return std::nullopt;
-  size_t folder = slash + 1 - kFolder.size();
-  if (name.compare(folder, kFolder.size(), kFolder.data()) != 0) return std::nullopt;
-  return name.substr(0, folder) + name.substr(slash + 1, name.size() - slash - 1 - kExt.size());
-}
-
-sv last_segment(const std::string& type) {
-  size_t slash = type.rfind('/');
-  return slash == std::string::npos ? sv(type) : sv(type).substr(slash + 1);
 }
 
 }  // namespace
 
 std::vector<DroppedPart> dropped_parts(const Package& pkg) {
-  std::map<std::string, std::string> by_extension, by_part;  // lower-case keys
-  if (std::optional<XmlNode> types = pkg.xml(kContentTypesPart)) {
-    for (const XmlNode& n : types->children) {
-      if (n.name == "Default")
-        by_extension[ascii_lower(n.get("Extension"))] = n.get("ContentType");
-      else if (n.name == "Override")
-        by_part[ascii_lower(n.get("PartName"))] = n.get("ContentType");
-    }
-  }
+  const ContentTypes types(pkg);
   // Every relationship's target: the kind it names, and the sheets that keep their comments (and
   // with them the VML drawing that places them).
-  std::map<std::string, std::string> named_as;  // part: the last segment of a relationship naming it
+  std::map<std::string, RelType> named_as;  // part: the type of the first relationship naming it
   std::set<std::string> with_comments;
   for (const std::string& name : pkg.names()) {
     std::optional<std::string> source = rels_source(name);
     if (!source) continue;
     for (const auto& [id, rel] : pkg.rels(*source)) {
       if (rel.external) continue;
-      named_as.emplace(rel.target, std::string(last_segment(rel.type)));
-      if (last_segment(rel.type) == "comments") with_comments.insert(*source);
+      named_as.emplace(rel.target, rel.kind);
+      if (rel.kind == RelType::Comments) with_comments.insert(*source);
     }
   }
   // A sheet's notes are placed by its one VML drawing; where it has more (the header and footer's
@@ -177,7 +159,7 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   for (const std::string& sheet : with_comments) {
     std::vector<std::string> drawings;
     for (const auto& [id, rel] : pkg.rels(sheet))
-      if (!rel.external && last_segment(rel.type) == "vmlDrawing") drawings.push_back(rel.target);
+      if (!rel.external && rel.kind == RelType::VmlDrawing) drawings.push_back(rel.target);
     for (const std::string& drawing : drawings) {
       std::vector<unsigned char> bytes;
       if (drawings.size() > 1 &&
@@ -191,38 +173,28 @@ std::vector<DroppedPart> dropped_parts(const Package& pkg) {
   // names the others.
   std::set<std::string> sheet_pictures;
   for (const auto& [part, kind] : named_as)
-    if (kind == "worksheet")
+    if (kind == RelType::Worksheet)
       for (const auto& [id, rel] : pkg.rels(part))
-        if (!rel.external && last_segment(rel.type) == "image") sheet_pictures.insert(rel.target);
+        if (!rel.external && rel.kind == RelType::Image) sheet_pictures.insert(rel.target);
 
   std::vector<DroppedPart> out;
   for (const std::string& name : pkg.names()) {
     if (name.empty() || name.back() == '/' || name == kContentTypesPart) continue;
-    std::string type;
-    auto o = by_part.find(ascii_lower("/" + name));
-    if (o != by_part.end()) {
-      type = o->second;
-    } else {
-      size_t dot = name.rfind('.');
-      auto d = dot == std::string::npos || name.find('/', dot) != std::string::npos
-                 ? by_extension.end()
-                 : by_extension.find(ascii_lower(name.substr(dot + 1)));
-      if (d != by_extension.end()) type = d->second;
-    }
+    const std::string type = types.of(name);
     const PartKind* k = kind_of_type(type);
     if (k && k->fate != Fate::Dropped) continue;
     if (comment_drawings.count(name) || sheet_pictures.count(name)) continue;
     auto r = named_as.find(name);
     // The links to other workbooks are read through the workbook's references to them.
-    if (r != named_as.end() && r->second == "externalLink") continue;
+    if (r != named_as.end() && r->second == RelType::ExternalLink) continue;
     if (!k && r != named_as.end() &&
         std::find(std::begin(kKeptRelationships), std::end(kKeptRelationships), r->second) != std::end(kKeptRelationships))
       continue;
     std::string kind = k && k->kind ? k->kind : "";
     if (kind.empty()) {
       if (r != named_as.end())
-        for (const auto& [segment, text] : kRelationshipKinds)
-          if (r->second == segment) kind = text;
+        for (const auto& [rel, text] : kRelationshipKinds)
+          if (r->second == rel) kind = text;
     }
     if (kind.empty()) kind = type.empty() ? "part of no content type" : "part of type " + type;
     out.push_back({name, kind});

@@ -27,8 +27,7 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
   if (!book->attr("id")) {
     size_t paths = 0;
     for (auto it = rels.begin(); it != rels.end(); ++it)
-      if (it->second.external && it->second.type.size() >= 17 &&
-          it->second.type.compare(it->second.type.size() - 17, 17, "/externalLinkPath") == 0 && ++paths == 1)
+      if (it->second.external && it->second.kind == RelType::ExternalLinkPath && ++paths == 1)
         rel = it;
     if (paths != 1) rel = rels.end();
   }

@@ -154,12 +154,6 @@ void put_directory(std::string& out, uint64_t base, const std::string& directory
   put16(out, 0);
 }
 
-std::string rels_part_of(std::string_view part) {
-  const size_t slash = part.rfind('/');
-  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
-  return std::string(part.substr(0, slash + 1)) + "_rels/" + std::string(part.substr(slash + 1)) + ".rels";
-}
-
 std::string PartRelationships::add(std::string_view type, std::string_view target, bool external) {
   entries_.push_back({std::string(type), std::string(target), external});
   return "rId" + std::to_string(entries_.size());

@@ -17,9 +17,6 @@ struct zip;
 
 namespace engine::files::xlsx {
 
-// The .rels part of a part ("xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"; "" -> "_rels/.rels").
-std::string rels_part_of(std::string_view part);
-
 // How much of a package waits in memory for the zip: up to `held` bytes in all; past that, each part
 // that grows past `part` goes on in the one temporary file the package's large parts share, while
 // smaller ones stay held (a workbook of many small sheets would spill them all). A part is held in

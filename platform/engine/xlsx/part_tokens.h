@@ -19,6 +19,7 @@
 #include "engine/xlsx/line_ends.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/xml_names.h"
+#include "engine/xlsx/xml_scan.h"
 
 namespace engine::files::xlsx {
 
@@ -118,8 +119,17 @@ class PartTokens {
     sv name, prefix;  // local name, and its prefix ("" for none)
     std::string value;
   };
+  // What is read of a part. Format: the elements and attributes of the format's namespaces, a part
+  // that is no well-formed XML refused. Markup: every element and attribute whatever its namespace,
+  // and markup as programs write it read on (a reference that names nothing as its text, an
+  // attribute without quotes or without a value, a declaration passed over, a part that ends inside
+  // markup ended there): the legacy drawings, written as the HTML of their time, and a kept part
+  // rewritten in place.
+  enum Reading { Format,
+                 Markup };
 
-  PartTokens(const PartReader& package, const std::string& part) : part_(part) {
+  PartTokens(const PartReader& package, const std::string& part, Reading reading = Format)
+      : part_(part), markup_(reading == Markup) {
     PartReader::Pieces source = package.pieces(part);
     if (source.held)
       held_ = *source.held;
@@ -137,6 +147,9 @@ class PartTokens {
       zip_ = source.package;
     }
   }
+  // A text read as a part's tokens (a part kept whole, read again where it is written); `part`
+  // names it in errors.
+  PartTokens(sv text, const std::string& part, Reading reading) : part_(part), held_(text), markup_(reading == Markup) {}
 
   // The next token of an element the reader knows, or of the text in one; its views hold until the
   // next call. Elements of another namespace are skipped with all they hold, outside an extension
@@ -213,14 +226,19 @@ class PartTokens {
     if (starts("<!--")) return skip_to("-->", Other);
     if (starts("<![CDATA[")) {
       size_t end = find_text(pos_ + 9, "]]>");
+      if (end == sv::npos) return ended();
       text_.assign(buf_, pos_ + 9, end - pos_ - 9);
       pos_ = raw_end_ = end + 3;
       return kind_ = Text;
     }
     if (starts("<?")) return skip_to("?>", Other);
-    if (starts("<!")) fault("holds a declaration that XLSX parts never hold");
+    if (starts("<!")) {
+      if (markup_) return skip_to(">", Other);
+      fault("holds a declaration that XLSX parts never hold");
+    }
     // A tag: up to its '>' outside quoted values.
     size_t end = tag_end(pos_ + 1);
+    if (end == sv::npos) return ended();
     sv tag = sv(buf_).substr(pos_ + 1, end - pos_ - 1);
     raw_end_ = end + 1;
     if (!tag.empty() && tag[0] == '/') {
@@ -240,7 +258,11 @@ class PartTokens {
     while (i < tag.size() && !xml_space(tag[i])) ++i;
     name_ = local_name(tag.substr(0, i));
     const sv element_prefix = name_prefix(tag.substr(0, i));
-    if (name_.empty()) fault("is not well-formed XML (a tag without a name)");
+    if (name_.empty()) {
+      if (!markup_) fault("is not well-formed XML (a tag without a name)");
+      pos_ = raw_end_;
+      return kind_ = Other;
+    }
     declared_.clear();
     while (true) {
       while (i < tag.size() && xml_space(tag[i])) ++i;
@@ -249,17 +271,25 @@ class PartTokens {
       while (i < tag.size() && tag[i] != '=' && !xml_space(tag[i])) ++i;
       sv an = tag.substr(n0, i - n0);
       while (i < tag.size() && xml_space(tag[i])) ++i;
-      if (i >= tag.size() || tag[i] != '=') fault("is not well-formed XML (an attribute without a value)");
-      ++i;
-      while (i < tag.size() && xml_space(tag[i])) ++i;
-      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) fault("is not well-formed XML (an attribute value without quotes)");
-      // The value up to its closing quote, in one look at each byte: most hold nothing to decode.
-      const char q = tag[i++];
+      const bool valued = i < tag.size() && tag[i] == '=';
+      if (!valued && !markup_) fault("is not well-formed XML (an attribute without a value)");
+      if (valued) ++i;
+      while (valued && i < tag.size() && xml_space(tag[i])) ++i;
+      const bool quoted = valued && i < tag.size() && (tag[i] == '"' || tag[i] == '\'');
+      if (!quoted && !markup_) fault("is not well-formed XML (an attribute value without quotes)");
+      // The value up to its closing quote (of markup without quotes, up to a space), in one look at
+      // each byte: most hold nothing to decode.
+      const char q = quoted ? tag[i++] : ' ';
       size_t close = i;
       bool plain = true;
-      for (; close < tag.size() && tag[close] != q; ++close)
+      for (; close < tag.size() && (quoted ? tag[close] != q : valued && !xml_space(tag[close])); ++close)
         if (const char c = tag[close]; c == '&' || c == '\t' || c == '\n' || c == '\r') plain = false;
-      if (close == tag.size()) fault("is not well-formed XML (an attribute value that does not end)");
+      if (close == tag.size() && quoted && !markup_) fault("is not well-formed XML (an attribute value that does not end)");
+      const size_t next = std::min(close + (quoted ? 1 : 0), tag.size());
+      if (markup_ && attr_count_ == kMaxAttributes) {  // unchecked markup: the attributes past the limit passed over
+        i = next;
+        continue;
+      }
       if (attr_count_ == attrs_.size()) attrs_.emplace_back();
       Attr& a = attrs_[attr_count_++];
       a.name = local_name(an);
@@ -268,7 +298,7 @@ class PartTokens {
         a.value.assign(tag.data() + i, close - i);
       else
         a.value.clear(), decode<true>(tag.substr(i, close - i), a.value);
-      i = close + 1;
+      i = next;
       if (an == "xmlns" || a.prefix == "xmlns") {  // a declaration, in scope from this element on
         declared_.emplace_back(an == "xmlns" ? std::string() : std::string(a.name), std::move(a.value));
         --attr_count_;
@@ -283,8 +313,9 @@ class PartTokens {
   const std::string& part() const { return part_; }
   bool self_closing() const { return self_closing_; }
   const std::string& text() const { return text_; }
-  // The bytes of the token as the part holds them.
+  // The bytes of the token as the part holds them, and where they start in what was read of it.
   sv raw() const { return sv(buf_).substr(start_, raw_end_ - start_); }
+  size_t offset() const { return dropped_ + start_; }
   const std::string* attr(sv n) const {
     for (size_t i = 0; i < attr_count_; ++i)
       if (attrs_[i].name == n) return &attrs_[i].value;
@@ -313,6 +344,7 @@ class PartTokens {
     if (eof_) return false;
     if (start_ > 0) {
       buf_.erase(0, start_);
+      dropped_ += start_;
       pos_ -= start_;
       start_ = 0;
     }
@@ -376,21 +408,33 @@ class PartTokens {
       if (at != std::string::npos) return at;
       from = buf_.size() >= s.size() ? buf_.size() - s.size() + 1 : 0;
       size_t before = pos_;
-      if (!fill()) fault("is not well-formed XML (it ends inside a markup)");
+      if (!fill()) {
+        if (markup_) return sv::npos;
+        fault("is not well-formed XML (it ends inside a markup)");
+      }
       from -= std::min(from, before - pos_);
     }
   }
   Kind skip_to(sv s, Kind k) {
     size_t end = find_text(pos_ + 2, s);
+    if (end == sv::npos) return ended();
     pos_ = raw_end_ = end + s.size();
     return kind_ = k;
+  }
+  // Markup that does not end ends the part (read as markup).
+  Kind ended() {
+    pos_ = raw_end_ = buf_.size();
+    return kind_ = End;
   }
   size_t tag_end(size_t from) {
     char quote = 0;
     for (size_t i = from;; ++i) {
       if (i >= buf_.size()) {
         size_t before = pos_;
-        if (!fill()) fault("is not well-formed XML (it ends inside a tag)");
+        if (!fill()) {
+          if (markup_) return sv::npos;
+          fault("is not well-formed XML (it ends inside a tag)");
+        }
         i -= before - pos_;
         from -= before - pos_;
       }
@@ -401,7 +445,7 @@ class PartTokens {
         quote = c;
       } else if (c == '>') {
         return i;
-      } else if (c == '<') {
+      } else if (c == '<' && !markup_) {
         fault("is not well-formed XML ('<' inside a tag)");
       }
     }
@@ -425,8 +469,17 @@ class PartTokens {
         return;
       }
       literal(in.substr(i, amp - i));
-      size_t semi = in.find(';', amp);
-      if (semi == sv::npos || semi - amp > 12) fault("is not well-formed XML (a reference that does not end)");
+      // A reference that names nothing: refused, or (markup) its text.
+      const auto as_text = [&](const std::string& what) {
+        if (!markup_) fault(what);
+        literal("&");
+        i = amp + 1;
+      };
+      const size_t semi = in.substr(0, std::min(in.size(), amp + 13)).find(';', amp);
+      if (semi == sv::npos) {
+        as_text("is not well-formed XML (a reference that does not end)");
+        continue;
+      }
       sv ref = in.substr(amp + 1, semi - amp - 1);
       if (ref == "lt")
         out += '<';
@@ -444,11 +497,14 @@ class PartTokens {
         uint32_t cp = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-          fault("is not well-formed XML (a character reference that names no character)");
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+          as_text("is not well-formed XML (a character reference that names no character)");
+          continue;
+        }
         unicode::put_utf8(out, cp);
       } else {
-        fault("is not well-formed XML (the entity \"" + std::string(ref) + "\" is not defined)");
+        as_text("is not well-formed XML (the entity \"" + std::string(ref) + "\" is not defined)");
+        continue;
       }
       i = semi + 1;
     }
@@ -457,6 +513,8 @@ class PartTokens {
   std::string part_;
   std::unique_ptr<zip_file_t, PartReader::EntryCloser> file_;
   sv held_;                               // what is left of a part held as text
+  bool markup_ = false;                   // read as Markup
+  size_t dropped_ = 0;                    // the bytes let go of before buf_
   const PartReader* deferred_ = nullptr;  // of a part the screen left to its reader
   bool checking_ = false;                 // it is checked as it inflates, up to its end
   bool noting_ = false;                   // its clamps are noted (its first read)
@@ -487,22 +545,18 @@ class PartTokens {
   }
   // An element of no namespace (no default declared) is read; one of a prefix not declared is not.
   bool known_element(sv prefix) const {
+    if (markup_) return true;
     const Binding* b = binding(prefix);
     return b ? b->known : prefix.empty();
   }
   // Attributes of no prefix are of no namespace; "xml" is always declared.
   bool known_attribute(sv prefix) const {
-    if (prefix.empty() || prefix == "xml") return true;
+    if (markup_ || prefix.empty() || prefix == "xml") return true;
     const Binding* b = binding(prefix);
     return b && b->known;
   }
   static bool known_namespace(sv uri) {
-    for (sv k : {"http://schemas.openxmlformats.org/spreadsheetml/2006/main",
-                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
-                 "http://schemas.openxmlformats.org/markup-compatibility/2006",
-                 // an extension the reader keeps: the sheet's unique id (xr:uid)
-                 "http://schemas.microsoft.com/office/spreadsheetml/2014/revision",
-                 "http://purl.oclc.org/ooxml/spreadsheetml/main", "http://purl.oclc.org/ooxml/officeDocument/relationships"})
+    for (sv k : kReadNamespaces)
       if (uri == k) return true;
     return false;
   }
@@ -545,5 +599,17 @@ class PartTokens {
   size_t depth_ = 0, ext_depth_ = 0;                                // open elements; the depth of the open extension list (0: none)
   bool foreign_ = false;                                            // the element of the current Start or Close is of another namespace
 };
+
+// A part read by `read` (given its tokens); a read that stops before the end still checks the rest.
+template <class Read>
+void read_part_checked(const PartReader& package, const std::string& part, Read&& read) {
+  PartTokens t(package, part);
+  try {
+    read(t);
+  } catch (...) {
+    t.finish_check();
+    throw;
+  }
+}
 
 }  // namespace engine::files::xlsx

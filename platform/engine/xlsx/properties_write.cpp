@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/properties_parts.h"
 #include "engine/xlsx/w3cdtf.h"
 #include "engine/xlsx/write_context.h"
 
@@ -15,63 +16,41 @@ namespace engine::files::xlsx {
 
 namespace {
 
-struct TextMember {
-  const char* element;
-  std::string DocumentProperties::*member;
-  const char* item;
-};
-
-constexpr TextMember kCoreTexts[] = {
-  {"dc:title", &DocumentProperties::title, "\"Title\""},
-  {"dc:subject", &DocumentProperties::subject, "\"Subject\""},
-  {"dc:creator", &DocumentProperties::author, "\"Author\""},
-  {"cp:keywords", &DocumentProperties::keywords, "\"Keywords\""},
-  {"dc:description", &DocumentProperties::comments, "\"Comments\""},
-  {"cp:lastModifiedBy", &DocumentProperties::last_saved_by, "\"LastSavedBy\""},
-  {"cp:category", &DocumentProperties::category, "\"Category\""},
-  {"cp:contentStatus", &DocumentProperties::status, "\"ContentStatus\""},
-  {"dc:language", &DocumentProperties::language, "\"Language\""},
-  {"cp:revision", &DocumentProperties::revision, "\"RevisionNumber\""},
-  {"cp:contentType", &DocumentProperties::content_type, "\"ContentType\""},
-  {"cp:version", &DocumentProperties::document_version, "\"DocumentVersion\""},
-  {"dc:identifier", &DocumentProperties::identifier, "\"Identifier\""},
-};
-
-constexpr TextMember kAppTexts[] = {
-  {"Template", &DocumentProperties::template_name, "\"Template\""},
-  {"Manager", &DocumentProperties::manager, "\"Manager\""},
-  {"Company", &DocumentProperties::company, "\"Company\""},
-  {"HyperlinkBase", &DocumentProperties::hyperlink_base, "\"HyperlinkBase\""},
-  {"Application", &DocumentProperties::application, "\"NameOfApplication\""},
-  {"AppVersion", &DocumentProperties::app_version, "\"Version\""},
-  {"PresentationFormat", &DocumentProperties::presentation_format, "\"PresentationFormat\""},
-};
-
-struct CountMember {
-  const char* element;
-  int32_t DocumentProperties::*member;
-};
-
-constexpr CountMember kAppCounts[] = {
-  {"Pages", &DocumentProperties::pages},
-  {"Words", &DocumentProperties::words},
-  {"Characters", &DocumentProperties::characters},
-  {"Lines", &DocumentProperties::lines},
-  {"Paragraphs", &DocumentProperties::paragraphs},
-  {"CharactersWithSpaces", &DocumentProperties::characters_with_spaces},
-};
-
-void write_texts(XmlWriter& out, const DocumentProperties& p, const TextMember* begin, const TextMember* end) {
-  for (const TextMember* m = begin; m != end; ++m) {
-    const std::string& v = p.*(m->member);
-    if (!v.empty()) out.element(m->element, v, Text::Refused, std::string("the document property ") + m->item);
-  }
-}
-
-void write_time(XmlWriter& out, const char* element, int64_t t, bool typed) {
+void write_time(XmlWriter& out, const std::string& element, int64_t t, bool typed) {
   out.start(element);
   if (typed) out.attr("xsi:type", "dcterms:W3CDTF");
   out.text(w3cdtf(t), Text::Refused).end();
+}
+
+// The elements of the table of the part, each as its field and `saved` (the time of the save) give it.
+void write_elements(XmlWriter& out, const DocumentProperties& p, PropertiesPart part, int64_t saved) {
+  for (const PropertyElement& e : kPropertyElements) {
+    if (e.part != part) continue;
+    const std::string element = *e.prefix ? std::string(e.prefix) + ":" + e.name : std::string(e.name);
+    const bool always = e.written == WhenWritten::Always;
+    std::visit(Overloaded{
+                 [&](std::string DocumentProperties::*from) {
+                   if (!(p.*from).empty())
+                     out.element(element, p.*from, Text::Refused, std::string("the document property \"") + e.item + "\"");
+                 },
+                 [&](PropertyTime DocumentProperties::*from) {
+                   const PropertyTime& t = p.*from;
+                   if (e.written == WhenWritten::WhenSet && t) write_time(out, element, *t, false);
+                   if (e.written == WhenWritten::SetOrSaved) write_time(out, element, t ? *t : saved, true);
+                   if (e.written == WhenWritten::Saved) write_time(out, element, saved, true);
+                 },
+                 [&](int32_t DocumentProperties::*from) {
+                   if (always || p.*from != 0) out.element(element, std::to_string(p.*from), Text::Refused);
+                 },
+                 [&](double DocumentProperties::*from) {
+                   if (always || p.*from != 0) out.element(element, std::to_string(int64_t(p.*from)), Text::Refused);
+                 },
+                 [&](bool DocumentProperties::*from) {
+                   if (always || p.*from) out.element(element, p.*from ? "true" : "false", Text::Refused);
+                 },
+               },
+               e.field);
+  }
 }
 
 }  // namespace
@@ -79,32 +58,19 @@ void write_time(XmlWriter& out, const char* element, int64_t t, bool typed) {
 void write_core_properties(XmlWriter& out, const DocumentProperties& p, int64_t saved) {
   out.declaration();
   out.start("cp:coreProperties")
-    .attr("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties")
-    .attr("xmlns:dc", "http://purl.org/dc/elements/1.1/")
-    .attr("xmlns:dcterms", "http://purl.org/dc/terms/")
-    .attr("xmlns:dcmitype", "http://purl.org/dc/dcmitype/")
-    .attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
-  write_texts(out, p, std::begin(kCoreTexts), std::end(kCoreTexts));
-  if (p.last_printed) write_time(out, "cp:lastPrinted", *p.last_printed, false);
-  write_time(out, "dcterms:created", p.created ? *p.created : saved, true);
-  write_time(out, "dcterms:modified", saved, true);
+    .attr("xmlns:cp", kCorePropertiesNs)
+    .attr("xmlns:dc", kDublinCoreNs)
+    .attr("xmlns:dcterms", kDublinCoreTermsNs)
+    .attr("xmlns:dcmitype", kDublinCoreTypesNs)
+    .attr("xmlns:xsi", kSchemaInstanceNs);
+  write_elements(out, p, PropertiesPart::Core, saved);
   out.end();
 }
 
 void write_app_properties(XmlWriter& out, const DocumentProperties& p) {
   out.declaration();
-  out.start("Properties")
-    .attr("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties")
-    .attr("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
-  write_texts(out, p, std::begin(kAppTexts), std::end(kAppTexts));
-  for (const CountMember& c : kAppCounts)
-    if (const int32_t v = p.*(c.member); v != 0) out.start(c.element).text(std::to_string(v), Text::Refused).end();
-  if (p.total_editing_time != 0) out.start("TotalTime").text(std::to_string(int64_t(p.total_editing_time)), Text::Refused).end();
-  out.element("DocSecurity", std::to_string(p.doc_security), Text::Refused);
-  out.element("ScaleCrop", p.scale_crop ? "true" : "false", Text::Refused);
-  out.element("LinksUpToDate", p.links_up_to_date ? "true" : "false", Text::Refused);
-  out.element("SharedDoc", p.shared_doc ? "true" : "false", Text::Refused);
-  out.element("HyperlinksChanged", p.hyperlinks_changed ? "true" : "false", Text::Refused);
+  out.start("Properties").attr("xmlns", kExtendedPropertiesNs).attr("xmlns:vt", kPropertyTypesNs);
+  write_elements(out, p, PropertiesPart::Extended, 0);
   out.end();
 }
 
@@ -113,21 +79,13 @@ namespace {
 // Whether `n` is a value of the whole-number type `type` of a property (the local name of its vt
 // element).
 bool fits_type(const std::string& type, int64_t n) {
-  static constexpr std::pair<std::string_view, std::pair<int64_t, int64_t>> kRanges[] = {
-    {"i1", {INT8_MIN, INT8_MAX}},
-    {"i2", {INT16_MIN, INT16_MAX}},
-    {"i4", {INT32_MIN, INT32_MAX}},
-    {"int", {INT32_MIN, INT32_MAX}},
-    {"i8", {INT64_MIN, INT64_MAX}},
-    {"ui1", {0, UINT8_MAX}},
-    {"ui2", {0, UINT16_MAX}},
-    {"ui4", {0, UINT32_MAX}},
-    {"uint", {0, UINT32_MAX}},
-    {"ui8", {0, INT64_MAX}},
-  };
-  for (const auto& [name, range] : kRanges)
-    if (type == name) return n >= range.first && n <= range.second;
-  return false;
+  const PropertyValueType* t = property_value_type(type);
+  return t && t->kind == ValueKind::Whole && n >= t->lo && n <= t->hi;
+}
+
+bool of_kind(const std::string& type, ValueKind kind) {
+  const PropertyValueType* t = property_value_type(type);
+  return t && t->kind == kind;
 }
 
 }  // namespace
@@ -135,8 +93,8 @@ bool fits_type(const std::string& type, int64_t n) {
 void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
   out.declaration();
   out.start("Properties")
-    .attr("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties")
-    .attr("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
+    .attr("xmlns", kCustomPropertiesNs)
+    .attr("xmlns:vt", kPropertyTypesNs);
   int pid = 2;
   for (const CustomProperty& c : p.custom) {
     const std::string item = "the document property \"" + c.name + "\"";
@@ -146,7 +104,7 @@ void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
     const std::string own = "vt:" + c.file_type;
     switch (c.kind) {
     case CustomProperty::Kind::Text:
-      if (c.file_type == "empty" || c.file_type == "null")
+      if (of_kind(c.file_type, ValueKind::Empty))
         out.start(own).end();
       else
         out.element(c.file_type.empty() ? std::string("vt:lpwstr") : own, c.text, Text::Refused, item);
@@ -164,11 +122,11 @@ void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
       if (c.file_type == "ui8" && !c.text.empty())  // digits past 64 bits, as read
         out.element(own, c.text, Text::Refused);
       else
-        out.element(c.file_type == "r4" || c.file_type == "decimal" || c.file_type == "cy" ? own : std::string("vt:r8"),
+        out.element(of_kind(c.file_type, ValueKind::Real) ? own : std::string("vt:r8"),
                     number_to_exact_text(c.real), Text::Refused);
       break;
     case CustomProperty::Kind::Bool: out.element("vt:bool", c.number ? "true" : "false", Text::Refused); break;
-    case CustomProperty::Kind::Time: out.element(c.file_type == "date" ? own : std::string("vt:filetime"), w3cdtf(c.number), Text::Refused); break;
+    case CustomProperty::Kind::Time: out.element(of_kind(c.file_type, ValueKind::Time) ? own : std::string("vt:filetime"), w3cdtf(c.number), Text::Refused); break;
     }
     out.end();
   }

@@ -1,5 +1,5 @@
-// What the XLSX reader's files share: the package and its XML, and what the package holds beyond
-// the records of import.h (the workbook and styles parts; the sheet parts are read here).
+// What the XLSX reader's files share: the package and its XML, and what the package holds beside
+// the cells (the workbook and styles parts, the sheet parts' items).
 #pragma once
 
 #include <orcus/spreadsheet/types.hpp>
@@ -135,6 +135,7 @@ class Package {
 
   struct Rel {
     std::string type, target;
+    RelType kind = RelType::Other;  // what its type names
     bool external = false;
   };
   // The relationships of a part by id (targets resolved to package paths unless external), its
@@ -145,6 +146,18 @@ class Package {
   const PartReader& parts_;
   std::set<std::string> index_;                                     // of the names
   mutable std::map<std::string, std::map<std::string, Rel>> rels_;  // by the part they are of
+};
+
+// The content types of the parts (content_types.cpp): an Override of the part's name, else the
+// Default of its extension (both ignoring case).
+class ContentTypes {
+ public:
+  explicit ContentTypes(const Package& pkg);
+  // The type of a part, "" for none.
+  std::string of(const std::string& part) const;
+
+ private:
+  std::map<std::string, std::string> by_extension_, by_part_;  // lower-case keys
 };
 
 // --- styles (styles_read.cpp) -------------------------------------------------------------------------
@@ -232,64 +245,10 @@ std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corr
 
 // --- sheets (sheet_read.cpp) ---------------------------------------------------------------------
 
-// Values by cell position, for the many cells of a sheet: a sorted list (no node per cell), which
-// takes them as the part gives them, in order, and sorts itself once if they were not. A position
-// given twice keeps its last value.
-template <typename T>
-class CellList {
- public:
-  using Key = std::pair<int32_t, int32_t>;
-  using Entry = std::pair<Key, T>;
-  void add(Key key, T value) {
-    if (!items_.empty() && !(items_.back().first < key)) {
-      if (items_.back().first == key) {
-        items_.back().second = std::move(value);
-        return;
-      }
-      sorted_ = false;
-    }
-    items_.emplace_back(key, std::move(value));
-  }
-  // Once every value is in.
-  void finish() {
-    if (sorted_) return;
-    std::stable_sort(items_.begin(), items_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
-    // The last of equal positions stays.
-    auto out = items_.begin();
-    for (auto it = items_.begin(); it != items_.end(); ++it) {
-      if (std::next(it) != items_.end() && std::next(it)->first == it->first) continue;
-      if (out != it) *out = std::move(*it);
-      ++out;
-    }
-    items_.erase(out, items_.end());
-    sorted_ = true;
-  }
-  const T* find(Key key) const {
-    if (items_.empty()) return nullptr;
-    auto it = std::lower_bound(items_.begin(), items_.end(), key, [](const Entry& e, const Key& k) { return e.first < k; });
-    return it != items_.end() && it->first == key ? &it->second : nullptr;
-  }
-  bool empty() const { return items_.empty(); }
-  size_t size() const { return items_.size(); }
-  typename std::vector<Entry>::iterator begin() { return items_.begin(); }
-  typename std::vector<Entry>::iterator end() { return items_.end(); }
-  typename std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
-  typename std::vector<Entry>::const_iterator end() const { return items_.end(); }
-
- private:
-  std::vector<Entry> items_;
-  bool sorted_ = true;
-};
-
-// What a sheet part holds beyond the cells, formulas and row settings its reader stages for the
-// sheet (import.h), and the cells of the kinds kept apart from them.
+// What a sheet part holds beyond the cells its reader puts into the sheet as they come
+// (sheet_cells_read.h).
 struct SheetExtras {
-  CellList<std::string> inline_strings;                                       // of cells without a formula
-  CellList<std::vector<RawRun>> inline_runs;                                  // of those made of runs
-  CellList<uint64_t> wide_string_indexes;                                     // shared string indexes past 32 bits
-  std::map<std::pair<int32_t, int32_t>, std::pair<ErrorValue, bool>> errors;  // error, has a formula
-  std::map<std::pair<int32_t, int32_t>, std::string> out_of_range;            // numbers no double holds
-  std::string row_beyond;                                                     // the first row number past the sheet, as written (its rows read as the one past the last)
+  std::string row_beyond;  // the first row number past the sheet, as written (its rows read as the one past the last)
   // What the `<col>` spans give each column: of each setting, what the last span giving it gives.
   struct ColumnRead {
     double width = -1;       // as the file writes it: characters with their padding; -1: not given
@@ -302,8 +261,10 @@ struct SheetExtras {
     }
   };
   LineRuns<ColumnRead> columns;
+  // Of the rows that give them (the rows' styles go into the sheet before their cells).
   std::map<int32_t, std::pair<int, bool>> row_outline;  // level, collapsed
-  std::map<int32_t, size_t> row_xf;                     // row styles
+  std::map<int32_t, double> row_height;
+  std::map<int32_t, bool> row_hidden;
   struct Link {
     std::string ref, rid, location, display, tooltip;
   };
@@ -321,10 +282,10 @@ struct SheetExtras {
   int32_t base_column_width = -1;                                      // of sheetFormatPr; -1 when not given
   bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
   std::string outline_level_rows, outline_level_columns;               // of sheetFormatPr, as written
-  // Of the worksheet element and its sheetPr.
-  std::string unique_id, code_name;
+  // Of the worksheet element, its sheetPr and the outline's summaries (sheetPr's outlinePr).
+  std::string unique_id;
+  SheetProperties properties;
   std::string picture_rid;  // of the background picture
-  bool transition_evaluation = false, transition_entry = false, filter_mode = false;
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
@@ -352,12 +313,10 @@ struct SheetExtras {
   std::optional<Area> auto_filter;
   std::vector<FilterColumn> filter_columns;
   int32_t hidden_buttons = 0;  // of the filter columns
-  // The sort states of the part and of its auto-filter, its manual page breaks and its outline's
-  // summaries (sheetPr's outlinePr).
+  // The sort states of the part and of its auto-filter, its manual page breaks and its cell watches.
   std::optional<SortState> sort_state, filter_sort_state;
   PageBreaks page_breaks;
   std::vector<CellPos> cell_watches;
-  bool summary_below = true, summary_right = true;
   // The <conditionalFormatting> and <dataValidations> elements as trees (read by sheet_rules_read.cpp),
   // and the count of those in the extensions of the part, which are not kept.
   std::vector<XmlNode> rules;
@@ -396,6 +355,18 @@ class SheetItems {
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected);
 
+// --- comments (comments_read.cpp) -----------------------------------------------------------------
+
+// A sheet's comments from the parts its relationships (`rels`) name: the notes of its comments part,
+// the threads of its threaded comments (their authors from `persons`, their times in `dates`), and
+// the notes' boxes from its legacy drawing. What is not kept, or read otherwise than written, is
+// named in `warnings`.
+void read_sheet_comments(const Package& pkg, const PartReader& parts, const std::map<std::string, Package::Rel>& rels,
+                         const std::map<std::string, ThreadedNote>& persons, DateSystem dates, Worksheet& ws,
+                         std::vector<FileWarning>* warnings);
+// The authors of threaded comments by their ids, from the persons part (the author fields of each note).
+void read_persons(const Package& pkg, const std::string& part, std::map<std::string, ThreadedNote>& persons);
+
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {
@@ -413,8 +384,8 @@ struct NameInfo {
   std::optional<std::string> local_written;  // localSheetId as the file writes it
 };
 
-// What the package holds beyond the records of import.h, read before the workbook is built; what
-// went wrong is kept to be raised where the reading needs it.
+// What the package holds beside the cells and the styles part's formats, read before the workbook
+// is built; what went wrong is kept to be raised where the reading needs it.
 // A link to another workbook as its part holds it (without ids), or why it is not kept.
 struct ExternalLinkRead {
   std::string part;
@@ -446,14 +417,11 @@ struct PackageExtras {
   std::map<std::string, std::string> passed_over;
   // The values of the document properties' parts read otherwise than written, named on load.
   std::vector<std::string> corrected;
-  // Of each sheet part, its relationships and, once the part is read, what it holds beyond its
-  // cells.
+  // Of each sheet part, its relationships.
   struct SheetPart {
     bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
     std::map<std::string, Package::Rel> rels;
-    std::optional<SheetExtras> scanned;
-    std::exception_ptr scan_error;  // raised where the sheet is built
   };
   std::vector<SheetPart> sheets;  // as sheet_infos
 };
@@ -463,6 +431,11 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
                                                   const std::map<std::string, Package::Rel>& rels);
 
 PackageExtras read_package_extras(const Package& pkg);
+
+// The document properties parts the package's relationships name, into `x.properties`; what is not
+// kept named in `x.passed_over`, what is read otherwise than written in `x.corrected`
+// (properties_read.cpp).
+void read_document_properties(const Package& pkg, PackageExtras& x);
 
 // A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
 // package and its kind ("drawing", "pivot table", ...).

@@ -31,20 +31,17 @@ std::string resolve_target(const std::string& base_folder, const std::string& ta
   return out;
 }
 
-std::string rels_path_of(const std::string& part) {
-  return folder_of(part) + "_rels/" + part.substr(folder_of(part).size()) + ".rels";
-}
-
 }  // namespace
 
 const std::map<std::string, Package::Rel>& Package::rels(const std::string& part) const {
   if (auto read = rels_.find(part); read != rels_.end()) return read->second;
   std::map<std::string, Rel>& out = rels_[part];
-  auto x = xml(rels_path_of(part));
+  auto x = xml(rels_part_of(part));
   if (!x) return out;
   for (const XmlNode& r : x->children) {
     Rel rel;
     rel.type = r.get("Type");
+    rel.kind = rel_type_of(rel.type);
     rel.external = r.get("TargetMode") == "External";
     rel.target = rel.external ? r.get("Target") : resolve_target(folder_of(part), r.get("Target"));
     out[r.get("Id")] = rel;

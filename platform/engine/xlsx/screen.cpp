@@ -330,28 +330,13 @@ std::string encoding_of(std::string_view head) {
   return folded == "utf8" || folded == "usascii" || folded == "ascii" ? "" : name;
 }
 
-constexpr std::string_view kStrict = kStrictNames;
+constexpr std::string_view kStrict = xlsx::kStrictNames;
 
 // The Transitional name of a Strict namespace or relationship type ("" when it is none): the
-// longest entry that starts the URI, followed by nothing or by '/' and a type's name.
+// longest entry that starts the URI, followed by nothing or by '/' and a type's name (the table
+// holds the longer entries first).
 std::string transitional_name(std::string_view uri) {
-  static const std::pair<std::string_view, std::string_view> kNames[] = {
-    {"http://purl.oclc.org/ooxml/officeDocument/relationships/extendedProperties",
-     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties"},
-    {"http://purl.oclc.org/ooxml/officeDocument/relationships/customProperties",
-     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties"},
-    {"http://purl.oclc.org/ooxml/officeDocument/relationships",
-     "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-    {"http://purl.oclc.org/ooxml/officeDocument/extendedProperties",
-     "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"},
-    {"http://purl.oclc.org/ooxml/officeDocument/customProperties",
-     "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties"},
-    {"http://purl.oclc.org/ooxml/officeDocument", "http://schemas.openxmlformats.org/officeDocument/2006"},
-    {"http://purl.oclc.org/ooxml/spreadsheetml", "http://schemas.openxmlformats.org/spreadsheetml/2006"},
-    {"http://purl.oclc.org/ooxml/drawingml", "http://schemas.openxmlformats.org/drawingml/2006"},
-    {"http://purl.oclc.org/ooxml/schemaLibrary", "http://schemas.openxmlformats.org/schemaLibrary/2006"},
-  };
-  for (const auto& [strict, transitional] : kNames)
+  for (const auto& [strict, transitional] : xlsx::kStrictToTransitional)
     if (uri.substr(0, strict.size()) == strict && (uri.size() == strict.size() || uri[strict.size()] == '/'))
       return std::string(transitional) + std::string(uri.substr(strict.size()));
   return {};

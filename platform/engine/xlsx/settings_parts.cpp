@@ -14,6 +14,7 @@
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/settings_parts.h"
 #include "engine/xlsx/sheet_write.h"
 #include "engine/xlsx/text_escape.h"
@@ -38,86 +39,34 @@ std::string text_of(const XmlAttributes& attrs, std::string_view name) {
 }
 
 // A sheet's actions as the attributes of <sheetProtection> name them: the attribute says the action
-// is locked; absent, it has the schema's default.
+// is locked; absent, it has the default the schema declares.
 struct ActionAttribute {
   const char* name;
   SheetAction action;
   bool locked_by_default;
+  constexpr ActionAttribute(const char* name, SheetAction action)
+      : name(name), action(action), locked_by_default(declared_lock(name)) {}
+  static constexpr bool declared_lock(std::string_view name) {
+    return xlsx::declared_default(xlsx::schema_attributes("worksheet", "sheetProtection"), name) == "true";
+  }
 };
 constexpr ActionAttribute kActionAttributes[] = {
-  {"objects", SheetAction::EditingObject, false},
-  {"scenarios", SheetAction::EditingScenario, false},
-  {"formatCells", SheetAction::FormattingCell, true},
-  {"formatColumns", SheetAction::FormattingColumn, true},
-  {"formatRows", SheetAction::FormattingRow, true},
-  {"insertColumns", SheetAction::InsertingColumn, true},
-  {"insertRows", SheetAction::InsertingRow, true},
-  {"insertHyperlinks", SheetAction::InsertingHyperlink, true},
-  {"deleteColumns", SheetAction::DeletingColumn, true},
-  {"deleteRows", SheetAction::DeletingRow, true},
-  {"selectLockedCells", SheetAction::SelectingLockedCell, false},
-  {"autoFilter", SheetAction::Filtering, true},
-  {"sort", SheetAction::Sorting, true},
-  {"pivotTables", SheetAction::UsingPivotTable, true},
-  {"selectUnlockedCells", SheetAction::SelectingUnlockedCell, false},
+  {"objects", SheetAction::EditingObject},
+  {"scenarios", SheetAction::EditingScenario},
+  {"formatCells", SheetAction::FormattingCell},
+  {"formatColumns", SheetAction::FormattingColumn},
+  {"formatRows", SheetAction::FormattingRow},
+  {"insertColumns", SheetAction::InsertingColumn},
+  {"insertRows", SheetAction::InsertingRow},
+  {"insertHyperlinks", SheetAction::InsertingHyperlink},
+  {"deleteColumns", SheetAction::DeletingColumn},
+  {"deleteRows", SheetAction::DeletingRow},
+  {"selectLockedCells", SheetAction::SelectingLockedCell},
+  {"autoFilter", SheetAction::Filtering},
+  {"sort", SheetAction::Sorting},
+  {"pivotTables", SheetAction::UsingPivotTable},
+  {"selectUnlockedCells", SheetAction::SelectingUnlockedCell},
 };
-
-// The workbook's settings that the workbook part's elements hold as attributes, each read into and
-// written from its member; absent, an attribute has the default of the member's struct, which is
-// the schema's.
-template <class S>
-struct BookFlag {
-  const char* name;
-  bool S::*member;
-};
-constexpr BookFlag<BookView> kViewFlags[] = {
-  {"minimized", &BookView::minimized},
-  {"showHorizontalScroll", &BookView::show_horizontal_scroll},
-  {"showVerticalScroll", &BookView::show_vertical_scroll},
-  {"showSheetTabs", &BookView::show_tabs},
-};
-constexpr BookFlag<BookOptions> kPropertyFlags[] = {
-  {"filterPrivacy", &BookOptions::filter_privacy},
-  {"hidePivotFieldList", &BookOptions::hide_pivot_field_list},
-  {"autoCompressPictures", &BookOptions::auto_compress_pictures},
-  {"checkCompatibility", &BookOptions::check_compatibility},
-};
-constexpr BookFlag<BookOptions> kRecoveryFlags[] = {
-  {"autoRecover", &BookOptions::auto_recover},
-  {"crashSave", &BookOptions::crash_save},
-  {"dataExtractLoad", &BookOptions::data_extract_load},
-  {"repairLoad", &BookOptions::repair_load},
-};
-// The words of the enumerated attributes, in the order of the bound enumeration's values.
-constexpr const char* kShowObjects[] = {"all", "placeholders", "none"};
-constexpr const char* kUpdateLinks[] = {"userSet", "never", "always"};
-
-// The window's numbers: position as xsd:int, size as xsd:unsignedInt, all in twips.
-struct ViewNumber {
-  const char* name;
-  double BookView::*member;
-  double lo, hi;
-};
-constexpr ViewNumber kViewNumbers[] = {
-  {"xWindow", &BookView::left, INT32_MIN, INT32_MAX},
-  {"yWindow", &BookView::top, INT32_MIN, INT32_MAX},
-  {"windowWidth", &BookView::width, 0, UINT32_MAX},
-  {"windowHeight", &BookView::height, 0, UINT32_MAX},
-};
-
-template <class S, size_t N>
-void read_flags(const XmlAttributes& attrs, const BookFlag<S> (&flags)[N], S& out) {
-  const S fallback{};
-  for (const BookFlag<S>& f : flags) out.*f.member = truthy(find(attrs, f.name), fallback.*f.member);
-}
-
-template <size_t N>
-int32_t word_of(const XmlAttributes& attrs, std::string_view name, const char* const (&words)[N]) {
-  if (const std::string* v = find(attrs, name))
-    for (size_t i = 0; i < N; ++i)
-      if (*v == words[i]) return int32_t(i);
-  return 0;
-}
 
 // A value read otherwise than written, as a load warning names it after its element.
 void correct(std::vector<std::string>* corrected, std::string_view name, const std::string& value, const std::string& rule,
@@ -125,18 +74,18 @@ void correct(std::vector<std::string>* corrected, std::string_view name, const s
   if (corrected) xlsx::note_corrected(*corrected, "", name, value, rule, used);
 }
 
-// A whole number as strtod reads it (the fallback for no number), moved into [lo, hi] and cut to a
-// whole one; a value that is no whole number within them is named.
-double number_in(const XmlAttributes& attrs, std::string_view name, double lo, double hi, double fallback,
-                 std::vector<std::string>* corrected) {
-  const std::string* v = find(attrs, name);
-  if (!v) return fallback;
-  char* end = nullptr;
-  const double d = std::strtod(v->c_str(), &end);
-  const double read = end == v->c_str() || !(d == d) ? fallback : std::floor(std::clamp(d, lo, hi));
-  if (!xlsx::checked_integer(*v, int64_t(lo), int64_t(hi)))
-    correct(corrected, name, *v, "a whole number from " + number_to_text(lo) + " to " + number_to_text(hi), number_to_text(read));
-  return read;
+// The notes of the generic reader, as `correct` names them.
+struct Corrections final : xlsx::BoundNotes {
+  explicit Corrections(std::vector<std::string>* corrected) : corrected_(corrected) {}
+  void corrected(std::string_view name, std::string_view value, const std::string& rule, const std::string& used) override {
+    correct(corrected_, name, std::string(value), rule, used);
+  }
+  std::vector<std::string>* corrected_;
+};
+
+// The attributes as the generic reader looks them up.
+auto in(const XmlAttributes& attrs) {
+  return [&attrs](std::string_view name) { return find(attrs, name); };
 }
 
 }  // namespace
@@ -189,21 +138,8 @@ void read_file_sharing(const XmlAttributes& attrs, FileSharing& out) {
 
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected) {
   out = CalcSettings();
-  const std::string mode = text_of(attrs, "calcMode");
-  out.mode = mode == "manual" ? CalcMode::Manual : mode == "autoNoTable" ? CalcMode::AutomaticExceptTable
-                                                                         : CalcMode::Automatic;
-  out.iterate = truthy(find(attrs, "iterate"), false);
-  out.full_calc_on_load = truthy(find(attrs, "fullCalcOnLoad"), false);
-  out.calc_on_save = truthy(find(attrs, "calcOnSave"), true);
-  out.force_full_calc = truthy(find(attrs, "forceFullCalc"), false);
-  out.full_precision = truthy(find(attrs, "fullPrecision"), true);
-  // The counts as strtol reads them (its leading number), named unless written whole.
-  if (const std::string* n = find(attrs, "iterateCount")) {
-    long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 32767) out.iterate_count = int32_t(v);
-    if (!xlsx::checked_integer(*n, 1, 32767))
-      correct(corrected, "iterateCount", *n, "a whole number from 1 to 32767", std::to_string(out.iterate_count));
-  }
+  Corrections notes(corrected);
+  xlsx::read_bound(xlsx::kCalcPrBinding, in(attrs), out, notes);
   if (const std::string* d = find(attrs, "iterateDelta")) {
     // A decimal number (strtod would also read hexadecimal, "inf" and "nan").
     const bool decimal = !d->empty() && d->find_first_not_of("0123456789+-.eE \t\r\n") == std::string::npos;
@@ -215,7 +151,6 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
       correct(corrected, "iterateDelta", *d, "a number of 0 or more, below 1e300", "0.001");
   }
   out.calc_id = text_of(attrs, "calcId");
-  out.concurrent_calc = truthy(find(attrs, "concurrentCalc"), true);
   if (const std::string* n = find(attrs, "concurrentManualCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
@@ -228,22 +163,11 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
 void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options, std::vector<std::string>* corrected) {
   view = BookView();
   options = BookOptions();
-  read_flags(parts.view, kViewFlags, view);
-  for (const ViewNumber& n : kViewNumbers)
-    view.*n.member = number_in(parts.view, n.name, n.lo, n.hi, view.*n.member, corrected);
-  view.tab_ratio = int32_t(number_in(parts.view, "tabRatio", 0, 1000, view.tab_ratio, corrected));
-  view.first_sheet = int32_t(number_in(parts.view, "firstSheet", 0, INT32_MAX, 0, corrected));
-  const std::string visibility = text_of(parts.view, "visibility");
-  view.hidden = visibility == "hidden" || visibility == "veryHidden";
-  read_flags(parts.properties, kPropertyFlags, options);
-  options.show_objects = word_of(parts.properties, "showObjects", kShowObjects);
-  options.update_links = word_of(parts.properties, "updateLinks", kUpdateLinks);
-  read_flags(parts.recovery, kRecoveryFlags, options);
-  options.build_version = text_of(parts.version, "rupBuild");
-  options.app_name = text_of(parts.version, "appName");
-  options.last_edited = text_of(parts.version, "lastEdited");
-  options.lowest_edited = text_of(parts.version, "lowestEdited");
-  options.version_code_name = text_of(parts.version, "codeName");
+  Corrections notes(corrected);
+  xlsx::read_bound(xlsx::kWorkbookViewBinding, in(parts.view), view, notes);
+  xlsx::read_bound(xlsx::kWorkbookPrBinding, in(parts.properties), options, notes);
+  xlsx::read_bound(xlsx::kFileRecoveryBinding, in(parts.recovery), options, notes);
+  xlsx::read_bound(xlsx::kFileVersionBinding, in(parts.version), options, notes);
   if (parts.smart_tags)
     options.smart_tag_settings = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "smartTagPr"), *parts.smart_tags);
   if (parts.web_publishing)
@@ -273,35 +197,12 @@ void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDiges
   attr("spinCount", d.spin_count);
 }
 
-template <class S, size_t N>
-void write_flags(XmlWriter& out, const BookFlag<S> (&flags)[N], const S& value) {
-  const S fallback{};
-  for (const BookFlag<S>& f : flags)
-    if (value.*f.member != fallback.*f.member) out.bool_attr(f.name, value.*f.member);
-}
-
-template <size_t N>
-void write_word(XmlWriter& out, std::string_view name, const char* const (&words)[N], int32_t value) {
-  if (value > 0 && size_t(value) < N) out.attr(name, words[value]);
-}
-
-template <class S, size_t N>
-bool any_set(const BookFlag<S> (&flags)[N], const S& value) {
-  const S fallback{};
-  for (const BookFlag<S>& f : flags)
-    if (value.*f.member != fallback.*f.member) return true;
-  return false;
-}
-
 }  // namespace
 
 void write_file_version(XmlWriter& out, const BookOptions& o) {
-  const std::pair<const char*, const std::string*> parts[] = {
-    {"appName", &o.app_name}, {"lastEdited", &o.last_edited}, {"lowestEdited", &o.lowest_edited}, {"rupBuild", &o.build_version}, {"codeName", &o.version_code_name}};
-  if (std::all_of(std::begin(parts), std::end(parts), [](const auto& p) { return p.second->empty(); })) return;
+  if (!bound_set(kFileVersionBinding, o)) return;
   out.start("fileVersion");
-  for (const auto& [name, value] : parts)
-    if (!value->empty()) out.attr(name, *value, "the file version of the workbook");
+  write_bound(out, kFileVersionBinding, o, "the file version of the workbook");
   out.end();
 }
 
@@ -315,30 +216,28 @@ void write_declared(XmlWriter& out, const char* element,
 
 void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections) {
   out.start("workbookPr");
-  if (date1904) out.attr("date1904", "1");
-  if (refresh_all_connections) out.attr("refreshAllConnections", "1");
-  write_word(out, "showObjects", kShowObjects, o.show_objects);
-  write_word(out, "updateLinks", kUpdateLinks, o.update_links);
-  write_flags(out, kPropertyFlags, o);
-  out.attr("defaultThemeVersion", o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version).end();
+  write_bound_with(out, kWorkbookPrBinding, o, [&](std::string_view name) {
+    if (name == "date1904" && date1904) out.attr(name, "1");
+    if (name == "refreshAllConnections" && refresh_all_connections) out.attr(name, "1");
+    if (name == "defaultThemeVersion") out.attr(name, o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version);
+  });
+  out.end();
 }
 
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count) {
   out.start("bookViews").start("workbookView");
-  if (v.hidden) out.attr("visibility", "hidden");
-  write_flags(out, kViewFlags, v);
-  for (const ViewNumber& n : kViewNumbers) out.int_attr(n.name, int64_t(std::llround(std::clamp(v.*n.member, n.lo, n.hi))));
-  if (v.tab_ratio != BookView().tab_ratio) out.int_attr("tabRatio", v.tab_ratio);
-  const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), sheet_count ? sheet_count - 1 : 0);
-  if (first != 0) out.int_attr("firstSheet", int64_t(first));
-  if (active_sheet != 0) out.int_attr("activeTab", int64_t(active_sheet));
+  write_bound_with(out, kWorkbookViewBinding, v, [&](std::string_view name) {
+    const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), sheet_count ? sheet_count - 1 : 0);
+    if (name == "firstSheet" && first != 0) out.int_attr(name, int64_t(first));
+    if (name == "activeTab" && active_sheet != 0) out.int_attr(name, int64_t(active_sheet));
+  });
   out.end().end();
 }
 
 void write_file_recovery(XmlWriter& out, const BookOptions& o) {
-  if (!any_set(kRecoveryFlags, o)) return;
+  if (!bound_set(kFileRecoveryBinding, o)) return;
   out.start("fileRecoveryPr");
-  write_flags(out, kRecoveryFlags, o);
+  write_bound(out, kFileRecoveryBinding, o);
   out.end();
 }
 
@@ -404,19 +303,13 @@ void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
   const std::string id = c.calc_id.empty() ? std::string("124519") : c.calc_id;
   if (!CalcSettings::is_calc_id(id))
     throw_argument("The calculation id \"" + id + "\" is not a number");
-  out.start("calcPr").attr("calcId", id);
-  if (c.mode == CalcMode::Manual) out.attr("calcMode", "manual");
-  if (c.mode == CalcMode::AutomaticExceptTable) out.attr("calcMode", "autoNoTable");
-  if (c.full_calc_on_load) out.attr("fullCalcOnLoad", "1");
-  if (!c.calc_on_save) out.attr("calcOnSave", "0");
-  if (c.force_full_calc) out.attr("forceFullCalc", "1");
-  if (!c.full_precision) out.attr("fullPrecision", "0");
-  if (c.iterate) out.attr("iterate", "1");
-  if (c.iterate_count != 100) out.int_attr("iterateCount", c.iterate_count);
-  // Written at its default too: programs differ on the default of a file that leaves it out.
-  out.double_attr("iterateDelta", c.iterate_delta);
-  if (!c.concurrent_calc) out.attr("concurrentCalc", "0");
-  if (c.concurrent_manual_count > 0) out.int_attr("concurrentManualCount", c.concurrent_manual_count);
+  out.start("calcPr");
+  write_bound_with(out, kCalcPrBinding, c, [&](std::string_view name) {
+    if (name == "calcId") out.attr(name, id);
+    // Written at its default too: programs differ on the default of a file that leaves it out.
+    if (name == "iterateDelta") out.double_attr(name, c.iterate_delta);
+    if (name == "concurrentManualCount" && c.concurrent_manual_count > 0) out.int_attr(name, c.concurrent_manual_count);
+  });
   out.end();
 }
 

@@ -35,6 +35,14 @@ struct BookParts {
 };
 void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options,
                         std::vector<std::string>* corrected = nullptr);
+// What a sheet part's sheetPr and its outlinePr say of the sheet (its code name, the transition
+// settings, the filter mode, where the outline's summaries stand), as read and as written.
+struct SheetProperties {
+  std::string code_name;
+  bool transition_evaluation = false, transition_entry = false, filter_mode = false;
+  bool summary_below = true, summary_right = true;
+};
+
 // A password digest's attributes, their names after `prefix` ("" for a sheet's, "workbook").
 void read_digest(const XmlAttributes& attrs, const std::string& prefix, PasswordDigest& out);
 

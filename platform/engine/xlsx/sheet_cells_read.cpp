@@ -1,119 +1,28 @@
-// The sheet parts and the shared strings part, each read once here as it inflates, in pieces: the
-// cells go to the sheets' records (import.h), the rest of a sheet part to the sheet's items
-// (sheet_read.cpp).
+// The sheet parts, each read once here as it inflates, in pieces: the columns' settings and the
+// rows' styles go into the sheet before its cells, the cells into it as they come, through its
+// loading door; the rest of the part goes to the sheet's items (sheet_read.cpp).
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
+#include "engine/datetime.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
-#include "engine/xlsx/import.h"
 #include "engine/xlsx/part_tokens.h"
+#include "engine/xlsx/sheet_cells_read.h"
 
 namespace engine::files::xlsx {
 
 namespace {
-
-// The text and the runs of a rich text element (<si>, <is>), fed the tokens below it: the texts of
-// its <t> elements outside phonetic runs, each with its escapes decoded, and each run's properties.
-class RichText {
- public:
-  // A run's properties are a dozen elements at most; more are not read (a hostile part could hold
-  // millions).
-  static constexpr size_t kMaxRunProperties = 64;
-
-  std::string text;
-  std::vector<RawRun> runs;  // empty for plain text
-  // Where the run properties without a model are named (item -> kind), once each; none: not named.
-  std::map<std::string, std::string>* passed_over = nullptr;
-  const char* holder = "si";  // the element holding the text: si in the shared strings, is in a cell
-
-  void clear() {
-    text.clear();
-    runs.clear();
-    depth_ = skip_at_ = props_at_ = run_at_ = 0;
-    nested_ = in_t_ = unmodelled_ = false;
-  }
-  void start(const PartTokens& t, bool empty) {
-    const sv n = t.name();
-    if (skip_at_ == 0 && props_at_ == 0) {
-      if (n == "rPh" && !empty) skip_at_ = depth_ + 1;
-      // A child of the text or of a run that its declaration does not take (a phonetic guide). The
-      // children of nearly every string (a text's t and r, a run's rPr and t) are not looked up.
-      const bool in_run = run_at_ && depth_ == run_at_;
-      if (passed_over && (depth_ == 0 || in_run) && n != "t" && n != (in_run ? "rPr" : "r"))
-        survey_children(
-          *surveyed(kTextChildren, in_run ? sv("r") : sv(holder)), 1, [&](size_t) { return n; },
-          [](size_t) { return true; }, "", *passed_over);
-      if (n == "r") {
-        nested_ |= run_at_ != 0;
-        if (!run_at_ && !empty) {
-          runs.emplace_back();
-          run_at_ = depth_ + 1;
-        }
-      } else if (n == "rPr" && run_at_ && !empty) {
-        props_ = XmlNode();
-        props_.name = "rPr";
-        props_at_ = depth_ + 1;
-      } else if (n == "t" && !empty && skip_at_ == 0) {
-        in_t_ = true;
-        piece_.clear();
-      }
-    } else if (props_at_ && skip_at_ == 0 && props_.children.size() < kMaxRunProperties) {
-      XmlNode& p = props_.children.emplace_back();
-      p.name = std::string(n);
-      static const SurveyedElement& declared = *surveyed(kStylesChildren, "rPr");
-      unmodelled_ |= !survey_lists(declared.kept, n);
-      for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})
-        if (const std::string* v = t.attr(a)) p.attrs.emplace_back(a, *v);
-    }
-    if (!empty) ++depth_;
-  }
-  void end(sv n) {
-    if (depth_ == skip_at_) skip_at_ = 0;
-    if (depth_ == props_at_) {
-      if (!runs.empty()) runs.back().font = read_font(props_);
-      if (unmodelled_ && passed_over) survey_run_properties(props_, "", *passed_over);
-      props_at_ = 0;
-      unmodelled_ = false;
-    }
-    if (depth_ == run_at_) run_at_ = 0;
-    if (in_t_ && n == "t") {
-      in_t_ = false;
-      decode_escapes(piece_, true);
-      text += piece_;
-      if (run_at_ && !runs.empty()) runs.back().text += piece_;
-    }
-    if (depth_ > 0) --depth_;
-  }
-  void characters(const std::string& s) {
-    if (in_t_) piece_ += s;
-  }
-  // Once the element ends: a text of runs without fonts of their own, of runs inside runs (the
-  // schema has none), or with text outside its runs is plain.
-  void finish() {
-    size_t in_runs = 0;
-    bool fonts = false;
-    for (const RawRun& r : runs) in_runs += r.text.size(), fonts |= r.font.any();
-    if (nested_ || in_runs != text.size() || !fonts) runs.clear();
-  }
-
- private:
-  int depth_ = 0;                                // below the rich text element
-  int skip_at_ = 0, props_at_ = 0, run_at_ = 0;  // the depths of the open <rPh>, <rPr> and <r>
-  bool nested_ = false, in_t_ = false;
-  bool unmodelled_ = false;  // the open <rPr> holds a property its survey names
-  std::string piece_;        // the text of the open <t>
-  XmlNode props_;            // the open <rPr>
-};
 
 // A number as a cell's text writes it: blanks around it and a '+' allowed; false for other text.
 bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
@@ -136,13 +45,32 @@ bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
   return ec == std::errc() && end == e && std::isfinite(v);
 }
 
-// The cells of one sheet part, from its tokens into the sheet's records.
+// The runs of a rich text, each in the cell's font with what the run sets of its own.
+std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
+  std::vector<TextRun> out;
+  for (const RawRun& r : raw) {
+    TextRun run{r.text, cell_font, r.font.parts()};
+    r.font.apply(run.font);
+    out.push_back(std::move(run));
+  }
+  return out;
+}
+
+// The cells of one sheet part, from its tokens into the sheet.
 class CellReader {
  public:
-  CellReader(PartTokens& t, SheetImport& s, SheetExtras& x) : t_(t), s_(s), x_(x) {
+  CellReader(PartTokens& t, Worksheet& ws, SheetExtras& x, BookCells& book, const std::string& shown, const std::string& quoted)
+      : t_(t), ws_(ws), wb_(book.workbook()), x_(x), book_(book), formulas_(book, ws), shown_(shown), quoted_(quoted) {
     inline_.passed_over = &x.passed_over;
     inline_.holder = "is";
   }
+
+  // At the start of a <sheetData>: the columns read so far are put, before any cell.
+  void data_start() {
+    if (!columns_put_) put_columns();
+  }
+  // A <col> after the cells: the columns are put again once the part is read.
+  void late_column() { columns_late_ |= columns_put_; }
 
   // A token inside <sheetData>; false for the end of it.
   bool token(PartTokens::Kind k) {
@@ -158,11 +86,13 @@ class CellReader {
     }
     return true;
   }
-  // Once the part is read.
+  // Once the part is read: the formulas that waited put; a cell past the last row refuses the
+  // file (after the rest of the part, which may refuse it first).
   void finish() {
-    x_.inline_strings.finish();
-    x_.inline_runs.finish();
-    x_.wide_string_indexes.finish();
+    if (!columns_put_ || columns_late_) put_columns();
+    if (refused_row_) refuse_row(shown_, quoted_, x_.row_beyond, *refused_row_);
+    const bool out_of_order = formulas_.finish();
+    book_.order_held(out_of_order || errors_);
   }
 
  private:
@@ -237,14 +167,14 @@ class CellReader {
     if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
     const std::string* style = t_.attr("s");
     const std::string* custom = t_.attr("customFormat");
-    if (custom && truthy(*custom)) x_.row_xf[row_] = style ? size_t(checked(*style, 0, INT64_MAX, "style index")) : 0;
+    if (custom && truthy(*custom)) row_style(style ? size_t(checked(*style, 0, INT64_MAX, "style index")) : 0);
     if (const std::string* h = t_.attr("hidden"))
-      if (truthy(*h)) s_.row_hidden[row_] = true;
+      if (truthy(*h)) x_.row_hidden[row_] = true;
     if (const std::string* ht = t_.attr("ht")) {
       double v;
       bool out_of_range;
       const bool taken = number_of_text(*ht, v, out_of_range) && !out_of_range;
-      if (taken) s_.row_height[row_] = v;
+      if (taken) x_.row_height[row_] = v;
       // A height past the highest is the highest; a negative one or none is the sheet's default.
       if (double w; !written_number(*ht, w) || w < 0 || w > kMaxRowHeight)
         note_corrected(x_.corrected, row_item(), "ht", *ht, "a number from 0 to " + number_to_text(kMaxRowHeight),
@@ -256,6 +186,48 @@ class CellReader {
     if (beyond_taken(taken)) survey_rest(kRow);
   }
 
+  // The style of the open row (a row past the sheet has none), before its cells: a cell that takes
+  // no style of its own takes its row's.
+  void row_style(size_t xf) {
+    if (row_ < 0 || row_ > kMaxRow || refused_row_) return;
+    if (xf >= book_.xf_style.size())
+      book_.hold(BookCells::Rows, WarningKind::InvalidData,
+                 "sheet \"" + ws_.name() + "\", row " + std::to_string(int64_t(row_) + 1) + ": there is no cell style " +
+                   std::to_string(xf) + " (the file holds " + std::to_string(book_.xf_style.size()) + "); it gets the default style",
+                 {row_, 0});
+    if (const uint32_t style = book_.style_for_xf(xf)) {
+      ws_.set_row_style_id(row_, style);
+    } else {
+      if (ws_.row_style_id(row_)) ws_.set_row_style_id(row_, 0);  // a row given again: its last style
+      ws_.state_row_default_style(row_);
+    }
+  }
+
+  // The columns' settings as the <col> spans give them. A file's widths hold the padding of the
+  // cell; the engine's are the characters shown. A span of columns is one entry of the sheet's,
+  // whatever its length.
+  void put_columns() {
+    if (columns_put_) book_.drop_held(BookCells::Columns);
+    columns_put_ = true;
+    for (const auto& [first, run] : x_.columns) {
+      const SheetExtras::ColumnRead& read = run.info;
+      ColumnInfo info;
+      if (read.width >= 0)  // a hidden column's 0 too, as written
+        info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
+      info.hidden = read.hidden == 1;
+      info.style = read.xf ? book_.style_for_xf(read.xf) : 0;
+      if (read.xf >= book_.xf_style.size() && read.xf)
+        book_.hold(BookCells::Columns, WarningKind::InvalidData,
+                   "sheet \"" + ws_.name() + "\", the columns " + column_name(first) + ":" + column_name(run.last) +
+                     ": there is no cell style " + std::to_string(read.xf) + " (the file holds " +
+                     std::to_string(book_.xf_style.size()) + "); they get the default style");
+      if (read.level >= 0) {
+        info.outline_level = uint8_t(std::min(read.level, kMaxOutlineLevel));
+        info.collapsed = read.collapsed;
+      }
+      ws_.set_column_settings(first, run.last, info);
+    }
+  }
   // The open row, as a corrected value names it.
   std::string row_item() const { return "the row " + std::to_string(int64_t(row_) + 1); }
 
@@ -302,13 +274,11 @@ class CellReader {
       ++col_;
     const std::string* type = t_.attr("t");
     type_ = type ? *type : "";
-    // Every cell the part holds is staged, so that it gets the style its "s" says (0 without one),
-    // whatever it holds: a column's or a row's style is only for cells the part does not hold.
+    // Every cell the part holds gets the style its "s" says (0 without one), whatever it holds: a
+    // column's or a row's style is only for cells the part does not hold.
     const std::string* style = t_.attr("s");
-    if (style)
-      s_.set_format(row_, col_, size_t(checked(*style, 0, INT64_MAX, "style index")));
-    else
-      s_.cell(row_, col_);
+    xf_ = style ? size_t(checked(*style, 0, INT64_MAX, "style index")) : 0;
+    has_xf_ = style != nullptr;
     // A cell of more than its place, style and type holds what the survey names.
     if (beyond_taken(size_t(r != nullptr) + (type != nullptr) + (style != nullptr))) survey_rest(kCell);
     has_formula_ = in_is_ = false;
@@ -321,53 +291,103 @@ class CellReader {
   void cell_end() {
     in_cell_ = false;
     collect_ = nullptr;
-    const std::pair<int32_t, int32_t> pos{row_, col_};
     // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
     // leaves the cell its value.
     if (has_formula_ && f_type_ == "dataTable") x_.passed_over.emplace("f t=\"dataTable\"", "data table formulas: their cells keep their values");
     if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
-    if (has_formula_) {
-      formula_cell(pos);
+    if (refused_row_) return;
+    if (row_ < 0 || row_ > kMaxRow) {
+      refused_row_ = row_;
       return;
     }
+    if (col_ < 0 || col_ > kMaxColumn) return;
+    uint32_t style = has_xf_ ? book_.style_for_xf(xf_) : 0;
+    // A cell given again keeps the style it was given when it names none; its value is replaced
+    // by a later one.
+    const CellPos at{row_, col_};
+    if (!furthest_ || *furthest_ < at)
+      furthest_ = at;
+    else if (const Cell* held = has_xf_ ? nullptr : ws_.find_cell(row_, col_))
+      style = held->style();
+    if (has_xf_ && xf_ >= book_.xf_style.size())
+      book_.warn_cell(ws_, row_, col_,
+                      "there is no cell style " + std::to_string(xf_) + " (the file holds " +
+                        std::to_string(book_.xf_style.size()) + "); the cell gets the default style");
+    if (has_formula_) {
+      ws_.set_style_id(row_, col_, style);
+      formula_cell();
+      return;
+    }
+    CellValue v;
+    const std::vector<RawRun>* runs = nullptr;
     if (type_ == "inlineStr") {
-      x_.inline_strings.add(pos, std::move(inline_.text));
-      if (!inline_.runs.empty()) x_.inline_runs.add(pos, std::move(inline_.runs));
+      v = CellValue::string(inline_.text);
+      if (!inline_.runs.empty()) runs = &inline_.runs;
     } else if (type_ == "s") {
-      // Digits after an optional sign, up to the first other character, saturated far past any table
-      // rather than wrapped.
-      const bool negative = !value_.empty() && value_[0] == '-';
-      size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
-      if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
-      const int64_t index = integer_of(sv(value_).substr(i));
-      // A negative index names no string: past the table.
-      const uint64_t v = negative && index != 0 ? UINT32_MAX : uint64_t(index);
-      if (v > UINT32_MAX) x_.wide_string_indexes.add(pos, v);
-      s_.set_string(row_, col_, ss::string_id_t(v));
+      shared_string(v, runs);
     } else if (type_ == "b") {
       if (value_ == "1" || value_ == "true")
-        s_.set_bool(row_, col_, true);
+        v = CellValue::boolean(true);
       else if (value_ == "0" || value_ == "false")
-        s_.set_bool(row_, col_, false);
+        v = CellValue::boolean(false);
     } else if (type_ == "e") {
       ErrorValue ev;
-      if (parse_error_text(value_, ev)) x_.errors[pos] = {ev, false};
+      if (parse_error_text(value_, ev)) {
+        v = CellValue::error(ev);
+        errors_ = true;
+      }
     } else if (type_ == "str") {
-      s_.set_string(row_, col_, ss::string_id_t(s_.doc_.append(value_)));
+      decode_escapes(value_);
+      v = CellValue::string(value_);
     } else if (type_ == "d") {
+      date_.reset();
       date_cell();
+      // A date of the General format takes the format a date put into the cell takes.
+      if (date_) {
+        if (is_date_serial(*date_, wb_.date_system())) style = wb_.styles().with_date_format(style, *date_);
+        v = number_value(*date_, style);
+      }
     } else if (type_.empty() || type_ == "n") {
-      double v;
+      double d;
       bool out_of_range;
-      if (number_of_text(value_, v, out_of_range)) {
+      if (number_of_text(value_, d, out_of_range)) {
         if (!out_of_range) {
-          s_.set_value(row_, col_, v);
+          v = number_value(d, style);
         } else {
-          x_.out_of_range[pos] = value_;  // reads as an error
-          s_.cell(row_, col_);
+          book_.warn_cell(ws_, row_, col_, "the number " + value_ + " is out of range; it reads as #NUM!");
+          v = CellValue::error(ErrorValue::Num);
         }
       }
     }
+    if (v.is_empty())
+      ws_.set_style_id(row_, col_, style);
+    else
+      ws_.load_value(row_, col_, std::move(v), style);
+    if (runs) ws_.set_text_runs(row_, col_, text_runs(*runs, wb_.styles().get(style).font));
+  }
+
+  // A cell of the shared strings: its index is digits after an optional sign, up to the first other
+  // character, saturated far past any table rather than wrapped; other text leaves the cell empty.
+  void shared_string(CellValue& v, const std::vector<RawRun>*& runs) {
+    const bool negative = !value_.empty() && value_[0] == '-';
+    size_t i = value_.size() > 0 && (value_[0] == '+' || negative) ? 1 : 0;
+    if (i == value_.size() || value_[i] < '0' || value_[i] > '9') return;
+    const int64_t index = integer_of(sv(value_).substr(i));
+    // A negative index names no string: past the table.
+    const uint64_t at = negative && index != 0 ? UINT32_MAX : uint64_t(index);
+    SharedStrings& strings = book_.strings;
+    if (at < strings.texts.size()) {
+      v = strings.texts.value(size_t(at));
+      if (auto found = strings.runs.find(size_t(at)); found != strings.runs.end()) runs = &found->second;
+      return;
+    }
+    book_.warn_cell(ws_, row_, col_,
+                    "there is no shared string " + std::to_string(at) + " (the table holds " +
+                      std::to_string(strings.texts.size()) + "); the cell is left empty");
+  }
+
+  CellValue number_value(double v, uint32_t style) const {
+    return number_read_as(v, wb_.styles().is_date(style), wb_.date_system());
   }
 
   // An integer attribute in [lo, hi]; anything else refuses the part, naming the value as written.
@@ -381,7 +401,7 @@ class CellReader {
   }
 
   // An ISO 8601 date, its time optional, or a time alone ("2024-03-01", "2024-03-01T12:00:00.5",
-  // "12:00", each with a "Z" of UTC or not); other text leaves the cell empty.
+  // "12:00", each with a "Z" of UTC or not), its serial in date_; other text leaves the cell empty.
   void date_cell() {
     sv text(value_);
     if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
@@ -415,14 +435,21 @@ class CellReader {
     }
     if (i != text.size()) return;
     if (time_only) {
-      s_.set_value(row_, col_, (hour * 3600 + minute * 60 + second) / 86400);
-      s_.cell(row_, col_).kind = RawCell::Date;
+      date_ = (hour * 3600 + minute * 60 + second) / 86400;
       return;
     }
-    s_.set_date_time(row_, col_, date[0], date[1], date[2], hour, minute, second);
+    DateTimeParts p;
+    p.year = date[0], p.month = date[1], p.day = date[2], p.hour = hour, p.minute = minute;
+    p.second = int(second);
+    p.microsecond = int(std::lround((second - std::floor(second)) * 1e6));
+    try {
+      date_ = serial_from_parts(p, wb_.date_system());
+    } catch (const EngineError&) {
+    }
   }
 
-  void formula_cell(const std::pair<int32_t, int32_t>& pos) {
+  void formula_cell() {
+    const CellPos at{row_, col_};
     std::optional<CellValue> result;
     if (type_ == "str") {
       decode_escapes(value_, true);
@@ -431,16 +458,15 @@ class CellReader {
       if (!value_.empty()) result = CellValue::boolean(truthy(value_));
     } else if (type_ == "e") {
       ErrorValue ev;
-      if (parse_error_text(value_, ev)) x_.errors[pos] = {ev, true};
+      if (parse_error_text(value_, ev)) {
+        result = CellValue::error(ev);
+        errors_ = true;
+      }
     } else if (type_.empty() || type_ == "n") {
+      // A result no double holds is calculated again.
       double v;
       bool out_of_range;
-      if (number_of_text(value_, v, out_of_range)) {
-        if (out_of_range)
-          x_.out_of_range[pos] = value_;
-        else if (std::isfinite(v))
-          result = CellValue::number(v);
-      }
+      if (number_of_text(value_, v, out_of_range) && !out_of_range && std::isfinite(v)) result = CellValue::number(v);
     }
     // An array formula without its area is of its own cell.
     int32_t r1 = row_, c1 = col_, r2 = row_, c2 = col_;
@@ -452,31 +478,37 @@ class CellReader {
       if (colon != sv::npos) position(ref.substr(colon + 1), r2, c2);
     }
     if (f_type_ == "array") {
-      s_.set_formula_result(row_, col_, std::nullopt);  // the array keeps the results
-      RawArray a;
-      a.area = Area{r1, c1, r2, c2};
-      a.text = std::move(formula_);
-      if (result) a.results[pos] = *result;
-      s_.arrays.push_back(std::move(a));
+      formulas_.add_array(Area{r1, c1, r2, c2}, std::move(formula_), at, std::move(result));
       return;
     }
-    RawFormula f;
-    f.row = row_;
-    f.column = col_;
-    s_.keep_formula_text(f, formula_);
+    SheetFormulas::Read f;
+    f.at = at;
+    f.text = formula_;
     if (f_type_ == "shared" && has_si_) f.shared = f_si_;
     f.calculated_always = f_always_;
-    s_.set_formula_result(row_, col_, result);
-    s_.formulas.push_back(std::move(f));
+    f.result = std::move(result);
+    formulas_.put(f);
   }
 
   PartTokens& t_;
-  SheetImport& s_;
+  Worksheet& ws_;
+  Workbook& wb_;
   SheetExtras& x_;
+  BookCells& book_;
+  SheetFormulas formulas_;
+  const std::string& shown_;
+  const std::string& quoted_;
   int depth_ = 0;  // below <sheetData>
   int32_t row_ = -1, col_ = -1;
   bool in_cell_ = false, has_formula_ = false, has_si_ = false, in_is_ = false, f_always_ = false;
-  RichText inline_;  // the cell's inline string
+  bool has_xf_ = false;
+  size_t xf_ = 0;  // the open cell's style index
+  bool columns_put_ = false, columns_late_ = false;
+  bool errors_ = false;                 // a cell of the part is an error value, or a formula's result is
+  std::optional<int32_t> refused_row_;  // the first row of a cell past the sheet: the file is refused
+  std::optional<CellPos> furthest_;     // the furthest cell put (one before it may be given again)
+  std::optional<double> date_;          // of the open date cell
+  RichText inline_;                     // the cell's inline string
   std::string type_, value_, formula_, f_type_, f_ref_;
   long f_si_ = -1;
   std::string* collect_ = nullptr;
@@ -484,46 +516,7 @@ class CellReader {
   std::vector<std::string> foreign_seen_[3];  // of rows, cells, formulas: the last surveyed of other namespaces
 };
 
-}  // namespace
-
-namespace {
-
-void read_strings(PartTokens& t, SharedTexts& strings, std::map<size_t, std::vector<RawRun>>& runs,
-                  std::map<std::string, std::string>& passed_over) {
-  RichText rich;
-  rich.passed_over = &passed_over;
-  int depth = 0;  // of the open elements, the table's 1
-  bool in_si = false;
-  while (true) {
-    const PartTokens::Kind k = t.next();
-    if (k == PartTokens::End) break;
-    if (k == PartTokens::Start) {
-      if (in_si) {
-        rich.start(t, t.self_closing());
-      } else if (depth == 1 && t.name() == "si") {
-        rich.clear();
-        in_si = !t.self_closing();
-        if (!in_si) strings.add({});
-      }
-      if (!t.self_closing()) ++depth;
-    } else if (k == PartTokens::Close) {
-      if (depth > 0) --depth;
-      if (in_si && depth == 1) {
-        in_si = false;
-        rich.finish();
-        if (!rich.runs.empty()) runs[strings.size()] = std::move(rich.runs);
-        strings.add(rich.text);
-      } else if (in_si) {
-        rich.end(t.name());
-      }
-    } else if (k == PartTokens::Text && in_si) {
-      rich.characters(t.text());
-    }
-  }
-}
-
-void read_sheet(PartTokens& t, const std::string& part, SheetImport& s, SheetExtras& extras) {
-  CellReader cells(t, s, extras);
+void read_sheet(PartTokens& t, const std::string& part, CellReader& cells, SheetExtras& extras) {
   SheetItems items(extras, part);
   bool in_data = false;  // inside a <sheetData> (a later one is read too)
   while (true) {
@@ -536,40 +529,63 @@ void read_sheet(PartTokens& t, const std::string& part, SheetImport& s, SheetExt
       for (size_t i = 0; i < t.attr_count(); ++i) items.attribute(t.attr_at(i).name, t.attr_at(i).value);
       for (const std::string& name : t.foreign_attributes()) items.foreign_attribute(name);
       items.start(t.name());
+      if (t.name() == "col") cells.late_column();
       if (t.self_closing())
         items.end(t.name());
       else
         in_data = t.name() == "sheetData";
+      if (t.name() == "sheetData") cells.data_start();
     } else if (k == PartTokens::Close) {
       items.end(t.name());
     } else if (k == PartTokens::Text) {
       items.characters(t.text());
     }
   }
-  cells.finish();
-}
-
-// A part read by `read` (given its tokens); a read that stops before the end still checks the rest.
-template <class Read>
-void read_checked(const PartReader& package, const std::string& part, Read read) {
-  PartTokens t(package, part);
-  try {
-    read(t);
-  } catch (...) {
-    t.finish_check();
-    throw;
-  }
 }
 
 }  // namespace
 
-void read_shared_strings(const PartReader& package, const std::string& part, SharedTexts& strings,
-                         std::map<size_t, std::vector<RawRun>>& runs, std::map<std::string, std::string>& passed_over) {
-  read_checked(package, part, [&](PartTokens& t) { read_strings(t, strings, runs, passed_over); });
+[[noreturn]] void refuse_row(const std::string& shown, const std::string& part, const std::string& beyond, int32_t r) {
+  fail(ErrorKind::FileFormat, "open", shown,
+       part + ": row " + (beyond.empty() ? std::to_string(int64_t(r) + 1) : beyond) + " is beyond the last row of a sheet (" +
+         std::to_string(kMaxRow + 1) + ")");
 }
 
-void read_sheet_part(const PartReader& package, const std::string& part, SheetImport& s, SheetExtras& extras) {
-  read_checked(package, part, [&](PartTokens& t) { read_sheet(t, part, s, extras); });
+void BookCells::warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
+  hold(Cells, WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what, {r, c});
+}
+
+void BookCells::drop_held(Phase phase) {
+  held_.erase(std::remove_if(held_.begin(), held_.end(), [&](const Held& h) { return h.phase == phase; }), held_.end());
+}
+
+void BookCells::release_warnings() {
+  const auto key = [&](const Held& h) {
+    switch (h.phase) {
+    case Rows: return std::make_tuple(1, int64_t(h.at.row), int64_t(0), 0);
+    case Cells: return std::make_tuple(2, int64_t(h.at.row), int64_t(h.at.column), 0);
+    case Formulas:
+      if (!formulas_last_) return std::make_tuple(2, int64_t(h.at.row), int64_t(h.at.column), 1);
+      return std::make_tuple(3, int64_t(h.seq), int64_t(0), 0);
+    case Arrays: return std::make_tuple(4, int64_t(0), int64_t(0), 0);
+    case Columns: break;
+    }
+    return std::make_tuple(0, int64_t(0), int64_t(0), 0);
+  };
+  std::stable_sort(held_.begin(), held_.end(), [&](const Held& a, const Held& b) { return key(a) < key(b); });
+  if (warnings_)
+    for (Held& h : held_) warnings_->push_back(std::move(h.warning));
+  held_.clear();
+}
+
+void read_sheet_part(const PartReader& package, const std::string& part, const std::string& shown, const std::string& quoted,
+                     Worksheet& ws, SheetExtras& extras, BookCells& book) {
+  std::optional<CellReader> cells;
+  read_part_checked(package, part, [&](PartTokens& t) {
+    cells.emplace(t, ws, extras, book, shown, quoted);
+    read_sheet(t, part, *cells, extras);
+    cells->finish();
+  });
 }
 
 }  // namespace engine::files::xlsx

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/xlsx/filter_names.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -71,61 +72,47 @@ bool is_measure(const std::string& text) {
 
 void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
   out.start("pageSetup");
-  if (const int32_t code = paper_code_of(p.paper_size); code > 1) out.int_attr("paperSize", code);
-  const std::pair<const char*, const std::string*> sizes[] = {{"paperHeight", &p.paper_height},
-                                                              {"paperWidth", &p.paper_width}};
-  for (const auto& [name, text] : sizes) {
-    if (text->empty()) continue;
-    if (!is_measure(*text))
-      throw_argument("The paper " + std::string(name + 5) + " of sheet '" + ws.name() + "' is \"" + *text +
-                     "\", which is no size like \"210mm\" or \"8.5in\"");
-    out.attr(name, *text);
-  }
   // The scale, the pages to fit and the first page number are written as held whether or not the
   // flag that makes them count is set (fitToPage, useFirstPageNumber).
-  if (p.zoom != 100) out.int_attr("scale", p.zoom);
-  if (!p.auto_first_page_number || p.first_page_number != 1) out.int_attr("firstPageNumber", p.first_page_number);
-  if (p.fit_wide != 1) out.int_attr("fitToWidth", p.fit_wide);
-  if (p.fit_tall != 1) out.int_attr("fitToHeight", p.fit_tall);
-  if (p.over_then_down) out.attr("pageOrder", "overThenDown");
-  if (!p.orientation_unstated)
-    out.attr("orientation", p.printer_orientation ? "default" : p.landscape ? "landscape"
-                                                                            : "portrait");
-  if (p.black_and_white) out.attr("blackAndWhite", "1");
-  if (p.print_draft) out.attr("draft", "1");
-  // PrintCommentsType: 0 in place, 1 none, 2 at the end; PrintErrorsType: 0 blank, 1 dash,
-  // 2 displayed, 3 #N/A.
-  if (p.print_comments == 0) out.attr("cellComments", "asDisplayed");
-  if (p.print_comments == 2) out.attr("cellComments", "atEnd");
-  if (!p.auto_first_page_number) out.attr("useFirstPageNumber", "1");
-  static constexpr const char* kErrors[] = {"blank", "dash", "", "NA"};
-  if (p.print_errors >= 0 && p.print_errors <= 3 && *kErrors[p.print_errors]) out.attr("errors", kErrors[p.print_errors]);
-  if (p.print_quality > 0) out.int_attr("horizontalDpi", p.print_quality);
-  if (p.vertical_quality > 0 || p.print_quality > 0)
-    out.int_attr("verticalDpi", p.vertical_quality > 0 ? p.vertical_quality : p.print_quality);
-  if (p.copies != 1) out.int_attr("copies", p.copies);
+  write_bound_with(out, kPageSetupBinding, p, [&](std::string_view name) {
+    if (name == "paperSize") {
+      if (const int32_t code = paper_code_of(p.paper_size); code > 1) out.int_attr(name, code);
+    } else if (name == "paperHeight" || name == "paperWidth") {
+      const std::string& text = name == "paperHeight" ? p.paper_height : p.paper_width;
+      if (text.empty()) return;
+      if (!is_measure(text))
+        throw_argument("The paper " + std::string(name.substr(5)) + " of sheet '" + ws.name() + "' is \"" + text +
+                       "\", which is no size like \"210mm\" or \"8.5in\"");
+      out.attr(name, text);
+    } else if (name == "firstPageNumber") {
+      if (!p.auto_first_page_number || p.first_page_number != 1) out.int_attr(name, p.first_page_number);
+    } else if (name == "orientation") {
+      if (!p.orientation_unstated) out.attr(name, p.printer_orientation ? "default" : p.landscape ? "landscape"
+                                                                                                  : "portrait");
+    } else if (name == "horizontalDpi") {
+      if (p.print_quality > 0) out.int_attr(name, p.print_quality);
+    } else if (name == "verticalDpi") {
+      if (p.vertical_quality > 0 || p.print_quality > 0) out.int_attr(name, p.vertical_quality > 0 ? p.vertical_quality : p.print_quality);
+    }
+  });
   out.end();
 }
 
 void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
-  const std::pair<const char*, const std::string*> scripts[] = {
-    {"oddHeader", &p.header}, {"oddFooter", &p.footer}, {"evenHeader", &p.even_header}, {"evenFooter", &p.even_footer}, {"firstHeader", &p.first_header}, {"firstFooter", &p.first_footer}};
   static constexpr const char* kNames[] = {"the header", "the footer", "the even page header",
                                            "the even page footer", "the first page header", "the first page footer"};
-  bool any = p.different_odd_even || p.different_first || !p.scale_with_document || !p.align_with_margins;
-  for (const auto& s : scripts) any = any || !s.second->empty();
+  bool any = bound_set(kHeaderFooterBinding, p);
+  for (const auto& [name, text] : kHeaderFooterScripts) any = any || !(p.*text).empty();
   if (!any) return;
   out.start("headerFooter");
-  if (p.different_odd_even) out.attr("differentOddEven", "1");
-  if (p.different_first) out.attr("differentFirst", "1");
-  if (!p.scale_with_document) out.attr("scaleWithDoc", "0");
-  if (!p.align_with_margins) out.attr("alignWithMargins", "0");
-  for (size_t i = 0; i < std::size(scripts); ++i) {
-    if (scripts[i].second->empty()) continue;
-    const std::string script = without_header_footer_pictures(*scripts[i].second);
+  write_bound(out, kHeaderFooterBinding, p);
+  for (size_t i = 0; i < std::size(kHeaderFooterScripts); ++i) {
+    const std::string& text = p.*kHeaderFooterScripts[i].second;
+    if (text.empty()) continue;
+    const std::string script = without_header_footer_pictures(text);
     const auto item = [&] { return sheet_item(ws, kNames[i]); };
     check_length(item, script, kMaxHeaderFooterLength);
-    naming(item, [&] { out.element(scripts[i].first, script, Text::Escaped, ""); });
+    naming(item, [&] { out.element(kHeaderFooterScripts[i].first, script, Text::Escaped, ""); });
   }
   out.end();
 }
@@ -153,19 +140,16 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
 void write_print_settings(XmlWriter& out, const Worksheet& ws) {
   const PageSetup& p = ws.page_setup();
   const bool setup = !p.is_default();
-  if (p.center_horizontally || p.center_vertically || p.print_headings || p.print_gridlines) {
+  if (bound_set(kPrintOptionsBinding, p)) {
     out.start("printOptions");
-    if (p.center_horizontally) out.attr("horizontalCentered", "1");
-    if (p.center_vertically) out.attr("verticalCentered", "1");
-    if (p.print_headings) out.attr("headings", "1");
-    if (p.print_gridlines) out.attr("gridLines", "1");
+    write_bound(out, kPrintOptionsBinding, p);
     out.end();
   }
   // A sheet that holds no margins writes the defaults, unless it was read from a file without any.
   if (p.margins || p.write_default_margins) {
-    const PageMargins m = p.margins ? *p.margins : PageMargins();
-    out.start("pageMargins").double_attr("left", m.left).double_attr("right", m.right).double_attr("top", m.top);
-    out.double_attr("bottom", m.bottom).double_attr("header", m.header).double_attr("footer", m.footer).end();
+    out.start("pageMargins");
+    write_bound(out, kPageMarginsBinding, p.margins ? *p.margins : PageMargins());
+    out.end();
   }
   if (setup) write_page_setup(out, ws, p);
   write_header_footer(out, ws, p);

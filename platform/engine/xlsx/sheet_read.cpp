@@ -9,6 +9,7 @@
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/settings_bindings.h"
 
 namespace engine::files::xlsx {
 
@@ -80,183 +81,390 @@ class SheetItems::Scanner {
     if (n == "extLst") ++ext_depth_;
     if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
     if (!ext_depth_ && depth_ <= kNamedDepth + 1) survey(n);  // down to a filter's criteria
-    if (n == "col") {
-      const std::string* level_text = attr(kOutlineLevel);
-      const int level = level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, "the col", kOutlineLevel, &out_.corrected) : 0;
-      bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
-      size_t xf = attr(kStyle) ? size_t(integer_or_refuse(*attr(kStyle), 0, INT64_MAX, part_, "style index")) : 0;
-      const std::string* hidden = attr(kHidden);
-      double width = -1;
-      if (const std::string* w = attr("width")) {
-        // A width past the widest is the widest (as the engine's, without the cell's padding).
-        if (!written_number(*w, width) || width < 0) width = -1;
-        if (width < 0 || width > kMaxColumnWidth + 1)
-          correct_number(n, "width", *w, "a number from 0 to " + number_to_text(kMaxColumnWidth + 1),
-                         width < 0 ? "the default" : number_to_text(kMaxColumnWidth));
-      }
-      if ((level > 0 || collapsed || xf || hidden || width >= 0) && attr(kMin) && attr(kMax)) {
-        // Spans past the last column were clamped to it before (screen.cpp).
-        int lo = int(integer_or_refuse(*attr(kMin), 1, kMaxColumn + 1, part_, "column number")) - 1;
-        int hi = int(integer_or_refuse(*attr(kMax), 1, kMaxColumn + 1, part_, "column number")) - 1;
-        const int8_t hide = hidden ? int8_t(truthy(*hidden)) : int8_t(-1);
-        out_.columns.update(std::max(0, lo), std::min(hi, int(kMaxColumn)), [&](SheetExtras::ColumnRead& c) {
-          if (level > 0 || collapsed) c.level = level, c.collapsed = collapsed;
-          if (xf) c.xf = xf;
-          if (hide >= 0) c.hidden = hide;
-          if (width >= 0) c.width = width;
-        });
-      }
-    } else if (n == "mergeCell") {
-      // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
-      if (const std::string* ref = attr("ref")) {
-        try {
-          const Area a = parse_area(*ref);
-          if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
-        } catch (const EngineError& e) {
-          if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
-          ++out_.merges_refused_count;
-        }
-      }
-    } else if (n == "hyperlink") {
-      SheetExtras::Link l;
-      for (size_t i = 0; i < attr_count_; ++i) {
-        const std::string& an = attrs_[i].name;
-        const std::string& v = attrs_[i].value;
-        if (an == "ref")
-          l.ref = v;
-        else if (an == kId)
-          l.rid = v;
-        else if (an == kLocation)
-          l.location = v;
-        else if (an == kDisplay)
-          l.display = v;
-        else if (an == kTooltip)
-          l.tooltip = v;
-      }
-      for (std::string* text : {&l.location, &l.display, &l.tooltip}) decode_escapes(*text);
-      out_.links.push_back(l);
-    } else if (n == "worksheet" && depth_ == 1) {
-      if (const std::string* uid = attr("uid")) out_.unique_id = *uid;
-    } else if (n == "picture" && depth_ == 2) {
-      if (const std::string* rid = attr(kId)) out_.picture_rid = *rid;
-    } else if (n == "sheetPr") {
-      if (const std::string* name = attr("codeName")) out_.code_name = *name;
-      out_.transition_evaluation = attr("transitionEvaluation") && truthy(*attr("transitionEvaluation"));
-      out_.transition_entry = attr("transitionEntry") && truthy(*attr("transitionEntry"));
-      flag("filterMode", out_.filter_mode);
-    } else if (n == "sheetFormatPr") {
-      out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
-      out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
-      read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
-      read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
-      double base = -1;
-      read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
-      if (base >= 0) out_.base_column_width = int32_t(base);
-      if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows = level->substr(0, 64);
-      if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns = level->substr(0, 64);
-    } else if (n == "sheetView") {
-      if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
-      if (views_++ == 0) {
-        in_view_ = true;
-        out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
-        read_view();
-      }
-    } else if (n == "pane") {
-      if (in_view_) {
-        out_.active_pane = attr("activePane") ? *attr("activePane") : "topLeft";
-        read_split_pane();
-      }
-      read_frozen_pane();
-    } else if (n == "selection" && in_view_) {
-      SheetExtras::Selection s;
-      s.pane = attr("pane") ? *attr("pane") : "topLeft";
-      CellPos p;
-      if (const std::string* a = attr("activeCell"))
-        if (try_parse_cell_name(*a, p)) s.active_cell = p;
-      if (const std::string* sqref = attr("sqref")) s.sqref = sqref->substr(0, 64 * kMaxSelectedAreas);
-      if (const std::string* id = attr("activeCellId")) s.active_area = id->substr(0, 64);
-      auto& all = out_.selections;
-      if (std::none_of(all.begin(), all.end(), [&](const SheetExtras::Selection& o) { return o.pane == s.pane; }))
-        all.push_back(std::move(s));
-      else
-        out_.passed_over.emplace("element selection", "a second selection of one pane");
-    } else if (n == "sheetProtection") {
-      auto& attrs = out_.protection.emplace();
-      for (size_t i = 0; i < attr_count_; ++i) attrs.emplace_back(attrs_[i].name, attrs_[i].value);
-    } else if (n == "tabColor") {
-      XmlNode node;
-      node.name = "tabColor";
-      for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
-      if (std::optional<Color> c = color_of(&node, &out_.corrected)) out_.view.tab_color = *c;
-    } else if (!read_sorting_or_breaks(n)) {
-      read_page_setup(n);
-    }
+    read_element(n);
     attr_count_ = foreign_count_ = 0;
   }
-  // A sort state (the part's, or its auto-filter's) with its conditions, a page break, a cell watch,
-  // or the outline's summaries; false for other elements. What does not read as a sort state or a break
-  // (no area, a line outside the sheet) is left out.
-  bool read_sorting_or_breaks(sv n) {
-    if (n == "sortState" && (depth_ == 2 || (depth_ == 3 && out_.auto_filter))) {
-      SortState state;
-      state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
-      state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
-      if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
-      sort_conditions_given_ = false;
-    } else if (n == "sortCondition" && sort_state_) {
-      sort_conditions_given_ = true;
-      const std::string* by = attr("sortBy");
-      if (by && *by != "value") {
-        out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
-      } else if (SortCondition c; area_of("ref", c.area) && sort_state_->conditions.size() < kMaxSortConditions) {
-        c.descending = attr("descending") && truthy(*attr("descending"));
-        if (const std::string* list = attr("customList")) c.custom_list = *list;
-        sort_state_->conditions.push_back(std::move(c));
-      }
-    } else if (n == "rowBreaks" || n == "colBreaks") {
-      breaks_ = n == "rowBreaks" ? 1 : 2;
-    } else if (n == "brk" && breaks_) {
-      const bool horizontal = breaks_ == 1;
-      // A break the file marks as not manual is one a program placed by the page's size: no manual
-      // break, which is all the model holds (a break without the mark is read as manual, as
-      // programs write those).
-      if (const std::string* man = attr("man"); man && !truthy(*man)) {
-        out_.passed_over.emplace("brk", "automatic page breaks");
-        return true;
-      }
-      PageBreak b = PageBreaks::whole(horizontal, 0);
-      const std::string* id = attr(kId);
-      if (id) b.index = integer_in(*id, -1, kMaxRow + 1);
-      if (const std::string* lo = attr(kMin)) b.start = integer_in(*lo, -1, kMaxRow + 1);
-      if (const std::string* hi = attr(kMax)) b.end = std::min(integer_in(*hi, -1, kMaxRow + 1), b.end);
-      try {
-        if (out_.page_breaks.of(horizontal).size() < kMaxPageBreaks)
-          out_.page_breaks.add(horizontal, b);
-        else
-          out_.passed_over.emplace(std::string(n), "page breaks beyond " + std::to_string(kMaxPageBreaks));
-      } catch (const EngineError&) {
-        // A break outside the sheet, or of no line: none.
-        std::string written;
-        for (sv name : {kId, kMin, kMax})
-          if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
-        correct(std::string(horizontal ? "the row break" : "the column break") +
-                (id ? written : " without an id" + written) + " is no break of the sheet's " +
-                (horizontal ? "rows" : "columns") + " and is left out");
-      }
-    } else if (n == "cellWatch" && depth_ == 3) {
-      CellPos p;
-      const std::string* r = attr("r");
-      if (r && try_parse_cell_name(*r, p))
-        out_.cell_watches.push_back(p);
-      else
-        correct("the cell watch" + (r ? " r=\"" + r->substr(0, 32) + "\"" : std::string(" without a cell")) +
-                " is no cell of the sheet and is left out");
-    } else if (n == "outlinePr") {
-      if (const std::string* below = attr("summaryBelow")) out_.summary_below = truthy(*below);
-      if (const std::string* right = attr("summaryRight")) out_.summary_right = truthy(*right);
-    } else {
-      return false;
+  // Reads the element by its reader. A reader gives false for an element it does not read where
+  // it stands; those marked `first` read before a filter column's criteria are checked (a criterion
+  // its declaration does not take, named as such, leaves its column out whole).
+  void read_element(sv n) {
+    struct Reader {
+      sv element;
+      bool (Scanner::*read)(sv);
+      bool first;
+    };
+    static constexpr Reader kReaders[] = {
+      {"col", &Scanner::read_column, true},
+      {"mergeCell", &Scanner::read_merge, true},
+      {"hyperlink", &Scanner::read_link, true},
+      {"worksheet", &Scanner::read_worksheet, true},
+      {"picture", &Scanner::read_picture, true},
+      {"sheetPr", &Scanner::read_sheet_properties, true},
+      {"sheetFormatPr", &Scanner::read_sheet_format, true},
+      {"sheetView", &Scanner::read_sheet_view, true},
+      {"pane", &Scanner::read_pane, true},
+      {"selection", &Scanner::read_selection, true},
+      {"sheetProtection", &Scanner::read_protection, true},
+      {"tabColor", &Scanner::read_tab_color, true},
+      {"sortState", &Scanner::read_sort_state, true},
+      {"sortCondition", &Scanner::read_sort_condition, true},
+      {"rowBreaks", &Scanner::read_breaks, true},
+      {"colBreaks", &Scanner::read_breaks, true},
+      {"brk", &Scanner::read_break, true},
+      {"cellWatch", &Scanner::read_cell_watch, true},
+      {"outlinePr", &Scanner::read_outline, true},
+      {"autoFilter", &Scanner::read_auto_filter, true},
+      {"filterColumn", &Scanner::read_filter_column, false},
+      {"filters", &Scanner::read_filters, false},
+      {"filter", &Scanner::read_filter_value, false},
+      {"dateGroupItem", &Scanner::read_date_group_item, false},
+      {"top10", &Scanner::read_top10, false},
+      {"dynamicFilter", &Scanner::read_dynamic_filter, false},
+      {"customFilters", &Scanner::read_custom_filters, false},
+      {"customFilter", &Scanner::read_custom_filter, false},
+      {"pageSetUpPr", &Scanner::read_page_setup_properties, false},
+      {"pageMargins", &Scanner::read_margins, false},
+      {"pageSetup", &Scanner::read_page_setup, false},
+      {"printOptions", &Scanner::read_print_options, false},
+      {"headerFooter", &Scanner::read_header_footer, false},
+      {"oddHeader", &Scanner::read_script, false},
+      {"oddFooter", &Scanner::read_script, false},
+      {"evenHeader", &Scanner::read_script, false},
+      {"evenFooter", &Scanner::read_script, false},
+      {"firstHeader", &Scanner::read_script, false},
+      {"firstFooter", &Scanner::read_script, false},
+    };
+    const Reader* reader = std::find_if(std::begin(kReaders), std::end(kReaders), [&](const Reader& r) { return r.element == n; });
+    if (reader == std::end(kReaders)) reader = nullptr;
+    if (reader && reader->first && (this->*reader->read)(n)) return;
+    if (depth_ == 4 && opened_[2] == "filterColumn" && !out_.filter_columns.empty() && n != "extLst" &&
+        !survey_lists(surveyed(kSheetChildren, "filterColumn")->kept, n)) {
+      drop_filter_column_ = true;
+      return;
     }
+    if (reader && !reader->first) (this->*reader->read)(n);
+  }
+  // The readers of the elements: what does not read as a sort state or a break (no area, a line
+  // outside the sheet) is left out.
+  bool read_column(sv n) {
+    const std::string* level_text = attr(kOutlineLevel);
+    const int level = level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, "the col", kOutlineLevel, &out_.corrected) : 0;
+    bool collapsed = attr(kCollapsed) && truthy(*attr(kCollapsed));
+    size_t xf = attr(kStyle) ? size_t(integer_or_refuse(*attr(kStyle), 0, INT64_MAX, part_, "style index")) : 0;
+    const std::string* hidden = attr(kHidden);
+    double width = -1;
+    if (const std::string* w = attr("width")) {
+      // A width past the widest is the widest (as the engine's, without the cell's padding).
+      if (!written_number(*w, width) || width < 0) width = -1;
+      if (width < 0 || width > kMaxColumnWidth + 1)
+        correct_number(n, "width", *w, "a number from 0 to " + number_to_text(kMaxColumnWidth + 1),
+                       width < 0 ? "the default" : number_to_text(kMaxColumnWidth));
+    }
+    if ((level > 0 || collapsed || xf || hidden || width >= 0) && attr(kMin) && attr(kMax)) {
+      // Spans past the last column were clamped to it before (screen.cpp).
+      int lo = int(integer_or_refuse(*attr(kMin), 1, kMaxColumn + 1, part_, "column number")) - 1;
+      int hi = int(integer_or_refuse(*attr(kMax), 1, kMaxColumn + 1, part_, "column number")) - 1;
+      const int8_t hide = hidden ? int8_t(truthy(*hidden)) : int8_t(-1);
+      out_.columns.update(std::max(0, lo), std::min(hi, int(kMaxColumn)), [&](SheetExtras::ColumnRead& c) {
+        if (level > 0 || collapsed) c.level = level, c.collapsed = collapsed;
+        if (xf) c.xf = xf;
+        if (hide >= 0) c.hidden = hide;
+        if (width >= 0) c.width = width;
+      });
+    }
+    return true;
+  }
+  bool read_merge(sv n) {
+    // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
+    if (const std::string* ref = attr("ref")) {
+      try {
+        const Area a = parse_area(*ref);
+        if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
+      } catch (const EngineError& e) {
+        if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
+        ++out_.merges_refused_count;
+      }
+    }
+    return true;
+  }
+  bool read_link(sv n) {
+    SheetExtras::Link l;
+    for (size_t i = 0; i < attr_count_; ++i) {
+      const std::string& an = attrs_[i].name;
+      const std::string& v = attrs_[i].value;
+      if (an == "ref")
+        l.ref = v;
+      else if (an == kId)
+        l.rid = v;
+      else if (an == kLocation)
+        l.location = v;
+      else if (an == kDisplay)
+        l.display = v;
+      else if (an == kTooltip)
+        l.tooltip = v;
+    }
+    for (std::string* text : {&l.location, &l.display, &l.tooltip}) decode_escapes(*text);
+    out_.links.push_back(l);
+    return true;
+  }
+  bool read_worksheet(sv n) {
+    if (depth_ != 1) return false;
+    if (const std::string* uid = attr("uid")) out_.unique_id = *uid;
+    return true;
+  }
+  bool read_picture(sv n) {
+    if (depth_ != 2) return false;
+    if (const std::string* rid = attr(kId)) out_.picture_rid = *rid;
+    return true;
+  }
+  bool read_sheet_properties(sv n) {
+    Notes notes(*this, n);
+    read_bound(kSheetPrBinding, lookup(), out_.properties, notes);
+    return true;
+  }
+  bool read_sheet_format(sv n) {
+    out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
+    out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
+    read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
+    read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
+    double base = -1;
+    read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
+    if (base >= 0) out_.base_column_width = int32_t(base);
+    if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows = level->substr(0, 64);
+    if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns = level->substr(0, 64);
+    return true;
+  }
+  bool read_sheet_view(sv n) {
+    if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
+    if (views_++ == 0) {
+      in_view_ = true;
+      out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
+      read_view();
+    }
+    return true;
+  }
+  bool read_pane(sv n) {
+    if (in_view_) {
+      out_.active_pane = attr("activePane") ? *attr("activePane") : "topLeft";
+      read_split_pane();
+    }
+    read_frozen_pane();
+    return true;
+  }
+  bool read_selection(sv n) {
+    if (!in_view_) return false;
+    SheetExtras::Selection s;
+    s.pane = attr("pane") ? *attr("pane") : "topLeft";
+    CellPos p;
+    if (const std::string* a = attr("activeCell"))
+      if (try_parse_cell_name(*a, p)) s.active_cell = p;
+    if (const std::string* sqref = attr("sqref")) s.sqref = sqref->substr(0, 64 * kMaxSelectedAreas);
+    if (const std::string* id = attr("activeCellId")) s.active_area = id->substr(0, 64);
+    auto& all = out_.selections;
+    if (std::none_of(all.begin(), all.end(), [&](const SheetExtras::Selection& o) { return o.pane == s.pane; }))
+      all.push_back(std::move(s));
+    else
+      out_.passed_over.emplace("element selection", "a second selection of one pane");
+    return true;
+  }
+  bool read_protection(sv n) {
+    auto& attrs = out_.protection.emplace();
+    for (size_t i = 0; i < attr_count_; ++i) attrs.emplace_back(attrs_[i].name, attrs_[i].value);
+    return true;
+  }
+  bool read_tab_color(sv n) {
+    XmlNode node;
+    node.name = "tabColor";
+    for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
+    if (std::optional<Color> c = color_of(&node, &out_.corrected)) out_.view.tab_color = *c;
+    return true;
+  }
+  bool read_sort_state(sv n) {
+    if (depth_ != 2 && !(depth_ == 3 && out_.auto_filter)) return false;
+    SortState state;
+    state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
+    state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
+    if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
+    sort_conditions_given_ = false;
+    return true;
+  }
+  bool read_sort_condition(sv n) {
+    if (!sort_state_) return false;
+    sort_conditions_given_ = true;
+    const std::string* by = attr("sortBy");
+    if (by && *by != "value") {
+      out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
+    } else if (SortCondition c; area_of("ref", c.area) && sort_state_->conditions.size() < kMaxSortConditions) {
+      c.descending = attr("descending") && truthy(*attr("descending"));
+      if (const std::string* list = attr("customList")) c.custom_list = *list;
+      sort_state_->conditions.push_back(std::move(c));
+    }
+    return true;
+  }
+  bool read_breaks(sv n) {
+    breaks_ = n == "rowBreaks" ? 1 : 2;
+    return true;
+  }
+  bool read_break(sv n) {
+    if (!breaks_) return false;
+    const bool horizontal = breaks_ == 1;
+    // A break the file marks as not manual is one a program placed by the page's size: no manual
+    // break, which is all the model holds (a break without the mark is read as manual, as
+    // programs write those).
+    if (const std::string* man = attr("man"); man && !truthy(*man)) {
+      out_.passed_over.emplace("brk", "automatic page breaks");
+      return true;
+    }
+    PageBreak b = PageBreaks::whole(horizontal, 0);
+    const std::string* id = attr(kId);
+    if (id) b.index = integer_in(*id, -1, kMaxRow + 1);
+    if (const std::string* lo = attr(kMin)) b.start = integer_in(*lo, -1, kMaxRow + 1);
+    if (const std::string* hi = attr(kMax)) b.end = std::min(integer_in(*hi, -1, kMaxRow + 1), b.end);
+    try {
+      if (out_.page_breaks.of(horizontal).size() < kMaxPageBreaks)
+        out_.page_breaks.add(horizontal, b);
+      else
+        out_.passed_over.emplace(std::string(n), "page breaks beyond " + std::to_string(kMaxPageBreaks));
+    } catch (const EngineError&) {
+      // A break outside the sheet, or of no line: none.
+      std::string written;
+      for (sv name : {kId, kMin, kMax})
+        if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
+      correct(std::string(horizontal ? "the row break" : "the column break") +
+              (id ? written : " without an id" + written) + " is no break of the sheet's " +
+              (horizontal ? "rows" : "columns") + " and is left out");
+    }
+    return true;
+  }
+  bool read_cell_watch(sv n) {
+    if (depth_ != 3) return false;
+    CellPos p;
+    const std::string* r = attr("r");
+    if (r && try_parse_cell_name(*r, p))
+      out_.cell_watches.push_back(p);
+    else
+      correct("the cell watch" + (r ? " r=\"" + r->substr(0, 32) + "\"" : std::string(" without a cell")) +
+              " is no cell of the sheet and is left out");
+    return true;
+  }
+  bool read_outline(sv n) {
+    Notes notes(*this, n);
+    read_bound(kOutlinePrBinding, lookup(), out_.properties, notes);
+    return true;
+  }
+  bool read_auto_filter(sv n) {
+    if (const std::string* ref = attr("ref")) {
+      try {
+        std::vector<Area> areas = parse_print_areas(*ref);
+        if (areas.size() == 1) out_.auto_filter = areas[0];
+      } catch (const EngineError&) {
+        // Not a range: the sheet has no auto-filter.
+        correct("the autoFilter ref=\"" + ref->substr(0, 64) + "\" is no area of the sheet and is left out");
+      }
+    }
+    return true;
+  }
+  bool read_filter_column(sv n) {
+    FilterColumn c;
+    if (const std::string* id = attr("colId")) c.field = integer_in(*id, INT32_MIN, INT32_MAX);
+    bool hidden = false;
+    flag("hiddenButton", hidden);
+    out_.hidden_buttons += hidden;
+    c.hidden_button = hidden;
+    out_.filter_columns.push_back(c);
+    return true;
+  }
+  bool read_filters(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    flag("blank", out_.filter_columns.back().blanks);
+    return true;
+  }
+  bool read_filter_value(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    if (const std::string* v = attr("val")) decode_escapes(out_.filter_columns.back().values.emplace_back(*v));
+    return true;
+  }
+  bool read_date_group_item(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    read_date_group(out_.filter_columns.back());
+    return true;
+  }
+  bool read_top10(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    FilterColumn& c = out_.filter_columns.back();
+    flag("top", c.top10_top);
+    flag("percent", c.top10_percent);
+    // A top ten of no count leaves its column out.
+    if (const std::string* a = attr("val"))
+      if (const int64_t v = integer_of(*a); v >= 1 && v <= (c.top10_percent ? 100 : 500)) c.top10_items = int32_t(v);
+    if (c.top10_items == 0) drop_filter_column_ = true;
+    return true;
+  }
+  bool read_dynamic_filter(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    const std::string* type = attr("type");
+    for (size_t i = 0; type && i < std::size(kDynamicFilterNames); ++i)
+      if (*type == kDynamicFilterNames[i] && int32_t(i) != kDynamicFilterNone) out_.filter_columns.back().dynamic = int32_t(i);
+    if (out_.filter_columns.back().dynamic < 0) drop_filter_column_ = true;
+    return true;
+  }
+  bool read_custom_filters(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    flag("and", out_.filter_columns.back().custom_and);
+    return true;
+  }
+  bool read_custom_filter(sv n) {
+    if (out_.filter_columns.empty()) return false;
+    std::string v = attr("val") ? *attr("val") : std::string();
+    decode_escapes(v);
+    out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v));
+    return true;
+  }
+  bool read_page_setup_properties(sv n) {
+    Notes notes(*this, n);
+    read_bound(kPageSetUpPrBinding, lookup(), out_.page_setup, notes);
+    return true;
+  }
+  bool read_margins(sv n) {
+    Notes notes(*this, n);
+    PageMargins m;
+    read_bound(kPageMarginsBinding, lookup(), m, notes);
+    out_.page_setup.margins = m;
+    return true;
+  }
+  bool read_page_setup(sv n) {
+    PageSetup& p = out_.page_setup;
+    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) { read_number(n, name, to, lo, hi); };
+    Notes notes(*this, n);
+    if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
+    p.orientation_unstated = !attr("orientation");
+    int32_t code = 1;
+    if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
+      code = 256;  // a size of its own
+    else
+      number("paperSize", code, 1, 118);
+    if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
+    read_bound(kPageSetupBinding, lookup(), p, notes);
+    number("horizontalDpi", p.print_quality, 0, 32767);
+    number("verticalDpi", p.vertical_quality, 0, 32767);
+    if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
+    if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
+    if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
+    return true;
+  }
+  bool read_print_options(sv n) {
+    Notes notes(*this, n);
+    read_bound(kPrintOptionsBinding, lookup(), out_.page_setup, notes);
+    return true;
+  }
+  bool read_header_footer(sv n) {
+    Notes notes(*this, n);
+    read_bound(kHeaderFooterBinding, lookup(), out_.page_setup, notes);
+    return true;
+  }
+  bool read_script(sv n) {
+    for (const auto& [name, script] : kHeaderFooterScripts)
+      if (n == name) (header_ = &(out_.page_setup.*script))->clear();
     return true;
   }
   bool area_of(sv name, Area& out) const {
@@ -342,6 +550,21 @@ class SheetItems::Scanner {
   void correct_number(sv element, sv name, const std::string& value, const std::string& rule, const std::string& used) {
     note_corrected(out_.corrected, "the " + std::string(element), name, value, rule, used);
   }
+  // The generic reader's notes, as `correct_number` names them after the element.
+  struct Notes final : BoundNotes {
+    Notes(Scanner& s, sv element) : scanner(s), element(element) {}
+    void corrected(sv name, sv value, const std::string& rule, const std::string& used) override {
+      scanner.correct_number(element, name, std::string(value), rule, used);
+    }
+    Scanner& scanner;
+    sv element;
+  };
+  // The element's attributes as the generic reader looks them up.
+  struct Lookup {
+    const Scanner& scanner;
+    const std::string* operator()(sv name) const { return scanner.attr(name); }
+  };
+  Lookup lookup() const { return Lookup{*this}; }
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
     for (const auto& [item, kind] : kItemsPassedOver)
@@ -352,141 +575,15 @@ class SheetItems::Scanner {
     // Extensions of other kinds are named by their element, as many as a list of warnings can show.
     if (extension && out_.passed_over.size() < kMaxNamedItems) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
   }
-  // The page setup's elements and the auto-filter's range.
-  void read_page_setup(sv n) {
-    PageSetup& p = out_.page_setup;
-    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) { read_number(n, name, to, lo, hi); };
-    if (n == "autoFilter") {
-      if (const std::string* ref = attr("ref")) {
-        try {
-          std::vector<Area> areas = parse_print_areas(*ref);
-          if (areas.size() == 1) out_.auto_filter = areas[0];
-        } catch (const EngineError&) {
-          // Not a range: the sheet has no auto-filter.
-          correct("the autoFilter ref=\"" + ref->substr(0, 64) + "\" is no area of the sheet and is left out");
-        }
-      }
-    } else if (depth_ == 4 && opened_[2] == "filterColumn" && !out_.filter_columns.empty() && n != "extLst" &&
-               !survey_lists(surveyed(kSheetChildren, "filterColumn")->kept, n)) {
-      // A criterion its declaration does not take (named as such): its column is left out whole.
-      drop_filter_column_ = true;
-    } else if (n == "filterColumn") {
-      FilterColumn c;
-      if (const std::string* id = attr("colId")) c.field = integer_in(*id, INT32_MIN, INT32_MAX);
-      bool hidden = false;
-      flag("hiddenButton", hidden);
-      out_.hidden_buttons += hidden;
-      c.hidden_button = hidden;
-      out_.filter_columns.push_back(c);
-    } else if (n == "filters" && !out_.filter_columns.empty()) {
-      flag("blank", out_.filter_columns.back().blanks);
-    } else if (n == "filter" && !out_.filter_columns.empty()) {
-      if (const std::string* v = attr("val")) decode_escapes(out_.filter_columns.back().values.emplace_back(*v));
-    } else if (n == "dateGroupItem" && !out_.filter_columns.empty()) {
-      read_date_group(out_.filter_columns.back());
-    } else if (n == "top10" && !out_.filter_columns.empty()) {
-      FilterColumn& c = out_.filter_columns.back();
-      flag("top", c.top10_top);
-      flag("percent", c.top10_percent);
-      // A top ten of no count leaves its column out.
-      if (const std::string* a = attr("val"))
-        if (const int64_t v = integer_of(*a); v >= 1 && v <= (c.top10_percent ? 100 : 500)) c.top10_items = int32_t(v);
-      if (c.top10_items == 0) drop_filter_column_ = true;
-    } else if (n == "dynamicFilter" && !out_.filter_columns.empty()) {
-      const std::string* type = attr("type");
-      for (size_t i = 0; type && i < std::size(kDynamicFilterNames); ++i)
-        if (*type == kDynamicFilterNames[i] && int32_t(i) != kDynamicFilterNone) out_.filter_columns.back().dynamic = int32_t(i);
-      if (out_.filter_columns.back().dynamic < 0) drop_filter_column_ = true;
-    } else if (n == "customFilters" && !out_.filter_columns.empty()) {
-      flag("and", out_.filter_columns.back().custom_and);
-    } else if (n == "customFilter" && !out_.filter_columns.empty()) {
-      std::string v = attr("val") ? *attr("val") : std::string();
-      decode_escapes(v);
-      out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v));
-    } else if (n == "pageSetUpPr") {
-      flag("fitToPage", p.fit_to_pages);
-    } else if (n == "pageMargins") {
-      PageMargins m;
-      auto margin = [&](sv name, double& to) { read_number(n, name, to, 0, 49); };
-      margin("left", m.left);
-      margin("right", m.right);
-      margin("top", m.top);
-      margin("bottom", m.bottom);
-      margin("header", m.header);
-      margin("footer", m.footer);
-      p.margins = m;
-    } else if (n == "pageSetup") {
-      if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
-      p.orientation_unstated = !attr("orientation");
-      int32_t code = 1;
-      if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
-        code = 256;  // a size of its own
-      else
-        number("paperSize", code, 1, 118);
-      if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
-      number("scale", p.zoom, kMinPrintZoom, kMaxPrintZoom);
-      number("fitToWidth", p.fit_wide, 0, 32767);
-      number("fitToHeight", p.fit_tall, 0, 32767);
-      number("firstPageNumber", p.first_page_number, 0, 32767);
-      bool use_first = false;
-      flag("useFirstPageNumber", use_first);
-      p.auto_first_page_number = !use_first;
-      if (const std::string* o = attr("pageOrder")) p.over_then_down = *o == "overThenDown";
-      flag("blackAndWhite", p.black_and_white);
-      flag("draft", p.print_draft);
-      // PrintCommentsType and PrintErrorsType values are the places of their names here; a name of
-      // neither list leaves the default.
-      auto named = [&](sv name, std::initializer_list<sv> names, int32_t& to) {
-        if (const std::string* a = attr(name))
-          for (size_t i = 0; i < names.size(); ++i)
-            if (names.begin()[i] == *a) to = int32_t(i);
-      };
-      named("cellComments", {"asDisplayed", "none", "atEnd"}, p.print_comments);
-      named("errors", {"blank", "dash", "displayed", "NA"}, p.print_errors);
-      number("copies", p.copies, 1, 32767);
-      number("horizontalDpi", p.print_quality, 0, 32767);
-      number("verticalDpi", p.vertical_quality, 0, 32767);
-      if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
-      if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
-      if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
-    } else if (n == "printOptions") {
-      flag("horizontalCentered", p.center_horizontally);
-      flag("verticalCentered", p.center_vertically);
-      flag("headings", p.print_headings);
-      flag("gridLines", p.print_gridlines);
-    } else if (n == "headerFooter") {
-      flag("differentOddEven", p.different_odd_even);
-      flag("differentFirst", p.different_first);
-      flag("scaleWithDoc", p.scale_with_document);
-      flag("alignWithMargins", p.align_with_margins);
-    } else if (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
-               n == "firstHeader" || n == "firstFooter") {
-      header_ = n == "oddHeader" ? &p.header : n == "oddFooter"   ? &p.footer
-                                             : n == "evenHeader"  ? &p.even_header
-                                             : n == "evenFooter"  ? &p.even_footer
-                                             : n == "firstHeader" ? &p.first_header
-                                                                  : &p.first_footer;
-      header_->clear();
-    }
-  }
   // The attributes of a sheetView element.
   void read_view() {
     SheetView& v = out_.view;
-    flag("showGridLines", v.gridlines);
-    flag("showRowColHeaders", v.headers);
-    flag("showZeros", v.zeros);
-    flag("rightToLeft", v.right_to_left);
-    flag("showFormulas", v.formulas);
-    flag("showRuler", v.ruler);
-    flag("showOutlineSymbols", v.outline_symbols);
-    read_number("sheetView", "zoomScale", v.zoom, kMinZoom, kMaxZoom);
+    Notes notes(*this, "sheetView");
+    read_bound(kSheetViewBinding, lookup(), v, notes);
     // A view's own zoom of 0 is none (the format's default for the two layout views).
-    const char* const own[] = {"zoomScaleNormal", "zoomScaleSheetLayoutView", "zoomScalePageLayoutView"};
     for (int i = 0; i < 3; ++i)
-      if (const std::string* z = attr(own[i]); z && *z != "0") read_number("sheetView", own[i], v.view_zooms[i], kMinZoom, kMaxZoom);
-    if (const std::string* k = attr("view"))
-      v.view = *k == "pageBreakPreview" ? ViewType::PageBreakPreview : *k == "pageLayout" ? ViewType::PageLayout
-                                                                                          : ViewType::Normal;
+      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != "0")
+        read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))
       if (try_parse_cell_name(*a, p)) v.top_left = p;
@@ -601,8 +698,8 @@ class SheetItems::Scanner {
       drop_filter_column_ = false;
     }
     if (n == "sheetView") in_view_ = false;
-    if (header_ && (n == "oddHeader" || n == "oddFooter" || n == "evenHeader" || n == "evenFooter" ||
-                    n == "firstHeader" || n == "firstFooter")) {
+    if (header_ && std::any_of(std::begin(kHeaderFooterScripts), std::end(kHeaderFooterScripts),
+                               [&](const auto& script) { return script.first == n; })) {
       decode_escapes(*header_, true);
       cut_header_footer(*header_);
       header_ = nullptr;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/number_format.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -36,23 +37,23 @@ namespace {
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
-  const bool named = !ws.code_name().empty();
-  const bool outline = !ws.summary_row_below() || !ws.summary_column_right();
-  if (!tab && !fit && !named && !outline && !ws.transition_evaluation() && !ws.transition_entry() && !ws.filter_mode())
-    return;
+  const SheetProperties properties{ws.code_name(), ws.transition_evaluation(), ws.transition_entry(),
+                                   ws.filter_mode(), ws.summary_row_below(), ws.summary_column_right()};
+  const bool outline = bound_set(kOutlinePrBinding, properties);
+  if (!tab && !fit && !outline && !bound_set(kSheetPrBinding, properties)) return;
   out.start("sheetPr");
-  if (ws.transition_evaluation()) out.attr("transitionEvaluation", "1");
-  if (ws.transition_entry()) out.attr("transitionEntry", "1");
-  if (ws.filter_mode()) out.attr("filterMode", "1");
-  if (named) out.attr("codeName", ws.code_name(), sheet_item(ws, "the code name"));
+  write_bound(out, kSheetPrBinding, properties, sheet_item(ws, "the code name"));
   if (tab) write_color(out, "tabColor", ws.view().tab_color);
   if (outline) {
     out.start("outlinePr");
-    if (!ws.summary_row_below()) out.attr("summaryBelow", "0");
-    if (!ws.summary_column_right()) out.attr("summaryRight", "0");
+    write_bound(out, kOutlinePrBinding, properties);
     out.end();
   }
-  if (fit) out.start("pageSetUpPr").attr("fitToPage", "1").end();
+  if (fit) {
+    out.start("pageSetUpPr");
+    write_bound(out, kPageSetUpPrBinding, ws.page_setup());
+    out.end();
+  }
   out.end();
 }
 
@@ -72,29 +73,15 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   const SheetView& v = ws.view();
   const bool active = ctx.sheet_index == ctx.workbook.active_sheet_index();
   out.start("sheetViews").start("sheetView");
-  if (v.formulas) out.attr("showFormulas", "1");
-  if (!v.gridlines) out.attr("showGridLines", "0");
-  if (!v.headers) out.attr("showRowColHeaders", "0");
-  if (!v.zeros) out.attr("showZeros", "0");
-  if (v.right_to_left) out.attr("rightToLeft", "1");
-  if (!v.ruler) out.attr("showRuler", "0");
-  if (!v.outline_symbols) out.attr("showOutlineSymbols", "0");
-  if (active || (v.selected && ws.visibility() == SheetVisibility::Visible)) out.attr("tabSelected", "1");
-  if (v.view == ViewType::PageBreakPreview) out.attr("view", "pageBreakPreview");
-  if (v.view == ViewType::PageLayout) out.attr("view", "pageLayout");
-  if (v.top_left != CellPos{0, 0}) out.attr("topLeftCell", cell_name(v.top_left.row, v.top_left.column));
-  if (v.zoom != 100) out.int_attr("zoomScale", v.zoom);
-  // Each view's own zoom as read; the current view's is the zoom where that is not the default.
-  for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout}) {
-    const int own = v.view_zooms[int(kind)];
-    const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : own;
-    if (zoom)
-      out.int_attr(kind == ViewType::Normal             ? "zoomScaleNormal"
-                   : kind == ViewType::PageBreakPreview ? "zoomScaleSheetLayoutView"
-                                                        : "zoomScalePageLayoutView",
-                   zoom);
-  }
-  out.attr("workbookViewId", "0");
+  write_bound_with(out, kSheetViewBinding, v, [&](std::string_view name) {
+    if (name == "tabSelected" && (active || (v.selected && ws.visibility() == SheetVisibility::Visible))) out.attr(name, "1");
+    if (name == "topLeftCell" && v.top_left != CellPos{0, 0}) out.attr(name, cell_name(v.top_left.row, v.top_left.column));
+    // Each view's own zoom as read; the current view's is the zoom where that is not the default.
+    for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout})
+      if (name == kOwnZoomNames[int(kind)])
+        if (const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : v.view_zooms[int(kind)]) out.int_attr(name, zoom);
+    if (name == "workbookViewId") out.attr(name, "0");
+  });
   const bool panes = v.has_panes();
   if (panes) {
     out.start("pane");
@@ -213,7 +200,7 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
       std::swap(target, location);
     }
     out.start("hyperlink").attr("ref", area_name(l.area));
-    if (!target.empty()) out.attr("r:id", ctx.rels.add(std::string(kRelTypePrefix) + "hyperlink", target, true));
+    if (!target.empty()) out.attr("r:id", ctx.rels.add(rel_type(RelType::Hyperlink), target, true));
     if (!location.empty()) out.xattr("location", location);
     if (!l.screen_tip.empty()) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "engine/xlsx/reader.h"
-#include "engine/xlsx/xml_names.h"
+#include "engine/xlsx/part_tokens.h"
 
 namespace engine::files::xlsx {
 
@@ -65,56 +64,25 @@ std::string hex_of(uint32_t argb) {
 // A tag of the part's text: [begin, end) with its qualified name.
 struct Tag {
   size_t begin = 0, end = 0;
-  std::string qname;  // a copy: the text is edited while the places are kept
-  bool closing = false, empty = false;
-  std::string_view local() const { return local_name(qname); }
+  std::string qname;
+  bool empty = false;
   std::string_view prefix() const {  // with its colon, "" without one
     const size_t colon = qname.find(':');
     return colon == std::string::npos ? std::string_view() : std::string_view(qname).substr(0, colon + 1);
   }
 };
 
-// The next element tag at or after `from`, passing over comments, CDATA sections, processing
-// instructions and declarations; false at the end (or at markup that does not close). Character
-// data holds no '<', and neither does an attribute value; a '>' in a value is passed over.
-bool next_tag(std::string_view text, size_t from, Tag& tag) {
-  constexpr auto npos = std::string_view::npos;
-  for (size_t i = text.find('<', from); i != npos; i = text.find('<', i)) {
-    const std::pair<std::string_view, std::string_view> skipped[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
-    bool passed = false;
-    for (const auto& [open, close] : skipped)
-      if (text.substr(i, open.size()) == open) {
-        const size_t e = text.find(close, i + open.size());
-        if (e == npos) return false;
-        i = e + close.size();
-        passed = true;
-        break;
-      }
-    if (passed) continue;
-    tag.begin = i;
-    tag.closing = i + 1 < text.size() && text[i + 1] == '/';
-    const size_t name = i + 1 + (tag.closing ? 1 : 0);
-    size_t name_end = name;
-    while (name_end < text.size() && !xml_space(text[name_end]) && text[name_end] != '/' && text[name_end] != '>') ++name_end;
-    tag.qname.assign(text.substr(name, name_end - name));
-    char quote = 0;
-    size_t j = name_end;
-    for (; j < text.size(); ++j) {
-      const char c = text[j];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (j >= text.size()) return false;
-    tag.end = j + 1;
-    tag.empty = !tag.closing && text[j - 1] == '/';
-    return true;
-  }
-  return false;
+// The tag the tokens stand at.
+Tag tag_of(const PartTokens& tokens) {
+  Tag tag;
+  const std::string_view raw = tokens.raw();
+  tag.begin = tokens.offset();
+  tag.end = tag.begin + raw.size();
+  size_t name = raw.find_first_not_of("</"), name_end = name;
+  while (name_end < raw.size() && !xml_space(raw[name_end]) && raw[name_end] != '/' && raw[name_end] != '>') ++name_end;
+  tag.qname.assign(raw.substr(name, name_end - name));
+  tag.empty = tokens.self_closing();
+  return tag;
 }
 
 // Where each slot of the first colour scheme stands in the text: its start tag and where its
@@ -128,41 +96,41 @@ struct SlotPlaces {
 
 SlotPlaces slot_places(std::string_view text) {
   SlotPlaces places;
-  Tag tag;
-  size_t at = 0;
+  PartTokens tokens(text, "the theme part", PartTokens::Markup);
   int depth = -1;  // below the scheme's element: -1 before it
   long open_slot = -1;
-  while (next_tag(text, at, tag)) {
-    at = tag.end;
+  for (PartTokens::Kind kind; (kind = tokens.next()) != PartTokens::End;) {
+    if (kind != PartTokens::Start && kind != PartTokens::Close) continue;
+    const bool closing = kind == PartTokens::Close, empty = tokens.self_closing();
     if (depth < 0) {
-      if (!tag.closing && tag.local() == "clrScheme") {
-        if (tag.empty) break;
+      if (!closing && tokens.name() == "clrScheme") {
+        if (empty) break;
         depth = 0;
       }
       continue;
     }
-    if (tag.closing) {
+    if (closing) {
       if (depth == 0) break;  // the scheme ends
       if (--depth == 0 && open_slot >= 0) {
-        places.content_end[open_slot] = tag.begin;
+        places.content_end[open_slot] = tokens.offset();
         places.found[open_slot] = true;
         open_slot = -1;
       }
       continue;
     }
     if (depth == 0) {
-      const long slot = slot_of(tag.local());
+      const long slot = slot_of(tokens.name());
       if (slot >= 0 && !places.found[slot]) {
-        places.start[slot] = tag;
-        if (tag.empty) {
-          places.content_end[slot] = tag.end;
+        places.start[slot] = tag_of(tokens);
+        if (empty) {
+          places.content_end[slot] = places.start[slot].end;
           places.found[slot] = true;
         } else {
           open_slot = slot;
         }
       }
     }
-    if (!tag.empty) ++depth;
+    if (!empty) ++depth;
   }
   return places;
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "engine/ascii.h"
-#include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/theme_part.h"
@@ -14,164 +13,11 @@ namespace engine::files::xlsx {
 
 namespace {
 
-bool ends_with(const std::string& s, sv tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The text of an element without the surrounding white space.
-std::string trimmed(const std::string& t) {
-  size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
-}
-
-// The document properties of the core, extended and custom parts. What a part holds that is not
-// a property of its kind is passed over: these parts are not needed to read the workbook.
-
-bool is_core_relationship(const Package::Rel& rel) { return ends_with(rel.type, "/core-properties"); }
-
-void read_properties_part(const Package& pkg, const Package::Rel& rel, DocumentProperties& out,
-                          std::vector<std::string>& corrected, std::map<std::string, std::string>& passed_over) {
-  const bool core = is_core_relationship(rel);
-  const bool app = ends_with(rel.type, "/extended-properties");
-  const bool custom = ends_with(rel.type, "/custom-properties");
-  if (rel.external || !(core || app || custom)) return;
-  auto root = pkg.xml(rel.target);
-  if (!root) return;
-  // The fields the elements of the two parts are read into, by the element's name.
-  const std::pair<sv, std::string*> core_texts[] = {
-    {"title", &out.title},
-    {"subject", &out.subject},
-    {"creator", &out.author},
-    {"keywords", &out.keywords},
-    {"description", &out.comments},
-    {"category", &out.category},
-    {"lastModifiedBy", &out.last_saved_by},
-    {"contentStatus", &out.status},
-    {"language", &out.language},
-    {"revision", &out.revision},
-    {"contentType", &out.content_type},
-    {"version", &out.document_version},
-    {"identifier", &out.identifier},
-  };
-  const std::pair<sv, PropertyTime*> core_times[] = {
-    {"created", &out.created},
-    {"modified", &out.modified},
-    {"lastPrinted", &out.last_printed},
-  };
-  const std::pair<sv, std::string*> app_texts[] = {
-    {"Company", &out.company},
-    {"Manager", &out.manager},
-    {"Template", &out.template_name},
-    {"Application", &out.application},
-    {"AppVersion", &out.app_version},
-    {"HyperlinkBase", &out.hyperlink_base},
-    {"PresentationFormat", &out.presentation_format},
-  };
-  int32_t total_minutes = int32_t(out.total_editing_time);
-  const std::pair<sv, int32_t*> app_counts[] = {
-    {"Pages", &out.pages},
-    {"Words", &out.words},
-    {"Characters", &out.characters},
-    {"CharactersWithSpaces", &out.characters_with_spaces},
-    {"Lines", &out.lines},
-    {"Paragraphs", &out.paragraphs},
-    {"TotalTime", &total_minutes},
-    {"DocSecurity", &out.doc_security},
-  };
-  const std::pair<sv, bool*> app_flags[] = {
-    {"ScaleCrop", &out.scale_crop},
-    {"LinksUpToDate", &out.links_up_to_date},
-    {"SharedDoc", &out.shared_doc},
-    {"HyperlinksChanged", &out.hyperlinks_changed},
-  };
-  if (core || app) {
-    for (const XmlNode& n : root->children) {
-      const std::string value = trimmed(n.text);
-      int64_t time = 0;
-      bool taken = false;
-      const auto is = [&](sv name) { return taken |= n.name == name, n.name == name; };
-      for (const auto& [name, to] : core_texts)
-        if (core && is(name)) *to = n.text;
-      for (const auto& [name, to] : core_times)
-        if (core && is(name) && parse_w3cdtf(value, time)) *to = time;
-      for (const auto& [name, to] : app_texts)
-        if (app && is(name)) *to = n.text;
-      for (const auto& [name, to] : app_counts)
-        if (app && is(name)) *to = integer_noted(value, 0, INT32_MAX, "the part \"" + rel.target + "\": the", name, &corrected);
-      for (const auto& [name, to] : app_flags)
-        if (app && is(name)) *to = truthy(value);
-      // The lists of the parts' titles are written anew from the sheets; any other element is named.
-      if (!taken && !(app && (n.name == "HeadingPairs" || n.name == "TitlesOfParts")) &&
-          passed_over.size() < kMaxUndeclaredNames)
-        passed_over.emplace("the part \"" + rel.target + "\": the element " + n.name, "an element without a model");
-    }
-    out.total_editing_time = total_minutes;
-  } else {
-    for (const XmlNode& n : root->children) {
-      if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
-      const XmlNode& v = n.children.front();
-      CustomProperty p;
-      p.name = n.get("name");
-      p.link_source = n.get("linkTarget");
-      const std::string text = trimmed(v.text);
-      const std::string item = "the part \"" + rel.target + "\": the property \"" + p.name.substr(0, 64) + "\"";
-      p.file_type = v.name;
-      if (v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr" || v.name == "clsid" || v.name == "error" ||
-          v.name == "blob" || v.name == "oblob" || v.name == "stream" || v.name == "ostream" || v.name == "storage" ||
-          v.name == "ostorage") {
-        p.text = v.name == "lpwstr" || v.name == "lpstr" || v.name == "bstr" ? v.text : text;
-      } else if (v.name == "empty" || v.name == "null") {
-        p.text.clear();
-      } else if (v.name == "i1" || v.name == "i2" || v.name == "i4" || v.name == "i8" || v.name == "int" ||
-                 v.name == "ui1" || v.name == "ui2" || v.name == "ui4" || v.name == "ui8" || v.name == "uint") {
-        p.kind = CustomProperty::Kind::Int;
-        p.number = std::strtoll(text.c_str(), nullptr, 10);
-        if (!checked_integer(text, INT64_MIN, INT64_MAX)) {
-          // A whole number past 64 bits (a ui8's) is kept as its digits.
-          if (v.name == "ui8" && checked_integer(text, 0, INT64_MAX) == std::nullopt && !text.empty() &&
-              text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos) {
-            p.kind = CustomProperty::Kind::Double;
-            p.real = std::strtod(text.c_str(), nullptr);
-            p.text = text;
-          } else {
-            note_corrected(corrected, item, v.name, text, "a whole number", std::to_string(p.number));
-            p.file_type.clear();
-          }
-        }
-      } else if (v.name == "r4" || v.name == "r8" || v.name == "decimal" || v.name == "cy") {
-        p.kind = CustomProperty::Kind::Double;
-        p.real = std::strtod(text.c_str(), nullptr);
-        if (double written; !(written_number(text, written) && written == p.real)) {
-          note_corrected(corrected, item, v.name, text, "a number as a file writes one", number_to_text(p.real));
-          p.file_type.clear();
-        }
-      } else if (v.name == "bool") {
-        p.kind = CustomProperty::Kind::Bool;
-        p.number = truthy(text) ? 1 : 0;
-      } else if (v.name == "filetime" || v.name == "date") {
-        int64_t t = 0;
-        if (!parse_w3cdtf(text, t)) {
-          note_corrected(corrected, item, v.name, text, "a time as a file writes one (2024-05-06T07:08:09Z)", "no property");
-          continue;
-        }
-        p.kind = CustomProperty::Kind::Time;
-        p.number = t;
-      } else {
-        // A vector, an array or a versioned stream holds more than one value: named, not kept.
-        if (passed_over.size() < kMaxUndeclaredNames)
-          passed_over.emplace(item + " of the type " + v.name, "a property value without a model");
-        continue;
-      }
-      if (!out.find_custom(p.name)) out.custom.push_back(std::move(p));
-    }
-  }
-}
-
 // The ribbon customization part as its text: the one of the later schema (customUI14) when a
 // package has both.
 void read_ribbon_part(const Package& pkg, const Package::Rel& rel, WorkbookFileInfo& out) {
-  if (rel.external || !ends_with(rel.type, "/ui/extensibility")) return;
-  const bool later = rel.type.find("/2007/") != std::string::npos;
+  if (rel.external || (rel.kind != RelType::Ribbon && rel.kind != RelType::LaterRibbon)) return;
+  const bool later = rel.kind == RelType::LaterRibbon;
   if (!out.ribbon_xml.empty() && !later) return;
   std::vector<unsigned char> bytes;
   if (!pkg.read(rel.target, bytes)) return;
@@ -300,27 +146,14 @@ PackageExtras read_package_extras(const Package& pkg) {
   PackageExtras x;
   try {
     std::string workbook_part = kWorkbookPart;
-    // Beside a core properties part of the standard relationship, one named otherwise (a type
-    // misspelt ".../officedocument/...") is not read, but named.
-    const auto package_rels = pkg.rels("");
-    const auto standard_core = [](const Package::Rel& rel) { return !rel.external && rel.type == kCorePropertiesRelType; };
-    const bool has_standard_core = std::any_of(package_rels.begin(), package_rels.end(), [&](const auto& r) { return standard_core(r.second); });
-    for (auto& [id, rel] : package_rels) {
-      if (rel.type.size() >= 14 && rel.type.compare(rel.type.size() - 14, 14, "officeDocument") == 0) workbook_part = rel.target;
-      if (has_standard_core && is_core_relationship(rel) && !standard_core(rel)) {
-        if (!rel.external && pkg.has(rel.target))
-          x.passed_over.emplace("the part \"" + rel.target + "\"", "core properties of a relationship of the type \"" +
-                                                                     rel.type.substr(0, 128) + "\" beside the standard one");
-        continue;
-      }
-      read_properties_part(pkg, rel, x.properties, x.corrected, x.passed_over);
+    for (const auto& [id, rel] : pkg.rels("")) {
+      if (rel.kind == RelType::OfficeDocument) workbook_part = rel.target;
       read_ribbon_part(pkg, rel, x.file_info);
     }
+    read_document_properties(pkg, x);
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);
-    size_t slash = workbook_part.rfind('/');
-    x.workbook_rels = slash == std::string::npos ? "_rels/" + workbook_part + ".rels"
-                                                 : workbook_part.substr(0, slash + 1) + "_rels/" + workbook_part.substr(slash + 1) + ".rels";
+    x.workbook_rels = rels_part_of(workbook_part);
     if (wbx) {
       passed_over(*wbx, "the workbook part", kWorkbookItems, x);
       survey_book_attributes(*wbx, x);
@@ -358,7 +191,7 @@ PackageExtras read_package_extras(const Package& pkg) {
           auto it = rels.find(info.rid);
           if (it != rels.end()) {
             info.part = it->second.target;
-            info.worksheet = ends_with(it->second.type, "/worksheet");
+            info.worksheet = it->second.kind == RelType::Worksheet;
           }
           x.sheet_infos.push_back(info);
         }
@@ -373,20 +206,9 @@ PackageExtras read_package_extras(const Package& pkg) {
                                        truthy(n.get("hidden")), n.xstring("comment"),
                                        n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
     }
-    auto of_type = [](const Package::Rel& rel, sv type) {
-      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
-    };
     for (auto& [id, rel] : rels) {
-      if (of_type(rel, "/person") && !rel.external)
-        if (auto list = pkg.xml(rel.target))
-          for (const XmlNode& p : list->children) {
-            if (p.name != "person" || p.get("id").empty()) continue;
-            ThreadedNote& author = x.persons[p.get("id")];
-            author.author_name = p.get("displayName");
-            author.author_user_id = p.get("userId");
-            author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
-          }
-      if (of_type(rel, "styles"))
+      if (rel.kind == RelType::Person && !rel.external) read_persons(pkg, rel.target, x.persons);
+      if (rel.kind == RelType::Styles)
         if (auto st = pkg.xml(rel.target)) {
           x.styles = read_style_extras(*st);
           x.palette = read_palette(*st);
@@ -394,8 +216,8 @@ PackageExtras read_package_extras(const Package& pkg) {
           survey_styles(*st, x.passed_over);
           x.styles_part = std::move(st);
         }
-      if (of_type(rel, "sharedStrings") && !rel.external) x.shared_strings_part = rel.target;
-      if (of_type(rel, "/theme") && !rel.external && !x.theme) {
+      if (rel.kind == RelType::SharedStrings && !rel.external) x.shared_strings_part = rel.target;
+      if (rel.kind == RelType::Theme && !rel.external && !x.theme) {
         std::vector<unsigned char> bytes;
         ThemeScheme scheme;
         if (pkg.read(rel.target, bytes, &scheme)) {

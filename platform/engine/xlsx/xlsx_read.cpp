@@ -1,16 +1,11 @@
 // XLSX files read by the reader's own readers, each part once: the workbook, styles, property and
-// theme parts as trees (workbook_read.cpp), the sheet parts and the shared strings as they inflate
-// (sheet_cells_read.cpp), comments, notes' boxes and threads as the workbook is built; together they
-// feed the engine's model.
-#include <orcus/exception.hpp>
-
+// theme parts as trees (workbook_read.cpp), the shared strings (shared_strings_read.cpp) and the
+// sheet parts (sheet_cells_read.cpp) as they inflate, comments, notes' boxes and threads as each
+// sheet is built (comments_read.cpp); together they feed the engine's model.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,9 +15,9 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
-#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/import.h"
 #include "engine/xlsx/part_tokens.h"
+#include "engine/xlsx/sheet_cells_read.h"
 
 namespace engine::files::xlsx {
 
@@ -38,92 +33,38 @@ std::string location_only_address(const std::string& location) {
   return "#" + location;
 }
 
-// A long formula is named by its start in a warning, as the parser's errors name it.
-std::string formula_start(const std::string& text) {
-  constexpr size_t kShown = 256;
-  return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
-}
-
-// Whether the function named at `at` (a name up to its '(') is one the engine knows.
-bool known_function_at(const std::string& text, size_t at) {
-  std::string name;
-  for (size_t i = at; i < text.size() && text[i] != '('; ++i) {
-    const unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (!std::isalnum(ch) && ch != '.' && ch != '_') return false;
-    name += ascii_upper(char(ch));
-  }
-  return !name.empty() && formula::find_function(name) != nullptr;
-}
-
-// The formula without the prefixes files give later functions ("_xlfn.IFS" is IFS); text in
-// string literals and quoted sheet names stays as it is, and so does the prefix of a function the
-// engine does not know, which is saved again as it was read.
-std::string strip_future_prefixes(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  char quote = 0;
-  for (size_t i = 0; i < text.size();) {
-    const char ch = text[i];
-    if (quote) {
-      out += ch;
-      ++i;
-      if (ch == quote) quote = 0;  // a doubled quote closes and opens again
-      continue;
-    }
-    if (ch == '"' || ch == '\'') {
-      quote = ch;
-      out += ch;
-      ++i;
-      continue;
-    }
-    bool stripped = false;
-    for (const char* p : {"_xlfn._xlws.", "_xlfn.", "_xlws."}) {
-      const size_t n = std::strlen(p);
-      if (text.compare(i, n, p) == 0) {
-        if (known_function_at(text, i + n)) {
-          i += n;
-          stripped = true;
-        }
-        break;
-      }
-    }
-    if (!stripped) out += text[i++];
-  }
-  return out;
-}
-
 class Builder {
  public:
   Builder(Workbook& wb, Import& doc, const Package& pkg, PartReader& parts, PackageExtras& extras,
           const std::string& shown, const LoadOptions& options)
-      : wb_(wb), doc_(doc), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options) {}
+      : wb_(wb), doc_(doc), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options), book_(wb, options.warnings) {}
 
   void build() {
     // A part refused as it was read refuses the package before what it would have given is missed.
     if (extras_.error) std::rethrow_exception(extras_.error);
-    if (doc_.sheets.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
-    if (doc_.date1904) wb_.set_date_system(DateSystem::D1904);
+    if (extras_.sheet_infos.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
     take_package_extras();
     build_external_links();
     build_styles();
+    book_.xf_style = xf_style_;
     wb_.set_auto_calculate(false);
     // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
     // as dropped), and the workbook's sheets are its worksheets. An entry that names no part at all
     // (r:id="", as a macro sheet of an older format is listed) is left out with a warning.
     bool made = false;
-    for (size_t i = 0; i < doc_.sheets.size(); ++i) {
-      if (i < sheet_infos_.size() && sheet_infos_[i].rid.empty()) {
+    for (size_t i = 0; i < sheet_infos_.size(); ++i) {
+      if (sheet_infos_[i].rid.empty()) {
         warn(WarningKind::Limitation, "the sheet \"" + sheet_infos_[i].name +
                                         "\" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out");
         model_of_.push_back(-1);
         continue;
       }
-      if (i < sheet_infos_.size() && !sheet_infos_[i].worksheet) {
+      if (!sheet_infos_[i].worksheet) {
         model_of_.push_back(-1);
         continue;
       }
       // The name as the file spells it; its escapes are decoded here.
-      std::string name = doc_.sheets[i]->data().name_;
+      std::string name = sheet_infos_[i].written_name;
       decode_escapes(name);
       try {
         if (!made)
@@ -149,15 +90,15 @@ class Builder {
       warn(WarningKind::InvalidData, "the workbook part: the workbookView firstSheet=\"" + std::to_string(first) + "\" is not " +
                                        index_rule("a sheet of the workbook", wb_.sheet_count()) + ": " + std::to_string(first) +
                                        " is read, and a save writes " + std::to_string(wb_.sheet_count() - 1));
-    read_cells();
-    for (size_t i = 0; i < doc_.sheets.size(); ++i)
-      if (model_of_[i] >= 0) build_sheet(doc_.sheets[i]->data(), wb_.sheet(size_t(model_of_[i])), i);
+    read_shared_strings_part();
+    for (size_t i = 0; i < sheet_infos_.size(); ++i)
+      if (model_of_[i] >= 0) build_sheet(wb_.sheet(size_t(model_of_[i])), i);
     build_names();
     build_states();
     build_tab_ids();
-    warn_unknown_functions();
+    book_.warn_unknown_functions();
     wb_.set_auto_calculate(true);
-    wb_.keep_file_results(std::move(uncalculated_));
+    wb_.keep_file_results(std::move(book_.uncalculated));
   }
 
  private:
@@ -165,32 +106,15 @@ class Builder {
     if (options_.warnings) options_.warnings->push_back({kind, w});
   }
 
-  // The shared strings, then each sheet part, read once: its cells staged before any sheet is
-  // built (the cells naming a shared string share its text), the rest of it kept for its sheet.
-  // What goes wrong is raised where its sheet is built.
-  void read_cells() {
+  // The shared strings, read once before any sheet (the cells naming a string share its text).
+  void read_shared_strings_part() {
     const std::string& strings_part = extras_.shared_strings_part;
-    if (!strings_part.empty() && pkg_.has(strings_part)) {
-      SharedTexts strings;
-      std::map<size_t, std::vector<RawRun>> runs;
-      std::map<std::string, std::string> passed_over;
-      read_shared_strings(parts_, strings_part, strings, runs, passed_over);
-      parts_.let_go(strings_part);  // its text is not held beside the sheets' cells
-      doc_.replace_strings(std::move(strings), std::move(runs));
-      for (const auto& [item, kind] : passed_over)
-        warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
-    }
-    for (size_t i = 0; i < doc_.sheets.size() && i < extras_.sheets.size() && i < sheet_infos_.size(); ++i) {
-      PackageExtras::SheetPart& part = extras_.sheets[i];
-      if (sheet_infos_[i].part.empty() || part.missing || part.error || model_of_[i] < 0) continue;
-      try {
-        read_sheet_part(parts_, sheet_infos_[i].part, doc_.sheets[i]->data(), part.scanned.emplace());
-        parts_.let_go(sheet_infos_[i].part);
-      } catch (...) {
-        part.scanned.reset();
-        part.scan_error = std::current_exception();
-      }
-    }
+    if (strings_part.empty() || !pkg_.has(strings_part)) return;
+    std::map<std::string, std::string> passed_over;
+    book_.strings = read_shared_strings(parts_, strings_part, passed_over);
+    parts_.let_go(strings_part);  // its text is not held beside the sheets' cells
+    for (const auto& [item, kind] : passed_over)
+      warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
   }
 
   void take_package_extras() {
@@ -238,7 +162,7 @@ class Builder {
             link.sheets[k].refresh_error = r.link.sheets[k].refresh_error;
           }
           for (const ExternalName& n : r.link.names) wb_.add_external_name(i, n.name, n.refers_to, n.sheet);
-          link_places_.push_back(i + 1);
+          book_.link_places.push_back(i + 1);
           continue;
         } catch (const EngineError& e) {
           error = e.what();
@@ -247,35 +171,10 @@ class Builder {
       }
       warn(WarningKind::Limitation, "the external link part \"" + r.part + "\" is not kept (" + error +
                                       "): the formulas that name it keep their values");
-      link_places_.push_back(0);
-      renumbered_ = true;
+      book_.link_places.push_back(0);
+      book_.renumbered = true;
     }
     extras_.external_links.clear();
-  }
-
-  // A formula's text as the engine reads it: without the prefixes of later functions, and the
-  // places of the links renumbered when one was not kept ("[999999]", which no link has, for that
-  // one; "[0]" is this workbook).
-  std::string file_formula(const std::string& text) const {
-    std::string body = strip_future_prefixes(text);
-    if (!renumbered_) return body;
-    std::string out;
-    bool in_string = false;
-    for (size_t i = 0; i < body.size(); ++i) {
-      const char c = body[i];
-      if (c == '"') in_string = !in_string;
-      size_t end = i + 1;
-      while (!in_string && c == '[' && end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
-      if (end == i + 1 || end >= body.size() || body[end] != ']' || end - i > 7) {
-        out += c;
-        continue;
-      }
-      const size_t place = size_t(std::stoul(body.substr(i + 1, end - i - 1)));
-      const size_t here = place >= 1 && place <= link_places_.size() ? link_places_[place - 1] : place;
-      out += "[" + (here == 0 && place != 0 ? std::string("999999") : std::to_string(here)) + "]";
-      i = end;
-    }
-    return out;
   }
 
   // The records give colours as ARGB; the extras tell theme and indexed colours apart.
@@ -406,20 +305,17 @@ class Builder {
 
   static bool is_normal(const std::string& name) { return formula::ascii_lower(name) == "normal"; }
 
-  uint32_t style_for_xf(size_t xf) const { return xf < xf_style_.size() ? xf_style_[xf] : 0; }
-
-  // The sheet's own settings, its view, protection, page setup and rules, then its rows' and
-  // columns' (before the cells, which do not take their styles then).
-  void build_sheet_settings(SheetImport& s, SheetExtras& extras, Worksheet& ws) {
-    row_beyond_ = extras.row_beyond;
+  // The sheet's own settings, its view, protection, page setup and rules, then its rows' (their
+  // styles and the columns' went in before the cells).
+  void build_sheet_settings(SheetExtras& extras, Worksheet& ws) {
     if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
       ws.set_standard_row_height(extras.default_row_height);
     ws.set_standard_height_matched(!extras.custom_default_height);
     ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
-    ws.set_code_name(extras.code_name);
-    ws.set_transition_evaluation(extras.transition_evaluation);
-    ws.set_transition_entry(extras.transition_entry);
-    ws.set_filter_mode(extras.filter_mode);
+    ws.set_code_name(extras.properties.code_name);
+    ws.set_transition_evaluation(extras.properties.transition_evaluation);
+    ws.set_transition_entry(extras.properties.transition_entry);
+    ws.set_filter_mode(extras.properties.filter_mode);
     try {
       ws.set_unique_id(extras.unique_id);
     } catch (const EngineError&) {
@@ -434,101 +330,24 @@ class Builder {
         std::min(column_width_of_file(extras.default_column_width), kMaxColumnWidth));
     else if (extras.base_column_width >= 0)
       ws.set_standard_column_width(std::min(default_width_of_base(extras.base_column_width), kMaxColumnWidth));
-    build_view(s, extras, ws);
+    build_view(extras, ws);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     build_page_setup(extras, ws);
     note_rewritten(extras, ws);
     build_rules(extras, ws);
-    // Row and column settings first: cells made afterwards do not take their styles.
-    // A file's widths hold the padding of the cell; the engine's are the characters shown.
-    // A span of columns is one entry of the sheet's, whatever its length.
-    for (const auto& [first, run] : extras.columns) {
-      const SheetExtras::ColumnRead& read = run.info;
-      ColumnInfo info;
-      if (read.width >= 0)  // a hidden column's 0 too, as written
-        info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
-      info.hidden = read.hidden == 1;
-      info.style = read.xf ? style_for_xf(read.xf) : 0;
-      if (read.xf >= xf_style_.size() && read.xf)
-        warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", the columns " + column_name(first) + ":" +
-                                         column_name(run.last) + ": there is no cell style " + std::to_string(read.xf) +
-                                         " (the file holds " + std::to_string(xf_style_.size()) + "); they get the default style");
-      if (read.level >= 0) {
-        info.outline_level = uint8_t(std::min(read.level, kMaxOutlineLevel));
-        info.collapsed = read.collapsed;
-      }
-      ws.set_column_settings(first, run.last, info);
-    }
-    for (auto& [r, h] : s.row_height) {
+    for (auto& [r, h] : extras.row_height) {
       check_row(r);
       if (h >= 0) ws.set_row_height(r, std::min(h, kMaxRowHeight));
     }
-    for (auto& [r, h] : s.row_hidden) {
+    for (auto& [r, h] : extras.row_hidden) {
       check_row(r);
       ws.set_rows_hidden(r, 1, h);
     }
-    for (auto& [r, xf] : extras.row_xf)
-      if (r >= 0 && r <= kMaxRow) {
-        if (xf >= xf_style_.size())
-          warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", row " + std::to_string(int64_t(r) + 1) +
-                                           ": there is no cell style " + std::to_string(xf) + " (the file holds " +
-                                           std::to_string(xf_style_.size()) + "); it gets the default style");
-        if (style_for_xf(xf))
-          ws.set_row_style_id(r, style_for_xf(xf));
-        else
-          ws.state_row_default_style(r);
-      }
     for (auto& [r, oc] : extras.row_outline) {
       check_row(r);
       for (int k = 0; k < std::min(oc.first, kMaxOutlineLevel); ++k) ws.group_rows(r, r);
       if (oc.second) ws.set_collapsed(true, r, true);
     }
-  }
-
-  // The cells, their values and formulas, with the inline strings of the part.
-  void build_cells(SheetImport& s, SheetExtras& extras, Worksheet& ws) {
-    FormulaMasters masters(s);
-    // Inline strings go with the cells, in position order: those of cells not staged (none the
-    // part's reader stages) before the next cell; the text of the one at `pos` is returned.
-    auto next_inline = extras.inline_strings.begin();
-    auto inline_up_to = [&](const RawCells::Key& pos) -> std::string* {
-      for (; next_inline != extras.inline_strings.end() && next_inline->first < pos; ++next_inline) {
-        ws.set_value(next_inline->first.first, next_inline->first.second, CellValue::string(next_inline->second));
-        std::string().swap(next_inline->second);  // not held beside the cell's text
-      }
-      if (next_inline != extras.inline_strings.end() && next_inline->first == pos) return &(next_inline++)->second;
-      return nullptr;
-    };
-    const RawCells::Key past_all{INT32_MAX, INT32_MAX};
-    // Cells and formulas are put in one pass in position order, each let go of once put, when
-    // nothing else goes between them; otherwise (out of order, or with error cells or arrays put
-    // after the others) as two.
-    if (extras.errors.empty() && s.arrays.empty() && formulas_in_order(s.formulas)) {
-      // The formulas before `pos`, then those of `pos` itself with the result its cell keeps.
-      auto formulas_up_to = [&](const RawCells::Key& pos, const RawCell* cell) {
-        for (; !s.formulas.empty(); s.formulas.pop_front()) {
-          const RawFormula& f = s.formulas.front();
-          const RawCells::Key at{f.row, f.column};
-          if (pos < at || (at == pos && !cell)) break;
-          put_formula(f, at == pos ? cell : nullptr, ws, extras, masters, nullptr);
-        }
-      };
-      s.cells.drain([&](const RawCells::Key& pos, const RawCell& raw) {
-        formulas_up_to(pos, nullptr);
-        put_cell(pos, raw, ws, extras, inline_up_to(pos));
-        formulas_up_to(pos, &raw);
-      });
-      inline_up_to(past_all);
-      formulas_up_to(past_all, nullptr);
-    } else {
-      s.cells.for_each([&](const RawCells::Key& pos, const RawCell& raw) { put_cell(pos, raw, ws, extras, inline_up_to(pos)); });
-      inline_up_to(past_all);
-      for (const auto& [pos, e] : extras.errors)
-        if (!s.cells.contains(pos) && !e.second) ws.set_value(pos.first, pos.second, CellValue::error(e.first));
-      build_formulas(s, ws, extras, masters);
-    }
-    s.formulas = {};
-    s.formula_texts.clear();
   }
 
   // The merged areas and the hyperlinks, those left out named.
@@ -575,7 +394,7 @@ class Builder {
     }
   }
 
-  void build_sheet(SheetImport& s, Worksheet& ws, size_t index) {
+  void build_sheet(Worksheet& ws, size_t index) {
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
     part_ = "the sheet part";
@@ -591,20 +410,18 @@ class Builder {
     if (index < extras_.sheets.size()) {
       PackageExtras::SheetPart& part = extras_.sheets[index];
       if (part.error) std::rethrow_exception(part.error);
-      if (part.scan_error) std::rethrow_exception(part.scan_error);
-      if (part.scanned) {
-        extras = std::move(*part.scanned);
-        part.scanned.reset();
-      }
       rels = std::move(part.rels);
+      // The part read once, its cells put into the sheet as they come.
+      if (index < sheet_infos_.size()) {
+        read_sheet_part(parts_, sheet_infos_[index].part, shown_, part_, ws, extras, book_);
+        parts_.let_go(sheet_infos_[index].part);
+      }
     }
-    build_sheet_settings(s, extras, ws);
-    build_cells(s, extras, ws);
+    row_beyond_ = extras.row_beyond;
+    build_sheet_settings(extras, ws);
+    book_.release_warnings();
     build_merges_and_links(extras, rels, ws);
-    const auto of_type = [](const Package::Rel& rel, std::string_view type) {
-      return rel.type.size() >= type.size() && rel.type.compare(rel.type.size() - type.size(), type.size(), type) == 0;
-    };
-    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && of_type(picture->second, "/image")) {
+    if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && picture->second.kind == RelType::Image) {
       // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
       std::string bytes;
       parts_.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
@@ -620,19 +437,10 @@ class Builder {
     // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
     // parts the engine keeps no model of are.
     for (auto& [id, rel] : rels)
-      if (id != extras.picture_rid && !rel.external && of_type(rel, "/image") && pkg_.has(rel.target) &&
+      if (id != extras.picture_rid && !rel.external && rel.kind == RelType::Image && pkg_.has(rel.target) &&
           named_pictures_.insert(rel.target).second)
         warn(WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
-    for (auto& [id, rel] : rels)
-      if (of_type(rel, "comments")) read_comments(ws, rel.target);
-    for (auto& [id, rel] : rels)
-      if (of_type(rel, "/threadedComment")) read_threads(ws, rel.target);
-    for (auto& [id, rel] : rels)
-      if (of_type(rel, "/vmlDrawing") && !ws.comments().empty()) read_note_boxes(ws, rel.target);
-  }
-
-  CellValue number_value(double v, uint32_t style) {
-    return number_read_as(v, wb_.styles().is_date(style), wb_.date_system());
+    read_sheet_comments(pkg_, parts_, rels, extras_.persons, wb_.date_system(), ws, options_.warnings);
   }
 
   // A package that cannot be read as it is.
@@ -640,547 +448,7 @@ class Builder {
     fail(ErrorKind::FileFormat, "open", shown_, "the XLSX package is damaged: " + what);
   }
   // Rows beyond the sheet would be lost: the file is refused.
-  void check_row(int32_t r) const {
-    if (r < 0 || r > kMaxRow)
-      fail(ErrorKind::FileFormat, "open", shown_,
-           part_ + ": row " + (row_beyond_.empty() ? std::to_string(int64_t(r) + 1) : row_beyond_) +
-             " is beyond the last row of a sheet (" +
-             std::to_string(kMaxRow + 1) + ")");
-  }
-  void warn_cell(const Worksheet& ws, int32_t r, int32_t c, const std::string& what) {
-    warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\", cell " + cell_name(r, c) + ": " + what);
-  }
-
-  // `inline_text`: the cell's inline string, taken.
-  void put_cell(const RawCells::Key& pos, const RawCell& raw, Worksheet& ws, const SheetExtras& extras,
-                std::string* inline_text) {
-    auto [r, c] = pos;
-    check_row(r);
-    if (c < 0 || c > kMaxColumn) return;
-    uint32_t style = raw.has_xf ? style_for_xf(raw.xf) : 0;
-    if (raw.has_xf && raw.xf >= xf_style_.size())
-      warn_cell(ws, r, c,
-                "there is no cell style " + std::to_string(raw.xf) + " (the file holds " +
-                  std::to_string(xf_style_.size()) + "); the cell gets the default style");
-    CellValue v;
-    const std::vector<RawRun>* runs = nullptr;
-    if (raw.kind == RawCell::Number) {
-      v = number_value(raw.number, style);
-    } else if (raw.kind == RawCell::Date) {
-      // A date of the General format takes the format a date put into the cell takes.
-      if (is_date_serial(raw.number, wb_.date_system())) style = wb_.styles().with_date_format(style, raw.number);
-      v = number_value(raw.number, style);
-    } else if (raw.kind == RawCell::String) {
-      // A staged index holds 32 bits: one past them is kept beside it.
-      const uint64_t* wide = extras.wide_string_indexes.find(pos);
-      if (!wide && raw.string < doc_.strings.size()) {
-        v = doc_.strings.value(raw.string);
-        auto found = doc_.runs.find(raw.string);
-        if (found != doc_.runs.end()) runs = &found->second;
-      } else {
-        warn_cell(ws, r, c, "there is no shared string " + std::to_string(wide ? *wide : uint64_t(raw.string)) + " (the table holds " + std::to_string(doc_.strings.size()) + "); the cell is left empty");
-      }
-    } else if (raw.kind == RawCell::Bool) {
-      v = CellValue::boolean(raw.boolean);
-    }
-    if (raw.kind != RawCell::Formula && !extras.out_of_range.empty()) {
-      auto n = extras.out_of_range.find(pos);
-      if (n != extras.out_of_range.end()) {
-        warn_cell(ws, r, c, "the number " + n->second + " is out of range; it reads as #NUM!");
-        v = CellValue::error(ErrorValue::Num);
-      }
-    }
-    if (inline_text) {
-      v = CellValue::string(*inline_text);
-      std::string().swap(*inline_text);
-      runs = extras.inline_runs.find(pos);
-    }
-    if (!extras.errors.empty()) {
-      auto err = extras.errors.find(pos);
-      if (err != extras.errors.end() && !err->second.second) v = CellValue::error(err->second.first);
-    }
-    if (v.is_empty())
-      ws.set_style_id(r, c, style);
-    else
-      ws.load_value(r, c, std::move(v), style);
-    if (runs) ws.set_text_runs(r, c, text_runs(*runs, wb_.styles().get(style).font));
-  }
-
-  // The runs of a rich text, each in the cell's font with what the run sets of its own.
-  static std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
-    std::vector<TextRun> out;
-    for (const RawRun& r : raw) {
-      TextRun run{r.text, cell_font, r.font.parts()};
-      r.font.apply(run.font);
-      out.push_back(std::move(run));
-    }
-    return out;
-  }
-
-  static bool formulas_in_order(const std::deque<RawFormula>& formulas) {
-    for (size_t i = 1; i < formulas.size(); ++i)
-      if (std::make_pair(formulas[i].row, formulas[i].column) < std::make_pair(formulas[i - 1].row, formulas[i - 1].column))
-        return false;
-    return true;
-  }
-
-  // Shared formulas: the first cell of each group holds the text; the others move it. Each
-  // master is parsed once, when a cell of its group first needs it.
-  struct FormulaMasters {
-    explicit FormulaMasters(const SheetImport& s) {
-      for (const RawFormula& f : s.formulas)
-        if (f.shared >= 0 && f.text_size != 0 && !by_index.count(f.shared)) by_index[f.shared].cell = CellPos{f.row, f.column}, by_index[f.shared].text = f.text();
-    }
-    struct Master {
-      CellPos cell;
-      std::string text;  // a copy: the formulas are let go of as they are put
-      std::optional<formula::Formula> parsed;
-      std::string error;  // why the text does not parse
-    };
-    std::map<long, Master> by_index;
-  };
-
-  // A formula longer than a file holds is refused, so that its cell keeps its value and the workbook
-  // saves (the count is of the text as read).
-  static void check_formula_length(const std::string& text) {
-    if (const size_t n = utf16_units(text); n > kMaxFormulaText)
-      throw_argument("it is " + std::to_string(n) + " units long, longer than the " + std::to_string(kMaxFormulaText) +
-                     " a file holds");
-  }
-
-  // The result a formula's cell keeps (none without the cell).
-  std::optional<CellValue> formula_result(const RawCell* cell) {
-    if (!cell || cell->kind != RawCell::Formula) return std::nullopt;
-    switch (cell->result) {
-    case RawCell::NumberResult: return CellValue::number(cell->number);
-    case RawCell::BoolResult: return CellValue::boolean(cell->boolean);
-    case RawCell::StringResult:
-      if (cell->string < doc_.strings.size()) return doc_.strings.value(cell->string);
-      return std::nullopt;
-    case RawCell::NoResult: break;
-    }
-    return std::nullopt;
-  }
-
-  // Puts one formula, with the result its cell keeps; the result goes to `cached` when given (else
-  // into the cell at once). A formula without a result to keep is listed as uncalculated.
-  void put_formula(const RawFormula& f, const RawCell* cell, Worksheet& ws, const SheetExtras& extras,
-                   FormulaMasters& masters, std::vector<std::pair<CellPos, CellValue>>* cached) {
-    std::string shared_text;
-    const std::string own(f.text());
-    const std::string* text = &own;
-    if (own.empty() && f.shared >= 0) {
-      auto m = masters.by_index.find(f.shared);
-      if (m == masters.by_index.end()) return;
-      FormulaMasters::Master& master = m->second;
-      try {
-        if (!master.parsed && master.error.empty()) {
-          try {
-            master.parsed = formula::parse_formula(file_formula(master.text), Syntax::A1, wb_.sheet_names(),
-                                                   formula::Host{ws.id(), master.cell});
-          } catch (const EngineError& e) {
-            master.error = e.what();
-          }
-        }
-        if (!master.parsed) throw_argument(master.error);
-        formula::Formula moved = *master.parsed;
-        formula::translate_relative(moved.root, f.row - master.cell.row, f.column - master.cell.column);
-        shared_text = formula::print_formula(moved, Syntax::A1, wb_.sheet_names(), {ws.id(), {f.row, f.column}}).substr(1);
-        text = &shared_text;
-      } catch (const EngineError& e) {
-        warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": " + e.what());
-        return;
-      }
-    }
-    if (text->empty()) return;
-    std::optional<CellValue> result = formula_result(cell);
-    // A text result that reads as a logical or an error value may be either (writers that keep
-    // every result as text): the formula is calculated again instead, unless it cannot be.
-    std::optional<CellValue> text_result;
-    if (result && result->type() == CellType::String) {
-      ErrorValue ev;
-      const std::string_view t = result->as_string();
-      if (t == "TRUE" || t == "FALSE" || parse_error_text(t, ev)) text_result = std::move(result), result.reset();
-    }
-    if (!extras.errors.empty()) {
-      auto err = extras.errors.find({f.row, f.column});
-      if (err != extras.errors.end()) result = CellValue::error(err->second.first);
-    }
-    // A result no double holds is calculated again.
-    if (!extras.out_of_range.empty() && extras.out_of_range.count({f.row, f.column})) result.reset();
-    // A formula that is only an error value (what a deleted reference leaves) gives that error.
-    ErrorValue literal;
-    if (!result && parse_error_text(*text, literal)) result = CellValue::error(literal);
-    const auto keep_value = [&](const EngineError& e) {
-      warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
-                                   " is kept as its value: " + e.what());
-      if (result || text_result) ws.set_value(f.row, f.column, result ? *result : *text_result);
-    };
-    try {
-      check_formula_length(*text);
-    } catch (const EngineError& e) {
-      keep_value(e);
-      return;
-    }
-    const std::string body = "=" + file_formula(*text);
-    try {
-      if (cached)
-        ws.set_formula(f.row, f.column, body);
-      else
-        ws.load_formula(f.row, f.column, body, result ? &*result : nullptr);
-    } catch (const EngineError& e) {
-      // Kept as written with its result, not calculated, as a call of a function the engine does
-      // not have; but one naming a linked workbook (by its place among links, which those left out
-      // change) keeps its value alone.
-      if (text->find('[') != std::string::npos) {
-        keep_value(e);
-        return;
-      }
-      warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", cell " + cell_name(f.row, f.column) + ": the formula =" + formula_start(*text) +
-                                   " is kept as written, not calculated: " + e.what());
-      if (!result) result = std::move(text_result);
-      ws.load_unread_formula(f.row, f.column, *text, cached || !result ? nullptr : &*result);
-    }
-    if (text_result && !result) {
-      const Cell* c = ws.find_cell(f.row, f.column);
-      if (c && c->tree() && c->tree()->calls_unknown) {
-        result = std::move(text_result);
-        if (!cached) ws.set_cached_value(f.row, f.column, *result);
-      }
-    }
-    note_unknown_calls(ws, {f.row, f.column});
-    if (f.calculated_always) ws.mark_calculated_always(f.row, f.column);
-    if (f.shared >= 0) ws.mark_shared(f.row, f.column);
-    if (!result) {
-      uncalculated_.emplace_back(ws.id(), CellPos{f.row, f.column});
-      return;
-    }
-    if (cached) cached->emplace_back(CellPos{f.row, f.column}, std::move(*result));
-  }
-
-  // A formula's result is kept as the engine's calculation gives it: numbers stay doubles.
-  void build_formulas(SheetImport& s, Worksheet& ws, const SheetExtras& extras, FormulaMasters& masters) {
-    std::vector<std::pair<CellPos, CellValue>> cached;
-    for (const RawFormula& f : s.formulas) put_formula(f, s.cells.find({f.row, f.column}), ws, extras, masters, &cached);
-    for (RawArray& a : s.arrays) {
-      // The results of the array's other cells are their values, put before it (the cells the
-      // file holds); a result of the first cell that is an error was read as the formula's.
-      ws.for_each_cell(a.area, [&](int32_t r, int32_t c, const Cell& held) {
-        if (held.has_formula() || held.value.is_empty()) return;
-        const CellValue& v = held.value;  // a result's number is a double, as calculated
-        a.results.try_emplace({r, c}, v.type() == CellType::Int ? CellValue::number(v.as_double()) : v);
-      });
-      auto err = extras.errors.find({a.area.first_row, a.area.first_column});
-      if (err != extras.errors.end() && err->second.second)
-        a.results.try_emplace(err->first, CellValue::error(err->second.first));
-      try {
-        check_formula_length(a.text);
-        try {
-          ws.set_array_formula(a.area, "=" + file_formula(a.text));
-        } catch (const EngineError& e) {
-          // one the parser refuses is kept as written, as a cell's is
-          if (a.text.find('[') != std::string::npos) throw;
-          ws.load_unread_array_formula(a.area, a.text);
-          warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) +
-                                       ": kept as written, not calculated: " + e.what());
-        }
-      } catch (const EngineError& e) {
-        warn(WarningKind::Formula, "sheet \"" + ws.name() + "\", array formula in " + area_name(a.area) + ": kept as values: " + e.what());
-        // A cell of an array made before (areas that overlap) keeps what that array gives it.
-        Area other;
-        for (auto& [pos, v] : a.results)
-          if (!ws.array_area(pos.first, pos.second, other)) ws.set_value(pos.first, pos.second, v);
-        continue;
-      }
-      const CellPos first{a.area.first_row, a.area.first_column};
-      note_unknown_calls(ws, first);
-      bool all_cached = true;
-      for (int32_t r = a.area.first_row; r <= a.area.last_row; ++r)
-        for (int32_t c = a.area.first_column; c <= a.area.last_column; ++c) {
-          auto it = a.results.find({r, c});
-          if (it != a.results.end())
-            cached.emplace_back(CellPos{r, c}, it->second);
-          else
-            all_cached = false;
-        }
-      if (!all_cached) uncalculated_.emplace_back(ws.id(), first);
-    }
-    for (auto& [p, v] : cached) ws.set_cached_value(p.row, p.column, v);
-  }
-
-  // The functions the engine does not have that the formula of a cell calls, counted for one
-  // warning each (warn_unknown_functions), which names the first cell calling it.
-  void note_unknown_calls(const Worksheet& ws, CellPos p) {
-    const Cell* c = ws.find_cell(p.row, p.column);
-    const formula::Formula* f = c ? c->tree() : nullptr;
-    if (!f || !f->calls_unknown) return;
-    if (f != unknown_tree_) {  // cells of one shape share a tree: walked once
-      unknown_tree_ = f;
-      unknown_names_.clear();
-      unknown_functions_in(f->root, unknown_names_);
-    }
-    for (const std::string& name : unknown_names_) {
-      auto [it, added] = unknown_index_.emplace(name, unknown_uses_.size());
-      if (added) unknown_uses_.push_back({name, "sheet \"" + ws.name() + "\", cell " + cell_name(p.row, p.column), 0});
-      ++unknown_uses_[it->second].formulas;
-    }
-  }
-  // By their names in upper case (as functions are told apart) without the prefixes files give
-  // later functions ("_xlfn.CONCAT" is CONCAT).
-  static void unknown_functions_in(const formula::Node& n, std::set<std::string>& names) {
-    if (n.kind == formula::NodeKind::Function && !n.fn) {
-      const std::string upper = ascii_upper(n.text);
-      std::string_view name = upper;
-      while (name.size() > 6 && (name.substr(0, 6) == "_XLFN." || name.substr(0, 6) == "_XLWS.")) name.remove_prefix(6);
-      names.emplace(name);
-    }
-    for (const formula::Node& c : n.children) unknown_functions_in(c, names);
-  }
-  // Of the cells' formulas: a name holds no result.
-  void warn_unknown_functions() {
-    for (const UnknownUse& u : unknown_uses_) {
-      const std::string others = u.formulas > 1 ? " and " + std::to_string(u.formulas - 1) + " other formulas" : "";
-      warn(WarningKind::Formula, "the function " + u.name + " is not one the engine calculates (" + u.first + others +
-                                   "): a formula that calls it keeps the result the file holds, and gives #NAME? without one");
-    }
-  }
-
-  // Notes in `out` what a note carries that its declaration does not take: its attributes, its
-  // children, those of its text and of the text's runs.
-  static void survey_note(const XmlNode& c, std::map<std::string, std::string>& out) {
-    survey_attributes(
-      kCommentsSurvey[0], c.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(c.attrs[i].first, c.attrs[i].second); },
-      "", out);
-    const auto children = [&](const XmlNode& n) {
-      const SurveyedElement* e = n.name == "comment" ? &kCommentsChildren[0] : surveyed(kTextChildren, n.name);
-      survey_children(
-        *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
-    };
-    children(c);
-    if (const XmlNode* t = c.child("text")) {
-      children(*t);
-      for (const XmlNode& run : t->children)
-        if (run.name == "r") children(run);
-    }
-  }
-
-  void read_comments(Worksheet& ws, const std::string& part) {
-    auto x = pkg_.xml(part);
-    if (!x) return;
-    // A value of the part read otherwise than written (as many as a list of warnings shows).
-    size_t corrected = 0;
-    auto correct = [&](const std::string& what) {
-      if (corrected++ < kMaxCorrected) warn(WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + what);
-    };
-    std::vector<std::string> authors;
-    if (const XmlNode* a = x->child("authors"))
-      for (const XmlNode& n : a->children) authors.push_back(n.text);
-    const XmlNode* list = x->child("commentList");
-    if (!list) return;
-    std::map<std::string, std::string> unmodelled;
-    for (const XmlNode& c : list->children) {
-      if (c.name != "comment") continue;
-      survey_note(c, unmodelled);
-      CellPos p;
-      if (!try_parse_cell_name(c.get("ref"), p)) {
-        correct("the comment ref=\"" + c.get("ref").substr(0, 64) + "\" is no cell of the sheet and is left out");
-        continue;
-      }
-      std::string text;
-      const XmlNode* t = c.child("text");
-      if (t) t->collect_text(text);
-      decode_escapes(text, true);
-      size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
-      if (const std::string* id = c.attr("authorId"); id && !checked_integer(*id, 0, int64_t(authors.size()) - 1))
-        correct("the comment of " + cell_name(p.row, p.column) + " authorId=\"" + id->substr(0, 64) +
-                "\" is not " + index_rule("an author of the part", authors.size()) + ": " + (author < authors.size() ? "the author " + std::to_string(author) : std::string("no author")) +
-                " is read");
-      if (ws.comment_index(p.row, p.column) >= 0) {
-        correct("the comment of " + cell_name(p.row, p.column) + " is the second of its cell and is left out");
-        continue;
-      }
-      Comment& added = ws.comment(ws.add_comment(p.row, p.column, text, author < authors.size() ? authors[author] : ""));
-      // The note's font: its first run's (a note of plain text has the default font). A later run
-      // in a font of its own is named, as are the run properties without a model.
-      static const std::vector<XmlNode> kNoRuns;
-      bool first = true;
-      for (const XmlNode& run : t ? t->children : kNoRuns) {
-        if (run.name != "r") continue;
-        const XmlNode* props = run.child("rPr");
-        Font font = comment_font();
-        if (props) {
-          survey_run_properties(*props, "", unmodelled);
-          font = Font();
-          read_font(*props).apply(font);
-        }
-        if (first) {
-          if (props) added.font = font;
-        } else if (font != added.font) {
-          unmodelled.emplace("fonts of a note's runs after its first", "the note's text is in one font");
-        }
-        first = false;
-      }
-    }
-    for (const auto& [item, kind] : unmodelled)
-      warn(WarningKind::Limitation, "the comments part \"" + part + "\": the " + item + " (" + kind + ") is not kept: a save leaves it out");
-  }
-
-  // The notes' boxes, from the legacy drawing: each note's shape has its size in its style, how its
-  // text flows and fits in its text box's, and client data that names its cell, says <x:Visible/>
-  // when shown and names the text's alignments. The drawing is read as text (such drawings are often
-  // no well-formed XML), in one pass.
-  void read_note_boxes(Worksheet& ws, const std::string& part) {
-    std::vector<unsigned char> bytes;
-    if (!pkg_.read(part, bytes)) return;
-    const sv vml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto inner = [](sv block, sv tag) -> sv {  // the text after <tag> up to the next '<'
-      const size_t at = block.find(tag);
-      if (at == sv::npos) return sv();
-      const sv rest = block.substr(at + tag.size());
-      return rest.substr(0, rest.find('<'));
-    };
-    const auto number_in = [&](sv block, sv tag) -> long {
-      const sv v = inner(block, tag);
-      return v.empty() ? -1 : long(integer_in(v.substr(0, 12), -1, INT32_MAX));
-    };
-    const auto style_of = [](sv tag) -> sv {  // the style attribute of a start tag
-      const size_t at = tag.find("style=");
-      if (at == sv::npos || at + 7 > tag.size()) return sv();
-      const char quote = tag[at + 6];
-      const sv rest = tag.substr(at + 7);
-      return rest.substr(0, rest.find(quote));
-    };
-    // Shapes do not nest: each search goes on after the shape before, so that the pass stays linear.
-    for (size_t at = vml.find("<v:shape "), end = 0; at != sv::npos && end != sv::npos; at = vml.find("<v:shape ", end)) {
-      end = vml.find("</v:shape>", at);
-      const sv shape = vml.substr(at, end == sv::npos ? sv::npos : end - at);
-      const size_t data = shape.find("<x:ClientData");
-      if (data == sv::npos) continue;
-      const sv block = shape.substr(data);
-      if (block.substr(0, block.find('>')).find("\"Note\"") == sv::npos) continue;
-      const long row = number_in(block, "<x:Row>"), column = number_in(block, "<x:Column>");
-      if (row < 0 || column < 0) continue;
-      const long i = ws.comment_index(int32_t(row), int32_t(column));
-      if (i < 0) continue;
-      Comment& c = ws.comment(size_t(i));
-      c.visible = block.find("<x:Visible") != sv::npos;
-      const sv start_tag = shape.substr(0, shape.find('>'));
-      const sv style = style_of(start_tag);
-      c.fill_argb = fill_of(start_tag);
-      c.fill_as_read = fill_text_of(start_tag, c.fill_argb);
-      c.width_pt = style_length(style, "width", c.width_pt);
-      c.height_pt = style_length(style, "height", c.height_pt);
-      const size_t box = shape.find("<v:textbox");
-      if (box != sv::npos) {
-        const sv box_style = style_of(shape.substr(box, shape.find('>', box) - box));
-        c.auto_size = box_style.find("mso-fit-shape-to-text:t") != sv::npos;
-        // The longer names hold the shorter: the last entries are tried first.
-        for (size_t k = std::size(kCommentOrientation); k-- > 0;)
-          if (box_style.find(kCommentOrientation[k].name) != sv::npos) {
-            c.text_orientation = kCommentOrientation[k].value;
-            break;
-          }
-      }
-      const auto align = [&](sv tag, const auto& table, int8_t& out) {
-        const sv name = inner(block, tag);
-        for (const CommentBoxName& e : table)
-          if (name == e.name) out = e.value;
-      };
-      align("<x:TextHAlign>", kCommentHorizontal, c.text_horizontal);
-      align("<x:TextVAlign>", kCommentVertical, c.text_vertical);
-    }
-  }
-
-  // The colour of a shape's fillcolor ("#98fe97", "#98fe97 [42]"); the default note's for a named
-  // colour or none.
-  static uint32_t fill_of(sv tag) {
-    const size_t at = tag.find(" fillcolor=");
-    if (at == sv::npos || at + 19 > tag.size() || tag[at + 12] != '#') return kCommentFillArgb;
-    uint32_t rgb = 0;
-    for (size_t i = at + 13; i < at + 19; ++i) {
-      const char ch = tag[i];
-      const int digit = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                                                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
-                                                                                   : -1;
-      if (digit < 0) return kCommentFillArgb;
-      rgb = rgb << 4 | uint32_t(digit);
-    }
-    return 0xFF000000u | rgb;
-  }
-
-  // The fillcolor as written when a save would write another for `argb` (a named colour,
-  // "infoBackground [80]", or an index after the colour): a colour's words and numbers only.
-  static std::string fill_text_of(sv tag, uint32_t argb) {
-    const size_t at = tag.find(" fillcolor=");
-    if (at == sv::npos || at + 12 > tag.size() || (tag[at + 11] != '"' && tag[at + 11] != '\'')) return {};
-    const sv rest = tag.substr(at + 12);
-    const sv value = rest.substr(0, rest.find(tag[at + 11]));
-    if (value.size() == rest.size() || value.empty() || value.size() > 64 || value == comment_fill_text(argb)) return {};
-    for (char ch : value)
-      if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '#' || ch == ' ' || ch == '[' || ch == ']')) return {};
-    return std::string(value);
-  }
-
-  // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
-  // `fallback` when the style has none or one no box can have.
-  static double style_length(sv style, sv key, double fallback) {
-    for (size_t at = style.find(key); at != sv::npos; at = style.find(key, at + 1)) {
-      if (at > 0 && style[at - 1] != ';' && !xml_space(style[at - 1])) continue;
-      size_t p = at + key.size();
-      while (p < style.size() && xml_space(style[p])) ++p;
-      if (p >= style.size() || style[p] != ':') continue;
-      const std::string text(style.substr(p + 1, std::min<size_t>(32, style.size() - p - 1)));
-      char* unit = nullptr;
-      double v = std::strtod(text.c_str(), &unit);
-      while (*unit == ' ') ++unit;
-      const sv u(unit, std::min<size_t>(2, std::strlen(unit)));
-      if (u == "px" || u.empty() || u[0] == ';')
-        v *= 0.75;
-      else if (u == "in")
-        v *= 72;
-      else if (u == "cm")
-        v *= 72 / 2.54;
-      else if (u == "mm")
-        v *= 72 / 25.4;
-      else if (u != "pt")
-        return fallback;
-      return std::isfinite(v) && v >= 0 && v <= kCommentMaxPt ? v : fallback;
-    }
-    return fallback;
-  }
-
-  // The threads of a sheet's comments, each entry after the one it answers (as the part lists them).
-  void read_threads(Worksheet& ws, const std::string& part) {
-    auto x = pkg_.xml(part);
-    if (!x) return;
-    for (const XmlNode& c : x->children) {
-      CellPos p;
-      if (c.name != "threadedComment" || !try_parse_cell_name(c.get("ref"), p)) continue;
-      ThreadedNote note;
-      auto person = extras_.persons.find(c.get("personId"));
-      if (person != extras_.persons.end()) note = person->second;
-      if (const XmlNode* t = c.child("text")) note.text = t->text;
-      decode_escapes(note.text, true);
-      int64_t seconds = 0;
-      if (parse_w3cdtf(c.get("dT"), seconds)) {
-        const double serial = double(seconds) / 86400 + 25569 - (wb_.date_system() == DateSystem::D1904 ? 1462 : 0);
-        // Hundredths of a second the time may give.
-        const std::string dt = c.get("dT");
-        const size_t dot = dt.find('.');
-        double fraction = 0;
-        if (dot != std::string::npos) fraction = std::atof(("0" + dt.substr(dot, dt.find_first_not_of("0123456789", dot + 1) - dot)).c_str());
-        note.created = serial + fraction / 86400;
-      }
-      long i = ws.comment_index(p.row, p.column);
-      if (i < 0) i = long(ws.add_comment(p.row, p.column, "", note.author_name));
-      ws.comment(size_t(i)).thread.push_back(std::move(note));
-    }
-    // A note that only shows its thread (as a save writes it) is no text of the comment's own.
-    for (size_t i = 0; i < ws.comments().size(); ++i) {
-      Comment& c = ws.comment(i);
-      if (!c.thread.empty() && c.note == c.thread_text()) c.note.clear();
-    }
-  }
+  void check_row(int32_t r) const { check_sheet_row(shown_, part_, row_beyond_, r); }
 
   void build_names() {
     // The file's own list gives scopes and hidden flags.
@@ -1194,15 +462,13 @@ class Builder {
              "\" is not " + index_rule("a sheet of the workbook", size_t(sheets)) + ": " +
              (n.local >= sheets ? "the name is left out"
               : n.local < 0     ? "a name of the workbook is read"
-                                : "a name of the sheet \"" + doc_.sheets[size_t(n.local)]->data().name_ + "\" is read"));
+                                : "a name of the sheet \"" + sheet_infos_[size_t(n.local)].written_name + "\" is read"));
     }
-    if (all.empty())
-      for (const auto& [name, expr] : doc_.names) all.emplace_back(name, expr, -1, false, std::string());
     std::vector<LeftOutName> left_out;
     for (auto [name, expr, local, hidden, comment] : all) {
       if (local >= int(model_of_.size())) continue;
       if (local >= 0 && model_of_[size_t(local)] < 0) {
-        warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + doc_.sheets[size_t(local)]->data().name_ +
+        warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + sheet_infos_[size_t(local)].written_name +
                                         "\", which is not kept, is not kept: a save leaves it out");
         continue;
       }
@@ -1215,7 +481,7 @@ class Builder {
         continue;
       }
       try {
-        size_t i = wb_.add_name(name, "=" + file_formula(expr), local);
+        size_t i = wb_.add_name(name, "=" + book_.file_formula(expr), local);
         if (hidden) wb_.set_name_visible(i, false);
         if (!comment.empty()) wb_.set_name_comment(i, comment);
       } catch (const EngineError& e) {
@@ -1284,7 +550,8 @@ class Builder {
       if (cells.empty()) continue;
       const std::set<CellPos> values(cells.begin(), cells.end());
       const auto kept = [&](const std::pair<int, CellPos>& u) { return u.first == ws.id() && values.count(u.second); };
-      uncalculated_.erase(std::remove_if(uncalculated_.begin(), uncalculated_.end(), kept), uncalculated_.end());
+      std::vector<std::pair<int, CellPos>>& uncalculated = book_.uncalculated;
+      uncalculated.erase(std::remove_if(uncalculated.begin(), uncalculated.end(), kept), uncalculated.end());
     }
     return used;
   }
@@ -1339,8 +606,8 @@ class Builder {
     if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
     ws.page_breaks() = extras.page_breaks;
     ws.cell_watches() = CellWatches::of(extras.cell_watches);
-    ws.set_summary_row_below(extras.summary_below);
-    ws.set_summary_column_right(extras.summary_right);
+    ws.set_summary_row_below(extras.properties.summary_below);
+    ws.set_summary_column_right(extras.properties.summary_right);
     try {
       ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
     } catch (const EngineError& e) {
@@ -1386,7 +653,7 @@ class Builder {
   // otherwise: the filter mode (written while the auto-filter filters) and the outline's levels
   // (the rows' and the columns' highest).
   static void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
-    if (extras.filter_mode && !ws.filter_mode())
+    if (extras.properties.filter_mode && !ws.filter_mode())
       extras.passed_over.emplace("attribute filterMode of sheetPr", "a filter mode without an auto-filter that filters");
     int rows = 0, columns = 0;
     for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
@@ -1447,7 +714,7 @@ class Builder {
     }
   }
 
-  void build_view(const SheetImport& s, const SheetExtras& extras, Worksheet& ws) {
+  void build_view(const SheetExtras& extras, Worksheet& ws) {
     SheetView v = extras.view;
     v.selected = extras.selected && size_t(active_tab_) != size_t(ws.index());  // the active tab always is
     if (extras.frozen) {
@@ -1584,20 +851,9 @@ class Builder {
   std::vector<uint32_t> xf_style_;
   std::vector<SheetInfo> sheet_infos_;
   std::vector<NameInfo> defined_names_;
-  std::vector<size_t> link_places_;  // of each link of the file (from 1), its place here (0: not kept)
-  bool renumbered_ = false;
-  int active_tab_ = 0;                                 // of the file's sheets until they are made, then of the workbook's
-  std::vector<int> model_of_;                          // of each of the file's sheets, the workbook's index (-1: left out)
-  std::vector<std::pair<int, CellPos>> uncalculated_;  // formula cells the file left without a result
-  struct UnknownUse {
-    std::string name;   // of the function
-    std::string first;  // the first cell calling it
-    size_t formulas;
-  };
-  std::vector<UnknownUse> unknown_uses_;  // in the order first met
-  std::map<std::string, size_t> unknown_index_;
-  const formula::Formula* unknown_tree_ = nullptr;  // the last tree walked, and what it calls
-  std::set<std::string> unknown_names_;
+  int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
+  std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
+  BookCells book_;             // what the sheets' cells share as they are put
 };
 
 }  // namespace
@@ -1614,14 +870,15 @@ using xlsx::PartReader;
 
 namespace {
 
-// The records of the workbook from the trees its parts' readers made (the sheets in the workbook
-// part's order, the formats of the styles part); the sheet parts and the shared strings part are
-// read into them as they inflate, once, as the workbook is built.
+// The workbook from the trees its parts' readers made (the sheets in the workbook part's order,
+// the formats of the styles part); the shared strings part and the sheet parts are read as they
+// inflate, once, as the workbook is built.
 void read_parts(Workbook& out, const std::string& shown, const LoadOptions& options, const Package& pkg,
                 PartReader& parts, PackageExtras& x) {
+  if (x.sheet_infos.size() > kMaxXlsxSheets)
+    throw EngineError(ErrorKind::InvalidOperation, "the workbook names more than " + std::to_string(kMaxXlsxSheets) +
+                                                     " sheets, the most an XLSX file holds");
   Import doc;
-  doc.date1904 = x.date1904;
-  for (size_t i = 0; i < x.sheet_infos.size(); ++i) doc.append_sheet(orcus::spreadsheet::sheet_t(i), x.sheet_infos[i].written_name);
   if (x.styles_part) xlsx::import_styles(*x.styles_part, doc);
   x.styles_part.reset();
   Builder(out, doc, pkg, parts, x, shown, options).build();

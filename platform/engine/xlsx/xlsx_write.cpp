@@ -38,29 +38,29 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     Worksheet& ws = wb.sheet(i);
     const std::string number = std::to_string(i + 1);
     const std::string part = "xl/worksheets/sheet" + number + ".xml";
-    sheet_rids.push_back(book_rels.add(rel_type("worksheet"), "worksheets/sheet" + number + ".xml"));
+    sheet_rids.push_back(book_rels.add(rel_type(RelType::Worksheet), "worksheets/sheet" + number + ".xml"));
     PartRelationships rels;
     std::string drawing_rid;
     if (!ws.comments().empty()) {
       const std::string n = std::to_string(++comment_parts);
-      package.add("xl/comments" + n + ".xml", spreadsheet_type("comments"), [&](XmlWriter& out) { write_comments_part(out, ws); });
-      rels.add(rel_type("comments"), "../comments" + n + ".xml");
+      package.add("xl/comments" + n + ".xml", kCommentsType, [&](XmlWriter& out) { write_comments_part(out, ws); });
+      rels.add(rel_type(RelType::Comments), "../comments" + n + ".xml");
       if (has_threads(ws)) {
         const std::string t = std::to_string(++thread_parts);
         package.add("xl/threadedComments/threadedComment" + t + ".xml", kThreadedCommentsType,
                     [&](XmlWriter& out) { write_threaded_comments(out, wb, ws, persons); });
-        rels.add(std::string(kMsRelTypePrefix) + "threadedComment", "../threadedComments/threadedComment" + t + ".xml");
+        rels.add(rel_type(RelType::ThreadedComment), "../threadedComments/threadedComment" + t + ".xml");
       }
       package.add("xl/drawings/vmlDrawing" + n + ".vml", "",
                   [&](XmlWriter& out) { write_comments_drawing(out, ws, comment_parts); });
-      drawing_rid = rels.add(rel_type("vmlDrawing"), "../drawings/vmlDrawing" + n + ".vml");
+      drawing_rid = rels.add(rel_type(RelType::VmlDrawing), "../drawings/vmlDrawing" + n + ".vml");
     }
     std::string picture_rid;
     if (!ws.background().empty()) {
       const std::string ext = Worksheet::picture_extension(ws.background());
       const std::string name = "image" + std::to_string(++pictures) + "." + ext;
       package.add("xl/media/" + name, "image/" + ext, [&](XmlWriter& out) { out.raw(ws.background()); });
-      picture_rid = rels.add(rel_type("image"), "../media/" + name);
+      picture_rid = rels.add(rel_type(RelType::Image), "../media/" + name);
     }
     SheetWriteContext ctx{wb,
                           ws,
@@ -73,56 +73,56 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
                           picture_rid,
                           warnings,
                           options.cell_names};
-    package.add(part, spreadsheet_type("worksheet"), [&](XmlWriter& out) { write_sheet_part(out, ctx); });
+    package.add(part, kWorksheetType, [&](XmlWriter& out) { write_sheet_part(out, ctx); });
     if (!rels.empty()) package.add(rels_part_of(part), "", [&](XmlWriter& out) { rels.write(out); });
   }
-  book_rels.add(rel_type("theme"), "theme/theme1.xml");
+  book_rels.add(rel_type(RelType::Theme), "theme/theme1.xml");
   package.add(kThemePart, kThemeType,
               [&](XmlWriter& out) { write_theme_part(out, wb.theme(), warnings); });
-  book_rels.add(rel_type("styles"), "styles.xml");
-  package.add(kStylesPart, spreadsheet_type("styles"), [&](XmlWriter& out) { styles.write(out); });
+  book_rels.add(rel_type(RelType::Styles), "styles.xml");
+  package.add(kStylesPart, kStylesType, [&](XmlWriter& out) { styles.write(out); });
   if (strings.uses() > 0) {
-    book_rels.add(rel_type("sharedStrings"), "sharedStrings.xml");
-    package.add(kSharedStringsPart, spreadsheet_type("sharedStrings"), [&](XmlWriter& out) { strings.write(out); });
+    book_rels.add(rel_type(RelType::SharedStrings), "sharedStrings.xml");
+    package.add(kSharedStringsPart, kSharedStringsType, [&](XmlWriter& out) { strings.write(out); });
   }
   if (!persons.empty()) {
-    book_rels.add(std::string(kMsRelTypePrefix) + "person", "persons/person.xml");
+    book_rels.add(rel_type(RelType::Person), "persons/person.xml");
     package.add(kPersonsPart, kPersonType, [&](XmlWriter& out) { persons.write(out); });
   }
   std::vector<std::string> link_rids;
   for (size_t i = 0; i < wb.external_link_count(); ++i) {
     const std::string part = "externalLinks/externalLink" + std::to_string(i + 1) + ".xml";
-    link_rids.push_back(book_rels.add(rel_type("externalLink"), part));
+    link_rids.push_back(book_rels.add(rel_type(RelType::ExternalLink), part));
     PartRelationships rels;
     const ExternalLink& link = wb.external_link(i);
-    const std::string target = rels.add(rel_type("externalLinkPath"), link.data_source, true);
-    package.add("xl/" + part, spreadsheet_type("externalLink"),
+    const std::string target = rels.add(rel_type(RelType::ExternalLinkPath), link.data_source, true);
+    package.add("xl/" + part, kExternalLinkType,
                 [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target, options.sort_external_names); });
     package.add(rels_part_of("xl/" + part), "", [&](XmlWriter& out) { rels.write(out); });
   }
-  package.add(kWorkbookPart, spreadsheet_type("sheet.main"),
+  package.add(kWorkbookPart, kWorkbookType,
               [&](XmlWriter& out) { write_workbook_part(out, wb, sheet_rids, link_rids, options.sort_names); });
   package.add(rels_part_of(kWorkbookPart), "", [&](XmlWriter& out) { book_rels.write(out); });
 
   const DocumentProperties& p = wb.properties();
   PartRelationships root;
-  root.add(rel_type("officeDocument"), kWorkbookPart);
-  root.add(kCorePropertiesRelType, kCorePropertiesPart);
-  root.add(rel_type("extended-properties"), kExtendedPropertiesPart);
+  root.add(rel_type(RelType::OfficeDocument), kWorkbookPart);
+  root.add(rel_type(RelType::CoreProperties), kCorePropertiesPart);
+  root.add(rel_type(RelType::ExtendedProperties), kExtendedPropertiesPart);
   package.add(kCorePropertiesPart, kCorePropertiesType,
               [&](XmlWriter& out) { write_core_properties(out, p, saved); });
   package.add(kExtendedPropertiesPart, kExtendedPropertiesType,
               [&](XmlWriter& out) { write_app_properties(out, p); });
   if (!p.custom.empty()) {
-    root.add(rel_type("custom-properties"), kCustomPropertiesPart);
+    root.add(rel_type(RelType::CustomProperties), kCustomPropertiesPart);
     package.add(kCustomPropertiesPart, kCustomPropertiesType,
                 [&](XmlWriter& out) { write_custom_properties(out, p); });
   }
   if (const std::string& ribbon = wb.file_info().ribbon_xml; !ribbon.empty()) {
-    root.add(kRibbonRelType, kRibbonPart);
+    root.add(rel_type(RelType::Ribbon), kRibbonPart);
     package.add(kRibbonPart, "", [&](XmlWriter& out) { out.raw(ribbon); });
   }
-  package.add("_rels/.rels", "", [&](XmlWriter& out) { root.write(out); });
+  package.add(rels_part_of(""), "", [&](XmlWriter& out) { root.write(out); });
   package.close();
   // The book reads the time the file was stamped with.
   wb.properties().modified = saved;

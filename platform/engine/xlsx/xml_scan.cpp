@@ -620,7 +620,7 @@ void XmlScan::attribute_checks(std::string_view element) {
   for (size_t i = 0; i < n && !strict_; ++i) {
     const std::string_view name = attrs_[i].name;
     if (name == "xmlns" || name.substr(0, 6) == "xmlns:" || local_name(name) == "Type")
-      strict_ = value(attrs_[i]).substr(0, kStrictNames.size()) == kStrictNames;
+      strict_ = value(attrs_[i]).substr(0, xlsx::kStrictNames.size()) == xlsx::kStrictNames;
   }
   const bool col = local_name(element) == "col";
   if (clamp_ || (!col && local_name(element) != "f")) return;

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/xlsx/vocabulary.h"
+
 namespace engine::files {
 
 // Elements nested deeper than this are refused: no XLSX part comes near it, and what reads a part
@@ -25,8 +27,6 @@ constexpr size_t kMaxXmlToken = 10000000;
 // The longest namespace declaration of plain ASCII the screen takes out of a tag before libxml2
 // reads it (a longer one reaches libxml2 as written, and counts among the tag's attributes).
 constexpr size_t kDeclarationHeld = 4096;
-// The start of every namespace and relationship type of the Strict form.
-constexpr std::string_view kStrictNames = "http://purl.oclc.org/ooxml/";
 
 // The first "&#...;" in `text` that names no character (U+0000, a surrogate, beyond U+10FFFF) or
 // does not end, or "" when there is none: libxml2 leaves the data of a processing instruction as it

@@ -1,0 +1,213 @@
+#pragma once
+// The typed settings elements read and written from one table each (settings_bindings.h): every
+// attribute of the element tied to the model's field, its default the one the schema declares
+// (schema_declaration.h), spelled nowhere else. One reader takes an element's attributes into the
+// fields (read_bound), one writer writes the fields as the element's attributes in the table's
+// order, each left out at its default (write_bound). An attribute whose value is computed from what
+// it means (the active sheet's tab, a view's own zooms) stands in the table in its place, and the
+// reader and the writer leave it to the code that knows its meaning.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "schema_declaration.h"
+
+namespace engine::files::xlsx {
+
+class XmlWriter;
+
+// How an attribute is read and written:
+// Flag     a boolean, written 1 or 0;
+// Whole    a whole number in [lo, hi] as strtol reads its leading digits, named unless written whole;
+// Clamped  a whole number as strtod reads it, moved into [lo, hi] and cut to a whole one;
+// Number   a number in [lo, hi] as a file writes one;
+// Word     one of `words`, the field holding its place in them;
+// Text     a text, written when not empty;
+// Computed read and written by the element's own code from what it means.
+enum class Bound : uint8_t { Flag,
+                             Whole,
+                             Clamped,
+                             Number,
+                             Word,
+                             Text,
+                             Computed };
+
+// What an attribute is, whatever its model: the part the generic reader and writer need.
+struct BoundSpec {
+  std::string_view name;
+  Bound kind;
+  std::string_view fallback;  // the declared default, "" for none
+  double lo = 0, hi = 0;
+  const std::string_view* words = nullptr;
+  size_t word_count = 0;
+  bool own_writer = false;  // read as its kind says, written by the element's own code
+};
+
+// An attribute of an element tied to a field of `S`: its value through `get` and `set` (a flag as
+// 0 or 1, a word as its place), a text as the member `text`.
+template <class S>
+struct BoundAttribute : BoundSpec {
+  double (*get)(const S&) = nullptr;
+  void (*set)(S&, double) = nullptr;
+  std::string S::*text = nullptr;
+};
+
+// The default `attributes` (an element's declaration, "name:type=default" each) gives `name`, ""
+// where it gives none; an attribute the declaration does not hold fails the build.
+constexpr std::string_view declared_default(std::string_view attributes, std::string_view name) {
+  for (size_t at = 0; at < attributes.size();) {
+    size_t end = attributes.find(' ', at);
+    if (end == std::string_view::npos) end = attributes.size();
+    const std::string_view entry = attributes.substr(at, end - at);
+    const size_t equals = entry.find('=');
+    const size_t name_end = std::min(entry.find(':'), entry.find('='));
+    if (entry.substr(0, name_end) == name) return equals == std::string_view::npos ? std::string_view() : entry.substr(equals + 1);
+    at = end + 1;
+  }
+  throw std::logic_error("an attribute the schema does not declare");
+}
+
+// A field's value as the bindings hold it, and back.
+template <class T>
+constexpr double bound_value(T v) {
+  return double(static_cast<int64_t>(v));
+}
+constexpr double bound_value(double v) { return v; }
+template <class T>
+constexpr T field_value(double v) {
+  return static_cast<T>(static_cast<int64_t>(v));
+}
+template <>
+constexpr double field_value<double>(double v) {
+  return v;
+}
+
+template <class M>
+struct MemberOf;
+template <class S, class T>
+struct MemberOf<T S::*> {
+  using Owner = S;
+  using Type = T;
+};
+
+// The binding of the member `M` of the element declared by `attributes`, by the attribute `name`.
+template <auto M>
+constexpr auto bind(std::string_view attributes, std::string_view name, Bound kind, double lo = 0, double hi = 0,
+                    const std::string_view* words = nullptr, size_t word_count = 0) {
+  using S = typename MemberOf<decltype(M)>::Owner;
+  using T = typename MemberOf<decltype(M)>::Type;
+  BoundAttribute<S> b{};
+  b.name = name;
+  b.kind = kind;
+  b.fallback = declared_default(attributes, name);
+  b.lo = lo, b.hi = hi, b.words = words, b.word_count = word_count;
+  if constexpr (std::is_same_v<T, std::string>) {
+    b.text = M;
+  } else {
+    b.get = [](const S& s) { return bound_value(s.*M); };
+    b.set = [](S& s, double v) { s.*M = field_value<T>(v); };
+  }
+  return b;
+}
+template <auto M>
+constexpr auto bind_flag(std::string_view attributes, std::string_view name) {
+  return bind<M>(attributes, name, Bound::Flag);
+}
+template <auto M, size_t N>
+constexpr auto bind_word(std::string_view attributes, std::string_view name, const std::string_view (&words)[N]) {
+  return bind<M>(attributes, name, Bound::Word, 0, 0, words, N);
+}
+// An attribute of `S` whose field the element's own code reads and writes.
+template <class S>
+constexpr BoundAttribute<S> bind_computed(std::string_view attributes, std::string_view name) {
+  BoundAttribute<S> b{};
+  b.name = name;
+  b.kind = Bound::Computed;
+  b.fallback = declared_default(attributes, name);
+  return b;
+}
+// The same binding over accessors of its own (a field read under another meaning).
+template <class S>
+constexpr BoundAttribute<S> bind_through(BoundAttribute<S> b, double (*get)(const S&), void (*set)(S&, double)) {
+  b.get = get, b.set = set;
+  return b;
+}
+
+// The same binding, written by the element's own code (its value written is computed).
+template <class S>
+constexpr BoundAttribute<S> written_by_hand(BoundAttribute<S> b) {
+  b.own_writer = true;
+  return b;
+}
+
+// A value read otherwise than written, named by the reader's caller: the attribute, its value as
+// written, the rule it breaks and what is read.
+struct BoundNotes {
+  virtual void corrected(std::string_view name, std::string_view value, const std::string& rule, const std::string& used) = 0;
+
+ protected:
+  ~BoundNotes() = default;
+};
+
+// One attribute's text read into `value` (the field's value before); false where the field keeps
+// the value it has (a word of none of the attribute's words, a number out of range).
+bool read_bound_value(const BoundSpec& spec, const std::string& text, double& value, BoundNotes& notes);
+// One attribute written from its value, unless the value is the declared default.
+void write_bound_value(XmlWriter& out, const BoundSpec& spec, double value);
+void write_bound_text(XmlWriter& out, const BoundSpec& spec, const std::string& value, std::string_view item);
+
+// Reads the attributes of an element into `model` by its table, each by `lookup(name)` (its value,
+// null when the element has none of that name); an attribute absent leaves its field.
+template <class S, size_t N, class Lookup>
+void read_bound(const BoundAttribute<S> (&table)[N], Lookup&& lookup, S& model, BoundNotes& notes) {
+  for (const BoundAttribute<S>& b : table) {
+    if (b.kind == Bound::Computed) continue;
+    const std::string* text = lookup(b.name);
+    if (!text) continue;
+    if (b.text) {
+      model.*b.text = *text;
+      continue;
+    }
+    double value = b.get(model);
+    if (read_bound_value(b, *text, value, notes)) b.set(model, value);
+  }
+}
+
+// Writes the attributes of `model` by its table, in its order; `computed(name)` writes each
+// attribute the element's own code writes, in its place. `item` names the element's texts in an
+// error.
+template <class S, size_t N, class Computed>
+void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, Computed&& computed,
+                      std::string_view item = "an attribute") {
+  for (const BoundAttribute<S>& b : table) {
+    if (b.kind == Bound::Computed || b.own_writer)
+      computed(b.name);
+    else if (b.text)
+      write_bound_text(out, b, model.*b.text, item);
+    else
+      write_bound_value(out, b, b.get(model));
+  }
+}
+template <class S, size_t N>
+void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, std::string_view item = "an attribute") {
+  write_bound_with(
+    out, table, model, [](std::string_view) {}, item);
+}
+
+// Whether any bound field of `model` is off its default, the model's (which is the declared one):
+// an element of nothing else to say is left out.
+template <class S, size_t N>
+bool bound_set(const BoundAttribute<S> (&table)[N], const S& model) {
+  const S fallback{};
+  for (const BoundAttribute<S>& b : table)
+    if (b.kind != Bound::Computed && (b.text ? model.*b.text != fallback.*b.text : b.get(model) != b.get(fallback)))
+      return true;
+  return false;
+}
+
+}  // namespace engine::files::xlsx

@@ -1,0 +1,148 @@
+// The document properties parts: core (docProps/core.xml), extended (docProps/app.xml) and custom
+// (docProps/custom.xml), read into the workbook's properties. What a part holds that is not a
+// property of its kind is passed over: these parts are not needed to read the workbook.
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/number_format.h"
+#include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/properties_parts.h"
+#include "engine/xlsx/reader.h"
+#include "engine/xlsx/w3cdtf.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The text of an element without the surrounding white space.
+std::string trimmed(const std::string& t) {
+  size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
+  return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+}
+
+// The core or the extended part: each element of the table is read into its field.
+void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, PackageExtras& x) {
+  DocumentProperties& out = x.properties;
+  const std::string item = "the part \"" + name + "\": the";
+  for (const XmlNode& n : root.children) {
+    const auto e = std::find_if(std::begin(kPropertyElements), std::end(kPropertyElements),
+                                [&](const PropertyElement& p) { return p.part == part && n.name == p.name; });
+    if (e == std::end(kPropertyElements)) {
+      // The lists of the parts' titles are written anew from the sheets; any other element is named.
+      const bool titles = part == PropertiesPart::Extended && (n.name == "HeadingPairs" || n.name == "TitlesOfParts");
+      if (!titles && x.passed_over.size() < kMaxUndeclaredNames)
+        x.passed_over.emplace(item + " element " + n.name, "an element without a model");
+      continue;
+    }
+    const std::string value = trimmed(n.text);
+    std::visit(Overloaded{
+                 [&](std::string DocumentProperties::*to) { out.*to = n.text; },
+                 [&](PropertyTime DocumentProperties::*to) {
+                   if (int64_t time = 0; parse_w3cdtf(value, time)) out.*to = time;
+                 },
+                 [&](int32_t DocumentProperties::*to) { out.*to = integer_noted(value, 0, INT32_MAX, item, e->name, &x.corrected); },
+                 [&](double DocumentProperties::*to) { out.*to = integer_noted(value, 0, INT32_MAX, item, e->name, &x.corrected); },
+                 [&](bool DocumentProperties::*to) { out.*to = truthy(value); },
+               },
+               e->field);
+  }
+}
+
+// A whole number of the type `type`; one past 64 bits (a ui8's) is kept as its digits. False when
+// the text is none.
+bool read_whole(CustomProperty& p, const std::string& type, const std::string& text) {
+  p.kind = CustomProperty::Kind::Int;
+  p.number = std::strtoll(text.c_str(), nullptr, 10);
+  if (checked_integer(text, INT64_MIN, INT64_MAX)) return true;
+  if (type == "ui8" && checked_integer(text, 0, INT64_MAX) == std::nullopt && !text.empty() && text.size() <= 20 &&
+      text.find_first_not_of("0123456789") == std::string::npos) {
+    p.kind = CustomProperty::Kind::Double;
+    p.real = std::strtod(text.c_str(), nullptr);
+    p.text = text;
+    return true;
+  }
+  return false;
+}
+
+void read_custom_part(const XmlNode& root, const std::string& name, PackageExtras& x) {
+  for (const XmlNode& n : root.children) {
+    if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
+    const XmlNode& v = n.children.front();
+    CustomProperty p;
+    p.name = n.get("name");
+    p.link_source = n.get("linkTarget");
+    const std::string text = trimmed(v.text);
+    const std::string item = "the part \"" + name + "\": the property \"" + p.name.substr(0, 64) + "\"";
+    p.file_type = v.name;
+    const PropertyValueType* type = property_value_type(v.name);
+    if (!type) {
+      // A vector, an array or a versioned stream holds more than one value: named, not kept.
+      if (x.passed_over.size() < kMaxUndeclaredNames)
+        x.passed_over.emplace(item + " of the type " + v.name, "a property value without a model");
+      continue;
+    }
+    switch (type->kind) {
+    case ValueKind::Text: p.text = v.text; break;
+    case ValueKind::Opaque: p.text = text; break;
+    case ValueKind::Empty: break;
+    case ValueKind::Whole:
+      if (!read_whole(p, v.name, text)) {
+        note_corrected(x.corrected, item, v.name, text, "a whole number", std::to_string(p.number));
+        p.file_type.clear();
+      }
+      break;
+    case ValueKind::Real:
+      p.kind = CustomProperty::Kind::Double;
+      p.real = std::strtod(text.c_str(), nullptr);
+      if (double written; !(written_number(text, written) && written == p.real)) {
+        note_corrected(x.corrected, item, v.name, text, "a number as a file writes one", number_to_text(p.real));
+        p.file_type.clear();
+      }
+      break;
+    case ValueKind::Logical:
+      p.kind = CustomProperty::Kind::Bool;
+      p.number = truthy(text) ? 1 : 0;
+      break;
+    case ValueKind::Time:
+      if (int64_t t = 0; parse_w3cdtf(text, t)) {
+        p.kind = CustomProperty::Kind::Time;
+        p.number = t;
+        break;
+      }
+      note_corrected(x.corrected, item, v.name, text, "a time as a file writes one (2024-05-06T07:08:09Z)", "no property");
+      continue;
+    }
+    if (!x.properties.find_custom(p.name)) x.properties.custom.push_back(std::move(p));
+  }
+}
+
+}  // namespace
+
+void read_document_properties(const Package& pkg, PackageExtras& x) {
+  // Beside a core properties part of the standard relationship, one of another type that names
+  // core properties (a type misspelt ".../officedocument/...") is not read, but named.
+  const auto& rels = pkg.rels("");
+  const auto standard_core = [](const Package::Rel& rel) {
+    return !rel.external && rel.type == rel_type(RelType::CoreProperties);
+  };
+  const bool has_standard_core = std::any_of(rels.begin(), rels.end(), [&](const auto& r) { return standard_core(r.second); });
+  for (const auto& [id, rel] : rels) {
+    if (rel.external) continue;
+    if (rel.kind == RelType::CoreProperties && has_standard_core && !standard_core(rel)) {
+      if (pkg.has(rel.target))
+        x.passed_over.emplace("the part \"" + rel.target + "\"", "core properties of a relationship of the type \"" +
+                                                                   rel.type.substr(0, 128) + "\" beside the standard one");
+      continue;
+    }
+    const bool core = rel.kind == RelType::CoreProperties, extended = rel.kind == RelType::ExtendedProperties;
+    if (!core && !extended && rel.kind != RelType::CustomProperties) continue;
+    const std::optional<XmlNode> root = pkg.xml(rel.target);
+    if (!root) continue;
+    if (core || extended)
+      read_fixed_part(*root, core ? PropertiesPart::Core : PropertiesPart::Extended, rel.target, x);
+    else
+      read_custom_part(*root, rel.target, x);
+  }
+}
+
+}  // namespace engine::files::xlsx
