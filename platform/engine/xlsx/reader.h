@@ -198,7 +198,7 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected = n
 Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected = nullptr);
 
 // The styles part as the model takes it, read before the workbook is built (read_styles) and put
-// into it once its links are (take_styles).
+// into it once its links are (put_styles, workbook_build.h).
 struct StylesRead {
   // The formats of <cellXfs>: the first, the default style; the others each once in `formats`, by
   // the id among them of each by the index a cell's `s` names (`cell_formats`, its first unused).
@@ -218,9 +218,6 @@ struct StylesRead {
 };
 
 StylesRead read_styles(const XmlNode& root);
-// The styles into `wb`: its default style (the first cell format), its named styles and what a
-// save writes of them again; returns the style id of each cell format.
-std::vector<uint32_t> take_styles(StylesRead& styles, Workbook& wb);
 // Notes in `out` (item -> kind) the attributes and elements of the styles part that its survey
 // (attribute_survey.h) names, once each; `survey_run_properties` does the same for a run's <rPr>,
 // each item after `prefix`.

@@ -14,6 +14,7 @@
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/style_names.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -623,7 +624,9 @@ class StylesReader {
 
 StylesRead read_styles(const XmlNode& root) { return StylesReader(root).read(); }
 
-std::vector<uint32_t> take_styles(StylesRead& styles, Workbook& wb) {
+std::vector<uint32_t> put_styles(StylesRead& styles, Workbook& wb, std::vector<FileWarning>* warnings) {
+  for (std::string& note : styles.refused) add_warning(warnings, WarningKind::InvalidData, std::move(note));
+  wb.set_indexed_colors(std::move(styles.palette));
   std::vector<uint32_t> ids(styles.cell_formats.size(), 0);
   if (!ids.empty()) wb.set_default_style(styles.default_format);
   // Each format once, in the order the part first gives it.
