@@ -849,6 +849,55 @@ TEST(EngineFilesRead, APaletteOfItsOwnIsKept) {
   EXPECT_THROW(wb->set_palette_color(56, 0), EngineError);
 }
 
+// A list of the styles part given again, and a font's setting given again, read as the first one,
+// as the warnings say: what a format names only in the second list is the default.
+TEST(EngineFilesRead, StylesGivenAgainReadAsTheFirst) {
+  const std::string styles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0\"/></numFmts>"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"165\" formatCode=\"0.000\"/></numFmts>"
+    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+    "<font><sz val=\"x\"/><sz val=\"14\"/><color auto=\"1\"/><color rgb=\"FFFF0000\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fonts count=\"1\"><font><b/><sz val=\"20\"/><name val=\"Arial\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"165\" fontId=\"2\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\"/></cellXfs>"
+    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"1\" borderId=\"0\" xfId=\"0\" applyFill=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
+  const std::string xlsx = engine_test::edit_part(
+    styled_package("",
+                   "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c><c r=\"B1\" s=\"2\"><v>2</v></c>"
+                   "<c r=\"C1\" s=\"3\"><v>3</v></c></row></sheetData>"),
+    "xl/styles.xml", [&](const std::string&) { return styles; });
+  std::vector<FileWarning> warnings;
+  LoadOptions lo;
+  lo.warnings = &warnings;
+  auto wb = open_workbook_from_memory(xlsx, lo);
+  const Worksheet& ws = wb->sheet(0);
+  const Style &a1 = ws.style(0, 0), &b1 = ws.style(0, 1), &c1 = ws.style(0, 2);
+  EXPECT_EQ(a1.custom, "0.0");
+  EXPECT_EQ(a1.font.size, 11);  // the first sz gives no size: the default
+  EXPECT_TRUE(a1.font.color.is_automatic());
+  EXPECT_EQ(b1.format_code(), "General");
+  EXPECT_EQ(b1.font, wb->default_style().font);
+  EXPECT_EQ(c1.fill, wb->default_style().fill);
+  std::vector<std::string> got;
+  for (const FileWarning& w : warnings) got.push_back(w.description);
+  const std::vector<std::string> expected = {
+    "the styles part: the list numFmts is given 2 times: the first is read",
+    "the styles part: the list fonts is given 2 times: the first is read",
+    "the styles part: the sz val=\"x\" is not a number above 0, at most 409: the default size is read",
+    "the styles part: the list cellXfs is given 2 times: the first is read",
+    "the styles part: the xf 2 of cellXfs fontId=\"2\" is not the index of a font of the part, from 0 to 1: the default font is read",
+    "the styles part: the xf 2 of cellXfs numFmtId=\"165\" is not the id of a built-in number format or of one of the part's numFmts: General is read",
+    "sheet \"Sheet1\", cell C1: there is no cell style 3 (the file holds 3); the cell gets the default style"};
+  EXPECT_EQ(got, expected);
+}
+
 // A legacy drawing as programs write it, which is no well-formed XML (a button's caption broken by
 // an unclosed <br>), does not make the workbook unreadable: the notes and their boxes still read.
 TEST(EngineFilesRead, ALegacyDrawingThatIsNoXmlIsReadAsText) {

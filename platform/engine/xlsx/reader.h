@@ -2,8 +2,6 @@
 // the cells (the workbook and styles parts, the sheet parts' items).
 #pragma once
 
-#include <orcus/spreadsheet/types.hpp>
-
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -27,7 +25,6 @@
 
 namespace engine::files::xlsx {
 
-namespace ss = orcus::spreadsheet;
 using sv = std::string_view;
 
 // --- a small XML tree, built by the check that reads a part (xml.cpp) ------------------------------
@@ -164,23 +161,10 @@ class ContentTypes {
 
 // A colour element; a tint that is no number from -1 to 1 is noted in `corrected` when given.
 std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* corrected = nullptr);
-FillPattern pattern_of(ss::fill_pattern_t p);
-LineStyle line_of(ss::border_style_t s);
-
-struct XfExtras {
-  std::optional<Alignment> alignment;
-  bool quote_prefix = false;
-  std::optional<bool> locked, hidden;
-  std::vector<std::pair<std::string, std::string>> applies;  // the apply flags given, as 1 or 0
-};
-
-// The apply flags of a format, in the order a writer writes them.
-inline constexpr std::string_view kApplyFlags[] = {"applyNumberFormat", "applyFont", "applyFill",
-                                                   "applyBorder", "applyAlignment", "applyProtection"};
 
 // What a font element sets (a font of the styles part, or the properties of a rich text run):
 // each part it does not set is the base font's.
-struct FontExtras {
+struct FontSettings {
   std::optional<std::string> name;
   std::optional<double> size;
   std::optional<bool> bold, italic;
@@ -200,22 +184,12 @@ struct FontExtras {
 };
 
 // A font element of the styles part, or a run's <rPr> (its corrected values noted as color_of's).
-FontExtras read_font(const XmlNode& font, std::vector<std::string>* corrected = nullptr);
+FontSettings read_font(const XmlNode& font, std::vector<std::string>* corrected = nullptr);
 
 // A run of rich text as a file gives it: its text and what its font sets (the rest is the cell's).
 struct RawRun {
   std::string text;
-  FontExtras font;
-};
-
-struct FillExtras {
-  FillPattern pattern = FillPattern::None;
-  std::optional<Color> fg, bg;
-  Gradient gradient;
-};
-
-struct BorderExtras {
-  Borders borders;
+  FontSettings font;
 };
 
 // A gradientFill element: the model's direction and two colours, and the file's form.
@@ -223,25 +197,32 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected = n
 // A border element, of a cell's format or (`dxf`) of a differential format, whose lines are thin.
 Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected = nullptr);
 
-struct StyleExtras {
-  std::vector<FontExtras> fonts;
-  std::vector<FillExtras> fills;
-  std::vector<BorderExtras> borders;
-  std::vector<XfExtras> cell_xfs;
-  std::vector<XfExtras> style_xfs;
-  std::vector<Style> dxfs;  // the differential formats of the rules
-  // The values of the part read otherwise than written, named on load.
-  std::vector<std::string> corrected;
+// The styles part as the model takes it, read before the workbook is built (read_styles) and put
+// into it once its links are (put_styles, workbook_build.h).
+struct StylesRead {
+  // The formats of <cellXfs>: the first, the default style; the others each once in `formats`, by
+  // the id among them of each by the index a cell's `s` names (`cell_formats`, its first unused).
+  Style default_format;
+  StylePool formats;
+  std::vector<uint32_t> cell_formats;
+  std::vector<Style> named;  // the named styles but Normal, each with its name
+  // Of the named styles by their lower-case names: the builtinId and the apply flags (as 1 or 0)
+  // the file gives them, which a save writes again.
+  std::map<std::string, int32_t> builtin_ids;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> applies;
+  std::vector<Style> dxfs;        // the differential formats of the rules
+  std::vector<uint32_t> palette;  // the indexed colours 0 to 63, when the part changes them
+  // The values of the part read otherwise than written, and the number formats too long to keep,
+  // named on load.
+  std::vector<std::string> corrected, refused;
 };
 
-StyleExtras read_style_extras(const XmlNode& root);
+StylesRead read_styles(const XmlNode& root);
 // Notes in `out` (item -> kind) the attributes and elements of the styles part that its survey
 // (attribute_survey.h) names, once each; `survey_run_properties` does the same for a run's <rPr>,
 // each item after `prefix`.
 void survey_styles(const XmlNode& root, std::map<std::string, std::string>& out);
 void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::map<std::string, std::string>& out);
-// The differential formats (<dxfs>) of the styles part, as the parts of a style (sheet_rules_read.cpp).
-std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corrected = nullptr);
 
 // --- sheets (sheet_read.cpp) ---------------------------------------------------------------------
 
@@ -405,13 +386,11 @@ struct PackageExtras {
   BookParts book;                 // the window, the workbook's properties, recovery and version
   DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
   WorkbookFileInfo file_info;
-  std::vector<uint32_t> palette;  // the indexed colours 0 to 63 of the styles part, when it has them
-  std::optional<Theme> theme;     // of the theme part, when the workbook has one
+  std::optional<Theme> theme;  // of the theme part, when the workbook has one
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
-  StyleExtras styles;
-  std::optional<XmlNode> styles_part;  // the styles part's tree, whose formats make the workbook's styles
-  std::string shared_strings_part;     // "" when the workbook has none
+  StylesRead styles;
+  std::string shared_strings_part;  // "" when the workbook has none
   std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;

@@ -6,7 +6,6 @@
 #include "engine/validation.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/rule_names.h"
-#include "engine/xlsx/style_names.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -164,68 +163,6 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
   }
   if (!cf->rules.empty()) rules.conditional_formats.push_back(std::move(cf));
 }
-
-}  // namespace
-
-std::vector<Style> read_dxfs(const XmlNode& root, std::vector<std::string>* corrected) {
-  std::vector<Style> out;
-  const XmlNode* dxfs = root.child("dxfs");
-  if (!dxfs) return out;
-  for (const XmlNode& d : dxfs->children) {
-    if (d.name != "dxf") continue;
-    Style s;
-    if (const XmlNode* f = d.child("font")) {
-      // What a rule's font changes, as the writer keeps it (not its scheme, family, character set,
-      // effects or a baseline stated).
-      FontExtras e = read_font(*f, corrected);
-      e.scheme.reset();
-      e.family.reset();
-      e.charset.reset();
-      e.effects_given = 0;
-      e.baseline_stated = false;
-      e.apply(s.font);
-    }
-    if (const XmlNode* nf = d.child("numFmt")) {
-      // A built-in format is its id (as written from a style's number), any other its code.
-      const std::string code = nf->xstring("formatCode");
-      const int id = integer_in(nf->get("numFmtId"), -1, 1000);
-      const std::string_view builtin = id > 0 ? builtin_number_format(id) : std::string_view();
-      if (!builtin.empty() && (code.empty() || builtin == code))
-        s.number = id;
-      else
-        s.custom = code;
-    }
-    if (const XmlNode* fill = d.child("fill")) {
-      if (const XmlNode* g = fill->child("gradientFill")) {
-        s.fill.gradient = read_gradient(*g, corrected);
-        s.fill.pattern = FillPattern::Solid;
-        s.fill.foreground = s.fill.gradient.color1;
-      } else if (const XmlNode* p = fill->child("patternFill")) {
-        // A differential fill's colour is its background; no pattern type means solid. A solid
-        // fill's foreground, which shows nothing, is kept as the fill's background colour.
-        std::optional<Color> bg = color_of(p->child("bgColor"), corrected);
-        std::optional<Color> fg = color_of(p->child("fgColor"), corrected);
-        const std::string type = p->get("patternType", "solid");
-        const FillPattern pattern = value_in(kPatternNames, type, FillPattern::None);
-        if (type != "none" && type != "solid" && pattern != FillPattern::None) {
-          // A pattern keeps both its colours.
-          s.fill.pattern = pattern;
-          if (fg) s.fill.foreground = *fg;
-          if (bg) s.fill.background = *bg;
-        } else if (type != "none" && (bg || fg)) {
-          s.fill.pattern = FillPattern::Solid;
-          s.fill.foreground = bg ? *bg : *fg;
-          if (fg) s.fill.background = *fg;
-        }
-      }
-    }
-    if (const XmlNode* b = d.child("border")) s.borders = read_border(*b, true, corrected);
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
-namespace {
 
 void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::string>& dropped) {
   for (const XmlNode& r : n.children) {

@@ -1,9 +1,11 @@
-// The names a styles part gives to line styles, fill patterns and alignments, for the reader and
-// the writer alike. A name given to several values reads as the first of them.
+// The words a styles part gives to line styles, fill patterns, alignments, a font's underlines,
+// vertical alignment, scheme and effects, and the apply flags of a format, for the reader and the
+// writer alike. A word given to several values reads as the first of them.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/style.h"
@@ -47,12 +49,41 @@ inline constexpr std::pair<FillPattern, const char*> kPatternNames[] = {
   {FillPattern::Gray6, "gray0625"},
 };
 
+inline constexpr std::pair<Underline, const char*> kUnderlineNames[] = {
+  {Underline::Single, "single"},
+  {Underline::Double, "double"},
+  {Underline::Accounting, "singleAccounting"},
+  {Underline::DoubleAccounting, "doubleAccounting"},
+  {Underline::None, "none"},
+  {Underline::WavyDouble, "double"},
+};
+
+inline constexpr std::pair<ScriptType, const char*> kScriptNames[] = {
+  {ScriptType::Superscript, "superscript"},
+  {ScriptType::Subscript, "subscript"},
+  {ScriptType::None, "baseline"},
+};
+
+inline constexpr std::pair<FontScheme, const char*> kSchemeNames[] = {
+  {FontScheme::Major, "major"},
+  {FontScheme::Minor, "minor"},
+  {FontScheme::None, "none"},
+};
+
 // A font's effects, in the order a font element gives them.
 inline constexpr std::pair<FontEffect, const char*> kFontEffectNames[] = {
   {kEffectCondense, "condense"},
   {kEffectExtend, "extend"},
   {kEffectOutline, "outline"},
   {kEffectShadow, "shadow"},
+};
+
+// The degree a linear gradient of each direction has; another degree reads as vertical.
+inline constexpr std::pair<GradientStyle, double> kGradientDegrees[] = {
+  {GradientStyle::Horizontal, 90},
+  {GradientStyle::DiagonalDown, 45},
+  {GradientStyle::DiagonalUp, 135},
+  {GradientStyle::Vertical, 0},
 };
 
 inline constexpr std::pair<TextAlignment, const char*> kHorizontalNames[] = {
@@ -73,6 +104,10 @@ inline constexpr std::pair<TextAlignment, const char*> kVerticalNames[] = {
   {TextAlignment::Distributed, "distributed"},
 };
 
+// The apply flags of a format, in the order a writer writes them.
+inline constexpr std::string_view kApplyFlags[] = {"applyNumberFormat", "applyFont", "applyFill",
+                                                   "applyBorder", "applyAlignment", "applyProtection"};
+
 // Whether a table names each of the `count` values of its enumeration once, but `unnamed`.
 template <typename E, size_t N>
 constexpr bool names_each(const std::pair<E, const char*> (&table)[N], size_t count, E unnamed) {
@@ -86,19 +121,19 @@ constexpr bool names_each(const std::pair<E, const char*> (&table)[N], size_t co
 static_assert(names_each(kLineNames, size_t(LineStyle::Thin) + 1, LineStyle::None));  // Thin: the last
 static_assert(names_each(kPatternNames, size_t(FillPattern::VerticalStripe) + 1, FillPattern::None));
 
-// The name of `value`; null when the table has none (the format's default).
-template <typename E, size_t N>
-const char* name_in(const std::pair<E, const char*> (&table)[N], E value) {
-  for (const auto& [v, name] : table)
-    if (v == value) return name;
-  return nullptr;
+// The word of `value`; null (or 0) when the table has none (the format's default).
+template <typename E, typename W, size_t N>
+W name_in(const std::pair<E, W> (&table)[N], E value) {
+  for (const auto& [v, word] : table)
+    if (v == value) return word;
+  return W();
 }
 
-// The value of `name`; `fallback` when the table has none.
-template <typename E, size_t N>
-E value_in(const std::pair<E, const char*> (&table)[N], std::string_view name, E fallback) {
-  for (const auto& [v, n] : table)
-    if (name == n) return v;
+// The value of `word`; `fallback` when the table has none.
+template <typename E, typename W, size_t N>
+E value_in(const std::pair<E, W> (&table)[N], std::conditional_t<std::is_pointer_v<W>, std::string_view, W> word, E fallback) {
+  for (const auto& [v, w] : table)
+    if (word == w) return v;
   return fallback;
 }
 

@@ -1,15 +1,20 @@
-// What the styles part holds beyond the records of styles_import.h: theme and indexed colours, alignment,
-// protection, font details, gradients and diagonal borders.
+// The styles part, from its tree straight to the model: its number formats, fonts, fills and
+// borders, the formats of cells and of named styles, the named styles, the differential formats of
+// the rules and the indexed colours; and what it holds that the engine keeps no model of
+// (survey_styles). Its words are those of style_names.h, which the writer writes.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 
+#include "engine/ascii.h"
 #include "engine/number_format.h"
+#include "engine/text_limits.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/style_names.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -49,62 +54,6 @@ std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* correc
     return c;
   }
   return std::nullopt;
-}
-
-namespace {
-
-TextAlignment horizontal_of(const std::string& v) { return value_in(kHorizontalNames, v, TextAlignment::General); }
-TextAlignment vertical_of(const std::string& v) { return value_in(kVerticalNames, v, TextAlignment::Bottom); }
-LineStyle line_of(const std::string& v) { return value_in(kLineNames, v, LineStyle::None); }
-FillPattern pattern_of(const std::string& v) { return value_in(kPatternNames, v, FillPattern::None); }
-
-}  // namespace
-
-FillPattern pattern_of(ss::fill_pattern_t p) {
-  using P = ss::fill_pattern_t;
-  switch (p) {
-  case P::solid: return FillPattern::Solid;
-  case P::dark_down: return FillPattern::ReverseDiagonalStripe;
-  case P::dark_gray: return FillPattern::Gray75;
-  case P::dark_grid: return FillPattern::DiagonalCrosshatch;
-  case P::dark_horizontal: return FillPattern::HorizontalStripe;
-  case P::dark_trellis: return FillPattern::ThickDiagonalCrosshatch;
-  case P::dark_up: return FillPattern::DiagonalStripe;
-  case P::dark_vertical: return FillPattern::VerticalStripe;
-  case P::gray_0625: return FillPattern::Gray6;
-  case P::gray_125: return FillPattern::Gray12;
-  case P::light_down: return FillPattern::ThinReverseDiagonalStripe;
-  case P::light_gray: return FillPattern::Gray25;
-  case P::light_grid: return FillPattern::ThinHorizontalCrosshatch;
-  case P::light_horizontal: return FillPattern::ThinHorizontalStripe;
-  case P::light_trellis: return FillPattern::ThinDiagonalCrosshatch;
-  case P::light_up: return FillPattern::ThinDiagonalStripe;
-  case P::light_vertical: return FillPattern::ThinVerticalStripe;
-  case P::medium_gray: return FillPattern::Gray50;
-  default: return FillPattern::None;
-  }
-}
-
-LineStyle line_of(ss::border_style_t s) {
-  using B = ss::border_style_t;
-  switch (s) {
-  case B::solid:
-  case B::thin: return LineStyle::Thin;
-  case B::dash_dot: return LineStyle::DashDot;
-  case B::dash_dot_dot: return LineStyle::DashDotDot;
-  case B::dashed: return LineStyle::Dashed;
-  case B::dotted: return LineStyle::Dotted;
-  case B::double_border:
-  case B::double_thin: return LineStyle::Double;
-  case B::hair: return LineStyle::Hair;
-  case B::medium: return LineStyle::Medium;
-  case B::medium_dash_dot: return LineStyle::MediumDashDot;
-  case B::medium_dash_dot_dot: return LineStyle::MediumDashDotDot;
-  case B::medium_dashed: return LineStyle::MediumDashed;
-  case B::slant_dash_dot: return LineStyle::SlantedDashDot;
-  case B::thick: return LineStyle::Thick;
-  default: return LineStyle::None;
-  }
 }
 
 namespace {
@@ -186,7 +135,7 @@ void check_xf_ids(const XmlNode& xf, size_t index, sv list, const XfIdCounts& co
 
 // A format's number format id that names neither a built-in format nor one of the part's: its cells
 // show General, or a date for the ids of the formats of East Asian locales, which the file does
-// not spell out (as the import reads them).
+// not spell out.
 void check_number_format_id(const XmlNode& xf, size_t index, sv list, const std::set<int64_t>& defined,
                             std::vector<std::string>& corrected) {
   const std::string* v = xf.attr("numFmtId");
@@ -199,57 +148,36 @@ void check_number_format_id(const XmlNode& xf, size_t index, sv list, const std:
                  locale_date ? "the date format 14" : "General");
 }
 
-void read_xf_list(const XmlNode& root, sv name, std::vector<XfExtras>& out, std::vector<std::string>& corrected) {
-  const XmlNode* list = root.child(name);
-  if (!list) return;
-  XfIdCounts counts;
-  for (size_t i = 0; i < std::size(kXfIds); ++i) counts[i] = count_of(root, kXfIds[i].list, kXfIds[i].element);
-  std::set<int64_t> formats;
-  if (const XmlNode* numFmts = root.child("numFmts"))
-    for (const XmlNode& f : numFmts->children)
-      if (const std::string* id = f.attr("numFmtId"); id && f.name == "numFmt")
-        if (std::optional<int64_t> n = checked_integer(*id, 0, INT32_MAX)) formats.insert(*n);
-  for (const XmlNode& xf : list->children) {
-    if (xf.name != "xf") continue;
-    check_xf_ids(xf, out.size(), name, counts, corrected);
-    check_number_format_id(xf, out.size(), name, formats, corrected);
-    XfExtras e;
-    e.quote_prefix = truthy(xf.get("quotePrefix"));
-    for (sv flag : kApplyFlags)
-      if (const std::string* v = xf.attr(flag); v && survey_flag(survey_collapsed(*v)) >= 0)
-        e.applies.emplace_back(flag, survey_flag(survey_collapsed(*v)) ? "1" : "0");
-    if (const XmlNode* a = xf.child("alignment")) {
-      Alignment al;
-      al.horizontal = horizontal_of(a->get("horizontal"));
-      al.vertical = vertical_of(a->get("vertical"));
-      al.bottom_stated = a->get("vertical") == "bottom";
-      al.wrap_text = truthy(a->get("wrapText"));
-      const std::string item = "the alignment of the xf " + std::to_string(out.size()) + " of " + std::string(name);
-      if (const std::string* indent = a->attr("indent"))
-        al.indent = integer_noted(*indent, 0, kMaxIndent, item, "indent", &corrected);
-      int rot = integer_in(a->get("textRotation", "0"), INT32_MIN, INT32_MAX);
-      // Files give 91 .. 180 for -1 .. -90 degrees.
-      al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot
-                                                                        : std::clamp(rot, -90, 90);
-      if (const std::string* r = a->attr("textRotation"); r && !checked_integer(*r, 0, 180) && !checked_integer(*r, 255, 255))
-        note_corrected(corrected, item, "textRotation", *r, "a whole number from 0 to 180, or 255",
-                       std::to_string(al.rotation < 0 ? 90 - al.rotation : al.rotation));
-      al.shrink_to_fit = truthy(a->get("shrinkToFit"));
-      int order = integer_in(a->get("readingOrder", "0"), INT32_MIN, INT32_MAX);
-      al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft
-                                                                          : TextDirection::Context;
-      if (const std::string* r = a->attr("readingOrder"); r && !checked_integer(*r, 0, 2))
-        note_corrected(corrected, item, "readingOrder", *r, "a whole number from 0 to 2",
-                       std::to_string(order == 1 || order == 2 ? order : 0));
-      al.justify_distributed = truthy(a->get("justifyLastLine"));
-      e.alignment = al;
-    }
-    if (const XmlNode* p = xf.child("protection")) {
-      if (p->attr("locked")) e.locked = truthy(p->get("locked"));
-      if (p->attr("hidden")) e.hidden = truthy(p->get("hidden"));
-    }
-    out.push_back(e);
-  }
+// An index attribute of the part: its whole number, 0 without one (an index past the lists is
+// named where a cell uses it).
+size_t index_of(const XmlNode& n, sv attribute) {
+  const std::string* v = n.attr(attribute);
+  return v ? size_t(std::max<int64_t>(integer_of(*v), 0)) : 0;
+}
+
+// A format's <alignment>, `item` naming it where a value is read otherwise than written.
+Alignment read_alignment(const XmlNode& a, const std::string& item, std::vector<std::string>& corrected) {
+  Alignment al;
+  al.horizontal = value_in(kHorizontalNames, a.get("horizontal"), TextAlignment::General);
+  al.vertical = value_in(kVerticalNames, a.get("vertical"), TextAlignment::Bottom);
+  al.bottom_stated = a.get("vertical") == "bottom";
+  al.wrap_text = truthy(a.get("wrapText"));
+  if (const std::string* indent = a.attr("indent")) al.indent = integer_noted(*indent, 0, kMaxIndent, item, "indent", &corrected);
+  int rot = integer_in(a.get("textRotation", "0"), INT32_MIN, INT32_MAX);
+  // Files give 91 .. 180 for -1 .. -90 degrees.
+  al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot
+                                                                    : std::clamp(rot, -90, 90);
+  if (const std::string* r = a.attr("textRotation"); r && !checked_integer(*r, 0, 180) && !checked_integer(*r, 255, 255))
+    note_corrected(corrected, item, "textRotation", *r, "a whole number from 0 to 180, or 255",
+                   std::to_string(al.rotation < 0 ? 90 - al.rotation : al.rotation));
+  al.shrink_to_fit = truthy(a.get("shrinkToFit"));
+  int order = integer_in(a.get("readingOrder", "0"), INT32_MIN, INT32_MAX);
+  al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft
+                                                                      : TextDirection::Context;
+  if (const std::string* r = a.attr("readingOrder"); r && !checked_integer(*r, 0, 2))
+    note_corrected(corrected, item, "readingOrder", *r, "a whole number from 0 to 2", std::to_string(order == 1 || order == 2 ? order : 0));
+  al.justify_distributed = truthy(a.get("justifyLastLine"));
+  return al;
 }
 
 }  // namespace
@@ -282,11 +210,8 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
   // gradient by its degree.
   out.color1 = out.stops.empty() ? Color::automatic() : out.stops[0].color;
   out.color2 = out.stops.size() < 2 ? out.color1 : out.stops[1].color;
-  out.style = out.path            ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
-              : out.degree == 90  ? GradientStyle::Horizontal
-              : out.degree == 45  ? GradientStyle::DiagonalDown
-              : out.degree == 135 ? GradientStyle::DiagonalUp
-                                  : GradientStyle::Vertical;
+  out.style = out.path ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
+                       : value_in(kGradientDegrees, out.degree, GradientStyle::Vertical);
   return out;
 }
 
@@ -296,7 +221,7 @@ Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* correc
     BorderLine l;
     const XmlNode* n = b.child(name);
     if (!n) return l;
-    l.style = line_of(n->get("style"));
+    l.style = value_in(kLineNames, n->get("style"), LineStyle::None);
     if (dxf && n->attr("style") && n->get("style") != "none") l.style = LineStyle::Thin;
     if (std::optional<Color> c = color_of(n->child("color"), corrected)) l.color = *c;
     return l;
@@ -335,8 +260,8 @@ Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* correc
   return out;
 }
 
-FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
-  FontExtras e;
+FontSettings read_font(const XmlNode& f, std::vector<std::string>* corrected) {
+  FontSettings e;
   const XmlNode* name = f.child("name");
   if (!name) name = f.child("rFont");
   if (name && name->attr("val") && !name->attr("val")->empty()) e.name = name->xstring("val");
@@ -351,12 +276,7 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   }
   e.color = color_of(f.child("color"), corrected);
   if (const XmlNode* u = f.child("u")) {
-    std::string val = u->get("val", "single");
-    e.underline = val == "double"             ? Underline::Double
-                  : val == "singleAccounting" ? Underline::Accounting
-                  : val == "doubleAccounting" ? Underline::DoubleAccounting
-                  : val == "none"             ? Underline::None
-                                              : Underline::Single;
+    e.underline = value_in(kUnderlineNames, u->get("val", "single"), Underline::Single);
   }
   if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
   if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
@@ -369,14 +289,9 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   if (const XmlNode* v = f.child("vertAlign")) {
     std::string val = v->get("val");
     e.baseline_stated = val == "baseline";
-    e.script = val == "superscript" ? ScriptType::Superscript : val == "subscript" ? ScriptType::Subscript
-                                                                                   : ScriptType::None;
+    e.script = value_in(kScriptNames, val, ScriptType::None);
   }
-  if (const XmlNode* s = f.child("scheme")) {
-    std::string val = s->get("val");
-    e.scheme = val == "major" ? FontScheme::Major : val == "minor" ? FontScheme::Minor
-                                                                   : FontScheme::None;
-  }
+  if (const XmlNode* s = f.child("scheme")) e.scheme = value_in(kSchemeNames, s->get("val"), FontScheme::None);
   if (const XmlNode* n = f.child("family")) {
     const std::string* val = n->attr("val");
     e.family = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the family", "val", corrected) : 2;
@@ -393,14 +308,14 @@ FontExtras read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   return e;
 }
 
-uint16_t FontExtras::parts() const {
+uint16_t FontSettings::parts() const {
   return uint16_t((name ? kFontName : 0) | (size ? kFontSize : 0) | (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) |
                   (color ? kFontColor : 0) | (underline ? kFontUnderline : 0) | (strike ? kFontStrike : 0) |
                   (script ? kFontScript : 0) | (scheme ? kFontScheme : 0) | (family ? kFontFamily : 0) |
                   (charset ? kFontCharset : 0));
 }
 
-void FontExtras::apply(Font& f) const {
+void FontSettings::apply(Font& f) const {
   if (name) f.name = *name;
   if (size) f.size = *size;
   if (bold) f.bold = *bold;
@@ -443,36 +358,293 @@ void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::m
   survey_node(rpr, false, prefix, out);
 }
 
-StyleExtras read_style_extras(const XmlNode& root) {
-  StyleExtras x;
-  std::vector<std::string>* corrected = &x.corrected;
-  if (const XmlNode* fonts = root.child("fonts"))
-    for (const XmlNode& f : fonts->children) {
-      if (f.name != "font") continue;
-      x.fonts.push_back(read_font(f, corrected));
-    }
-  if (const XmlNode* fills = root.child("fills"))
-    for (const XmlNode& f : fills->children) {
-      if (f.name != "fill") continue;
-      FillExtras e;
-      if (const XmlNode* p = f.child("patternFill")) {
-        e.pattern = pattern_of(p->get("patternType", p->child("fgColor") ? "solid" : "none"));
-        e.fg = color_of(p->child("fgColor"), corrected);
-        e.bg = color_of(p->child("bgColor"), corrected);
-      } else if (const XmlNode* g = f.child("gradientFill")) {
-        e.gradient = read_gradient(*g, corrected);
-        e.pattern = FillPattern::Solid;
-        e.fg = e.gradient.color1;
+namespace {
+
+// A differential format of the rules: the parts of a style it changes.
+Style read_dxf(const XmlNode& d, std::vector<std::string>* corrected) {
+  Style s;
+  if (const XmlNode* f = d.child("font")) {
+    // What a rule's font changes, as the writer keeps it (not its scheme, family, character set,
+    // effects or a baseline stated).
+    FontSettings e = read_font(*f, corrected);
+    e.scheme.reset();
+    e.family.reset();
+    e.charset.reset();
+    e.effects_given = 0;
+    e.baseline_stated = false;
+    e.apply(s.font);
+  }
+  if (const XmlNode* nf = d.child("numFmt")) {
+    // A built-in format is its id (as written from a style's number), any other its code.
+    const std::string code = nf->xstring("formatCode");
+    const int id = integer_in(nf->get("numFmtId"), -1, 1000);
+    const std::string_view builtin = id > 0 ? builtin_number_format(id) : std::string_view();
+    if (!builtin.empty() && (code.empty() || builtin == code))
+      s.number = id;
+    else
+      s.custom = code;
+  }
+  if (const XmlNode* fill = d.child("fill")) {
+    if (const XmlNode* g = fill->child("gradientFill")) {
+      s.fill.gradient = read_gradient(*g, corrected);
+      s.fill.pattern = FillPattern::Solid;
+      s.fill.foreground = s.fill.gradient.color1;
+    } else if (const XmlNode* p = fill->child("patternFill")) {
+      // A differential fill's colour is its background; no pattern type means solid. A solid
+      // fill's foreground, which shows nothing, is kept as the fill's background colour.
+      std::optional<Color> bg = color_of(p->child("bgColor"), corrected);
+      std::optional<Color> fg = color_of(p->child("fgColor"), corrected);
+      const std::string type = p->get("patternType", "solid");
+      const FillPattern pattern = value_in(kPatternNames, type, FillPattern::None);
+      if (type != "none" && type != "solid" && pattern != FillPattern::None) {
+        // A pattern keeps both its colours.
+        s.fill.pattern = pattern;
+        if (fg) s.fill.foreground = *fg;
+        if (bg) s.fill.background = *bg;
+      } else if (type != "none" && (bg || fg)) {
+        s.fill.pattern = FillPattern::Solid;
+        s.fill.foreground = bg ? *bg : *fg;
+        if (fg) s.fill.background = *fg;
       }
-      x.fills.push_back(e);
     }
-  if (const XmlNode* borders = root.child("borders"))
-    for (const XmlNode& b : borders->children)
-      if (b.name == "border") x.borders.push_back({read_border(b, false, corrected)});
-  read_xf_list(root, "cellXfs", x.cell_xfs, x.corrected);
-  read_xf_list(root, "cellStyleXfs", x.style_xfs, x.corrected);
-  x.dxfs = read_dxfs(root, corrected);
-  return x;
+  }
+  if (const XmlNode* b = d.child("border")) s.borders = read_border(*b, true, corrected);
+  return s;
+}
+
+// The part's indexed colours (entries 0 to 63; those it lacks are the standard list's), empty when
+// it is the standard one.
+std::vector<uint32_t> read_palette(const XmlNode& styles) {
+  const XmlNode* colors = styles.child("colors");
+  const XmlNode* list = colors ? colors->child("indexedColors") : nullptr;
+  if (!list) return {};
+  std::vector<uint32_t> palette;
+  bool standard = true;
+  for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
+    uint32_t argb = palette_argb(int(i));
+    if (i < list->children.size()) {
+      const std::string rgb = list->children[i].get("rgb");
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(rgb.c_str(), &end, 16);
+      if (!rgb.empty() && end && *end == '\0' && rgb.size() <= 8) argb = uint32_t(v) | 0xFF000000u;
+    }
+    standard = standard && argb == palette_argb(int(i));
+    palette.push_back(argb);
+  }
+  return standard ? std::vector<uint32_t>() : palette;
+}
+
+bool is_normal(const std::string& name) { return ascii_lower(name) == "normal"; }
+
+// The part read list by list, the first list of each name: what the formats name before the
+// formats, each format made a style as it is read.
+class StylesReader {
+ public:
+  explicit StylesReader(const XmlNode& root) : root_(root) {
+    for (size_t i = 0; i < std::size(kXfIds); ++i) counts_[i] = count_of(root, kXfIds[i].list, kXfIds[i].element);
+    if (const XmlNode* numFmts = root.child("numFmts"))
+      for (const XmlNode& f : numFmts->children)
+        if (const std::string* id = f.attr("numFmtId"); id && f.name == "numFmt")
+          if (std::optional<int64_t> n = checked_integer(*id, 0, INT32_MAX)) defined_.insert(*n);
+  }
+
+  StylesRead read() {
+    for (const List& l : kLists) {
+      // A list given again is not read: the formats name the first one's items.
+      const XmlNode* list = nullptr;
+      size_t given = 0;
+      for (const XmlNode& n : root_.children)
+        if (n.name == l.list && !given++) list = &n;
+      if (given > 1 && out_.corrected.size() < kMaxCorrected)
+        out_.corrected.push_back("the list " + std::string(l.list) + " is given " + std::to_string(given) + " times: the first is read");
+      if (list)
+        for (const XmlNode& item : list->children)
+          if (item.name == l.item) (this->*l.read)(item);
+    }
+    for (const CellStyle& cs : cell_styles_) {
+      if (cs.name.empty() || cs.xf >= style_applies_.size() || is_normal(cs.name)) continue;
+      Style s = named_formats_[cs.xf].first;
+      take_number(s, named_formats_[cs.xf].second);
+      s.name = cs.name;
+      out_.named.push_back(std::move(s));
+    }
+    for (const CellStyle& cs : cell_styles_) {
+      if (cs.name.empty()) continue;
+      if (cs.builtin && *cs.builtin <= INT32_MAX) out_.builtin_ids.emplace(ascii_lower(cs.name), int32_t(*cs.builtin));
+      if (cs.xf < style_applies_.size() && !style_applies_[cs.xf].empty())
+        out_.applies.emplace(ascii_lower(cs.name), style_applies_[cs.xf]);
+    }
+    out_.palette = read_palette(root_);
+    return std::move(out_);
+  }
+
+ private:
+  void number_format(const XmlNode& n) { codes_[index_of(n, "numFmtId")] = n.xstring("formatCode"); }
+
+  void font(const XmlNode& f) {
+    Font font;
+    read_font(f, &out_.corrected).apply(font);
+    fonts_.push_back(std::move(font));
+  }
+
+  // A pattern without a type is none; a gradient paints the fill solid in its first colour.
+  void fill(const XmlNode& f) {
+    Fill fill;
+    if (const XmlNode* p = f.child("patternFill")) {
+      fill.pattern = value_in(kPatternNames, p->get("patternType"), FillPattern::None);
+      fill.foreground = color_of(p->child("fgColor"), &out_.corrected).value_or(Color::automatic());
+      fill.background = color_of(p->child("bgColor"), &out_.corrected).value_or(Color::automatic());
+    } else if (const XmlNode* g = f.child("gradientFill")) {
+      fill.gradient = read_gradient(*g, &out_.corrected);
+      fill.pattern = FillPattern::Solid;
+      fill.foreground = fill.gradient.color1;
+    }
+    fills_.push_back(std::move(fill));
+  }
+
+  void border(const XmlNode& b) { borders_.push_back(read_border(b, false, &out_.corrected)); }
+
+  // A named style, and of its format (xfId) the name cells based on it take; "Normal" is the
+  // default's.
+  void cell_style(const XmlNode& n) {
+    CellStyle cs{n.xstring("name"), index_of(n, "xfId"), std::nullopt};
+    if (n.attr("builtinId")) cs.builtin = index_of(n, "builtinId");
+    if (!cs.name.empty() && cs.xf < counts_[kStyleXfs]) {
+      parents_.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+      if (!is_normal(cs.name)) named_formats_.emplace(cs.xf, std::pair<Style, size_t>());
+    }
+    cell_styles_.push_back(std::move(cs));
+  }
+
+  void cell_format(const XmlNode& xf) {
+    const size_t index = out_.cell_formats.size();
+    Style s = format(xf, "cellXfs", index);
+    take_number(s, index_of(xf, "numFmtId"));
+    if (auto parent = parents_.find(index_of(xf, "xfId")); parent != parents_.end()) s.parent_name = parent->second;
+    out_.cell_formats.push_back(index == 0 ? 0 : out_.formats.intern(s));
+    if (index == 0) out_.default_format = std::move(s);
+  }
+
+  // A named style's format, kept when a named style is made of it, which takes its number format
+  // then.
+  void style_format(const XmlNode& xf) {
+    const size_t index = style_applies_.size();
+    Style s = format(xf, "cellStyleXfs", index);
+    if (named_formats_.count(index)) named_formats_[index] = {std::move(s), index_of(xf, "numFmtId")};
+    std::vector<std::pair<std::string, std::string>>& applies = style_applies_.emplace_back();
+    for (sv flag : kApplyFlags)
+      if (const std::string* v = xf.attr(flag); v && survey_flag(survey_collapsed(*v)) >= 0)
+        applies.emplace_back(flag, survey_flag(survey_collapsed(*v)) ? "1" : "0");
+  }
+
+  void dxf(const XmlNode& d) { out_.dxfs.push_back(read_dxf(d, &out_.corrected)); }
+
+  // A format of the list `list` but its number format: its font, fill and border by their ids, its
+  // alignment, protection and quote prefix.
+  Style format(const XmlNode& xf, sv list, size_t index) {
+    check_xf_ids(xf, index, list, counts_, out_.corrected);
+    check_number_format_id(xf, index, list, defined_, out_.corrected);
+    Style s;
+    s.parent_name = "Normal";
+    if (const size_t i = index_of(xf, "fontId"); i < fonts_.size()) s.font = fonts_[i];
+    if (const size_t i = index_of(xf, "fillId"); i < fills_.size()) s.fill = fills_[i];
+    if (const size_t i = index_of(xf, "borderId"); i < borders_.size()) s.borders = borders_[i];
+    if (const XmlNode* p = xf.child("protection")) {
+      s.locked = truthy(p->get("locked", "1"));
+      s.formula_hidden = truthy(p->get("hidden", "0"));
+    }
+    if (const XmlNode* a = xf.child("alignment"))
+      s.alignment = read_alignment(*a, "the alignment of the xf " + std::to_string(index) + " of " + std::string(list), out_.corrected);
+    s.quote_prefix = truthy(xf.get("quotePrefix"));
+    return s;
+  }
+
+  // The number format `id` names: the part's code, else a built-in format.
+  void take_number(Style& s, size_t id) {
+    auto code = codes_.find(id);
+    const size_t code_units = code != codes_.end() ? utf16_units(code->second) : 0;
+    if (code_units > kMaxFormatCode) {
+      // Longer than a file holds: its cells show General, so that the workbook saves.
+      if (long_formats_.insert(id).second)
+        out_.refused.push_back("the number format " + std::to_string(id) + " of the styles part is " + std::to_string(code_units) +
+                               " units long, longer than the " + std::to_string(kMaxFormatCode) + " a file holds; its cells show General");
+    } else if (code != codes_.end() && !code->second.empty()) {
+      const int builtin = builtin_number_format_id(code->second);
+      if (builtin >= 0 && size_t(builtin) == id)
+        s.number = builtin;
+      else
+        s.set_custom(code->second);
+    } else if (id <= 255 && !builtin_number_format(int(id)).empty()) {
+      s.number = int(id);
+    } else if (id != 0) {
+      // Locale formats (ids 27 .. 36, 50 .. 81) the file does not spell out show as dates.
+      s.number = (id >= 27 && id <= 36) || (id >= 50 && id <= 58) ? 14 : 0;
+    }
+  }
+
+  struct List {
+    sv list, item;
+    void (StylesReader::*read)(const XmlNode&);
+  };
+  // In the order they are read (the values read otherwise than written are named in it).
+  static constexpr List kLists[] = {
+    {"numFmts", "numFmt", &StylesReader::number_format},
+    {"fonts", "font", &StylesReader::font},
+    {"fills", "fill", &StylesReader::fill},
+    {"borders", "border", &StylesReader::border},
+    {"cellStyles", "cellStyle", &StylesReader::cell_style},
+    {"cellXfs", "xf", &StylesReader::cell_format},
+    {"cellStyleXfs", "xf", &StylesReader::style_format},
+    {"dxfs", "dxf", &StylesReader::dxf},
+  };
+
+  struct CellStyle {
+    std::string name;
+    size_t xf;
+    std::optional<size_t> builtin;
+  };
+  static constexpr size_t kStyleXfs = 3;  // of kXfIds
+
+  const XmlNode& root_;
+  StylesRead out_;
+  XfIdCounts counts_;
+  std::set<int64_t> defined_;            // the ids of the part's number formats, as checked
+  std::map<size_t, std::string> codes_;  // the part's number formats by id, as used
+  std::vector<Font> fonts_;
+  std::vector<Fill> fills_;
+  std::vector<Borders> borders_;
+  std::vector<CellStyle> cell_styles_;
+  std::map<size_t, std::string> parents_;                     // named styles' names by their formats
+  std::map<size_t, std::pair<Style, size_t>> named_formats_;  // of named styles, with their number format ids
+  std::vector<std::vector<std::pair<std::string, std::string>>> style_applies_;
+  std::set<size_t> long_formats_;  // named once each
+};
+
+}  // namespace
+
+StylesRead read_styles(const XmlNode& root) { return StylesReader(root).read(); }
+
+std::vector<uint32_t> put_styles(StylesRead& styles, Workbook& wb, std::vector<FileWarning>* warnings) {
+  for (std::string& note : styles.refused) add_warning(warnings, WarningKind::InvalidData, std::move(note));
+  wb.set_indexed_colors(std::move(styles.palette));
+  std::vector<uint32_t> ids(styles.cell_formats.size(), 0);
+  if (!ids.empty()) wb.set_default_style(styles.default_format);
+  // Each format once, in the order the part first gives it.
+  std::vector<std::optional<uint32_t>> taken(styles.formats.size());
+  for (size_t i = 1; i < ids.size(); ++i) {
+    std::optional<uint32_t>& id = taken[styles.cell_formats[i]];
+    if (!id) id = wb.styles().intern(styles.formats.get(styles.cell_formats[i]));
+    ids[i] = *id;
+  }
+  for (const Style& s : styles.named) wb.add_named_style(s);
+  // After the named styles, which forget what a file gave of a style they change.
+  for (auto& [name, id] : styles.builtin_ids) wb.file_info().style_builtin_ids.emplace(name, id);
+  for (auto& [name, applies] : styles.applies) wb.file_info().style_applies.emplace(name, std::move(applies));
+  styles.default_format = Style();
+  styles.formats = StylePool();
+  styles.cell_formats.clear();
+  styles.named.clear();
+  return ids;
 }
 
 }  // namespace engine::files::xlsx

@@ -95,19 +95,14 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
     for (const auto& [effect, name] : kFontEffectNames)
       if (f.effects & effect) out.start(name).end();
   if (says(kFontUnderline, f.underline != Underline::None)) {
-    const char* kind = f.underline == Underline::Double || f.underline == Underline::WavyDouble ? "double"
-                       : f.underline == Underline::Accounting                                   ? "singleAccounting"
-                       : f.underline == Underline::DoubleAccounting                             ? "doubleAccounting"
-                       : f.underline == Underline::None                                         ? "none"
-                                                                                                : nullptr;
+    // A single line is the default, as are the kinds the format has no word for.
     out.start("u");
-    if (kind) out.attr("val", kind);
+    if (f.underline != Underline::Single)
+      if (const char* kind = name_in(kUnderlineNames, f.underline)) out.attr("val", kind);
     out.end();
   }
   if (says(kFontScript, f.script != ScriptType::None || f.baseline_stated))
-    out.val("vertAlign", f.script == ScriptType::Superscript ? "superscript"
-                         : f.script == ScriptType::Subscript ? "subscript"
-                                                             : "baseline");
+    out.val("vertAlign", name_in(kScriptNames, f.script));
   if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
   if (says(kFontColor, true)) {
     // A run says an automatic colour (a note's whole font too); a font of the styles part leaves it
@@ -126,8 +121,7 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   if (says(kFontCharset, (f.charset != 1 || f.charset_stated) && f.charset >= 0 && f.charset < 256))
     out.int_val("charset", f.charset);
   if (says(kFontScheme, f.scheme != FontScheme::None))
-    out.val("scheme", f.scheme == FontScheme::Major ? "major" : f.scheme == FontScheme::Minor ? "minor"
-                                                                                              : "none");
+    out.val("scheme", name_in(kSchemeNames, f.scheme));
   out.end();
 }
 
@@ -154,9 +148,7 @@ void write_gradient(XmlWriter& out, const Gradient& g) {
       out.attr("type", "path");
       if (g.style == GradientStyle::FromCenter) out.attr("left", "0.5").attr("right", "0.5").attr("top", "0.5").attr("bottom", "0.5");
     } else {
-      out.int_attr("degree", g.style == GradientStyle::Horizontal ? 90 : g.style == GradientStyle::DiagonalDown ? 45
-                                                                       : g.style == GradientStyle::DiagonalUp   ? 135
-                                                                                                                : 0);
+      out.int_attr("degree", int64_t(name_in(kGradientDegrees, g.style)));
     }
     write_stop(out, 0, g.color1);
     write_stop(out, 1, g.color2);
@@ -365,12 +357,11 @@ void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
     if (auto given = applies.find(ascii_lower(xf.style->name.empty() ? std::string("Normal") : xf.style->name)); given != applies.end())
       for (const auto& [flag, value] : given->second) out.attr(flag, value);
   } else {
-    if (xf.number != 0) out.attr("applyNumberFormat", "1");
-    if (xf.font != 0) out.attr("applyFont", "1");
-    if (xf.fill != 0) out.attr("applyFill", "1");
-    if (xf.border != 0) out.attr("applyBorder", "1");
-    if (align) out.attr("applyAlignment", "1");
-    if (protect) out.attr("applyProtection", "1");
+    // In the order of kApplyFlags.
+    const bool applies[] = {xf.number != 0, xf.font != 0, xf.fill != 0, xf.border != 0, align, protect};
+    static_assert(std::size(applies) == std::size(kApplyFlags));
+    for (size_t i = 0; i < std::size(applies); ++i)
+      if (applies[i]) out.attr(kApplyFlags[i], "1");
   }
   if (align) {
     const Alignment& a = s.alignment;

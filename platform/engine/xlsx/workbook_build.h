@@ -19,7 +19,7 @@ inline void add_warning(std::vector<FileWarning>* warnings, WarningKind kind, st
 
 // --- the workbook part (workbook_read.cpp, names_read.cpp) ---------------------------------------
 // The workbook's protection, file sharing, calculation, window and options, document properties,
-// file information, palette and theme, moved out of `x`.
+// file information and theme, moved out of `x`.
 void put_book_settings(PackageExtras& x, Workbook& wb, std::vector<FileWarning>* warnings);
 // The worksheets of the workbook part's list, made in its order, and of each of the file's sheets
 // the workbook's index (-1: a chart, dialog or macro sheet, or an entry that names no part);
@@ -38,6 +38,13 @@ void put_sheet_states(const std::vector<SheetInfo>& sheets, const std::vector<in
 // the others to the workbook; the formulas using a name left out keep their values.
 void put_defined_names(const std::vector<NameInfo>& names, const std::vector<SheetInfo>& sheets,
                        const std::vector<int>& model_of, BookCells& book, std::vector<FileWarning>* warnings);
+
+// --- the styles part (styles_read.cpp) ------------------------------------------------------------
+
+// The styles into `wb`, moved out of `styles`: its default style (the first cell format), its named
+// styles and what a save writes of them again, its palette; returns the style id of each cell
+// format, by the index a cell's `s` names.
+std::vector<uint32_t> put_styles(StylesRead& styles, Workbook& wb, std::vector<FileWarning>* warnings);
 
 // --- the external link parts (external_links_read.cpp) ------------------------------------------
 

@@ -1,7 +1,7 @@
 // What the package's parts hold beside the cells, read as trees before the workbook is built: the
-// workbook part, the styles part (and its tree for its formats, styles_import.cpp) and each sheet
-// part's relationships; then put into the workbook: its settings, properties, palette and theme,
-// and once the sheets are made, their tab ids and states.
+// workbook part, the styles part (styles_read.cpp) and each sheet part's relationships; then put
+// into the workbook: its settings, properties and theme, and once the sheets are made, their tab
+// ids and states.
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -50,28 +50,6 @@ bool holds_more(const XmlNode& n) {
   for (const XmlNode& list : n.children)
     if (list.name != "indexedColors") return true;
   return false;
-}
-
-// The styles part's indexed colours (entries 0 to 63; those it lacks are the standard list's), empty
-// when it is the standard one.
-std::vector<uint32_t> read_palette(const XmlNode& styles) {
-  const XmlNode* colors = styles.child("colors");
-  const XmlNode* list = colors ? colors->child("indexedColors") : nullptr;
-  if (!list) return {};
-  std::vector<uint32_t> palette;
-  bool standard = true;
-  for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
-    uint32_t argb = palette_argb(int(i));
-    if (i < list->children.size()) {
-      const std::string rgb = list->children[i].get("rgb");
-      char* end = nullptr;
-      const unsigned long v = std::strtoul(rgb.c_str(), &end, 16);
-      if (!rgb.empty() && end && *end == '\0' && rgb.size() <= 8) argb = uint32_t(v) | 0xFF000000u;
-    }
-    standard = standard && argb == palette_argb(int(i));
-    palette.push_back(argb);
-  }
-  return standard ? std::vector<uint32_t>() : palette;
 }
 
 // The workbook part's settings of the file: refreshAllConnections, absPath (inside the markup
@@ -213,11 +191,9 @@ PackageExtras read_package_extras(const Package& pkg) {
       if (rel.kind == RelType::Person && !rel.external) read_persons(pkg, rel.target, x.persons);
       if (rel.kind == RelType::Styles)
         if (auto st = pkg.xml(rel.target)) {
-          x.styles = read_style_extras(*st);
-          x.palette = read_palette(*st);
+          x.styles = read_styles(*st);
           passed_over(*st, "the styles part", kStylesItems, x);
           survey_styles(*st, x.passed_over);
-          x.styles_part = std::move(st);
         }
       if (rel.kind == RelType::SharedStrings && !rel.external) x.shared_strings_part = rel.target;
       if (rel.kind == RelType::Theme && !rel.external && !x.theme) {
@@ -263,7 +239,6 @@ void put_book_settings(PackageExtras& x, Workbook& wb, std::vector<FileWarning>*
   for (const std::string& c : corrected) add_warning(warnings, WarningKind::InvalidData, "the workbook part's workbookView " + c);
   wb.properties() = std::move(x.properties);
   wb.file_info() = std::move(x.file_info);
-  wb.set_indexed_colors(std::move(x.palette));
   if (x.theme) wb.set_theme(std::move(*x.theme));
 }
 
