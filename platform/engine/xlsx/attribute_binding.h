@@ -196,6 +196,19 @@ struct BoundNotes {
   ~BoundNotes() = default;
 };
 
+// The binding of `name` in `table`; a name the table does not bind fails the build.
+template <class S, size_t N>
+constexpr const BoundSpec& bound_spec(const BoundAttribute<S> (&table)[N], std::string_view name) {
+  for (const BoundAttribute<S>& b : table)
+    if (b.name == name) return b;
+  throw std::logic_error("an attribute the binding does not bind");
+}
+
+// The declared default of a numeric attribute, 0 where it has none; whether `value` is it (never
+// where it has none).
+double declared_value(const BoundSpec& spec);
+bool at_declared_default(const BoundSpec& spec, double value);
+
 // One attribute's text read into `value` (the field's value before); false where the field keeps
 // the value it has (a word of none of the attribute's words, a number out of range).
 bool read_bound_value(const BoundSpec& spec, const std::string& text, double& value, BoundNotes& notes);
@@ -220,7 +233,7 @@ void read_bound(const BoundAttribute<S> (&table)[N], Lookup&& lookup, S& model, 
   }
 }
 
-// Writes the attributes of `model` by its table, in its order; `computed(name)` writes each
+// Writes the attributes of `model` by its table, in its order; `computed(spec)` writes each
 // attribute the element's own code writes, in its place. `item` names the element's texts in an
 // error.
 template <class S, size_t N, class Computed>
@@ -228,7 +241,7 @@ void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const
                       std::string_view item = "an attribute") {
   for (const BoundAttribute<S>& b : table) {
     if (b.kind == Bound::Computed || b.own_writer)
-      computed(b.name);
+      computed(static_cast<const BoundSpec&>(b));
     else if (b.text)
       write_bound_text(out, b, model.*b.text, item);
     else
@@ -238,7 +251,7 @@ void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const
 template <class S, size_t N>
 void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, std::string_view item = "an attribute") {
   write_bound_with(
-    out, table, model, [](std::string_view) {}, item);
+    out, table, model, [](const BoundSpec&) {}, item);
 }
 
 // Whether any bound field of `model` is off its default, the model's (which is the declared one):

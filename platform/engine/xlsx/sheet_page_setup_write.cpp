@@ -74,9 +74,11 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
   out.start("pageSetup");
   // The scale, the pages to fit and the first page number are written as held whether or not the
   // flag that makes them count is set (fitToPage, useFirstPageNumber).
-  write_bound_with(out, kPageSetupBinding, p, [&](std::string_view name) {
+  write_bound_with(out, kPageSetupBinding, p, [&](const BoundSpec& b) {
+    const std::string_view name = b.name;
     if (name == "paperSize") {
-      if (const int32_t code = paper_code_of(p.paper_size); code > 1) out.int_attr(name, code);
+      // A paper without a code (0) is written as none.
+      if (const int32_t code = paper_code_of(p.paper_size); code > 0 && !at_declared_default(b, code)) out.int_attr(name, code);
     } else if (name == "paperHeight" || name == "paperWidth") {
       const std::string& text = name == "paperHeight" ? p.paper_height : p.paper_width;
       if (text.empty()) return;
@@ -85,7 +87,7 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
                        "\", which is no size like \"210mm\" or \"8.5in\"");
       out.attr(name, text);
     } else if (name == "firstPageNumber") {
-      if (!p.auto_first_page_number || p.first_page_number != 1) out.int_attr(name, p.first_page_number);
+      if (!p.auto_first_page_number || !at_declared_default(b, p.first_page_number)) out.int_attr(name, p.first_page_number);
     } else if (name == "orientation") {
       if (!p.orientation_unstated) out.attr(name, p.printer_orientation ? "default" : p.landscape ? "landscape"
                                                                                                   : "portrait");

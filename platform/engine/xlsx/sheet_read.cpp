@@ -438,7 +438,7 @@ class SheetItems::Scanner {
     Notes notes(*this, n);
     if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
     p.orientation_unstated = !attr("orientation");
-    int32_t code = 1;
+    int32_t code = int32_t(declared_value(bound_spec(kPageSetupBinding, "paperSize")));
     if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
       code = 256;  // a size of its own
     else
@@ -580,9 +580,9 @@ class SheetItems::Scanner {
     SheetView& v = out_.view;
     Notes notes(*this, "sheetView");
     read_bound(kSheetViewBinding, lookup(), v, notes);
-    // A view's own zoom of 0 is none (the format's default for the two layout views).
+    // A view's own zoom at its default, 0, is none.
     for (int i = 0; i < 3; ++i)
-      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != "0")
+      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != bound_spec(kSheetViewBinding, kOwnZoomNames[i]).fallback)
         read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))
