@@ -151,7 +151,11 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
       correct(corrected, "iterateDelta", *d, "a number of 0 or more, below 1e300",
               std::string(xlsx::bound_spec(xlsx::kCalcPrBinding, "iterateDelta").fallback));
   }
+  // An id its type takes in another form (blanks around it, a sign) is read as its number.
   out.calc_id = text_of(attrs, "calcId");
+  if (const std::string plain = xlsx::survey_typed_value("uint", out.calc_id);
+      !CalcSettings::is_calc_id(out.calc_id) && CalcSettings::is_calc_id(plain))
+    out.calc_id = plain;
   if (const std::string* n = find(attrs, "concurrentManualCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);

@@ -448,8 +448,14 @@ class SheetItems::Scanner {
     number("horizontalDpi", p.print_quality, 0, 32767);
     number("verticalDpi", p.vertical_quality, 0, 32767);
     if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
-    if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
-    if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
+    // A custom paper's size that is no size is named and read as none (a save writes sizes only).
+    for (const auto& [name, size] : {std::pair<sv, std::string*>("paperWidth", &p.paper_width), {"paperHeight", &p.paper_height}})
+      if (const std::string* given = attr(name)) {
+        if (std::string text = given->substr(0, 32); text.empty() || is_paper_measure(text))
+          *size = std::move(text);
+        else
+          correct_number(n, name, *given, "a size like \"210mm\" or \"8.5in\"", "none");
+      }
     return true;
   }
   bool read_print_options(sv n) {
