@@ -1168,7 +1168,7 @@ struct Workbook::CalcPlan {
     circular_evaluated = true;
     circular_cells.clear();
     const uint32_t n = uint32_t(order.size());
-    if (!moved_keys.empty() || edited) {  // edits placed items anew (none is circular then)
+    if (edited) {  // edits placed items anew (none is circular then)
       auto moved = moved_keys.begin();
       for (uint32_t k = 0; k <= n; ++k) {
         const uint64_t at = k < n ? slot_key(k) : UINT64_MAX;

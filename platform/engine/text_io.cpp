@@ -412,13 +412,14 @@ class LoadStyles {
     StylePool& pool = ws.workbook().styles();
     const uint32_t base = ws.style_id(row, column);
     const uint32_t id = code.empty() ? with(pool, base, Number, number, {})
-                                     : with(pool, pool.with_date_format(base, serial), Custom, 0, code);
+                                     : with(pool, base, DatedCustom, builtin_date_format_for(serial), code);
     ws.load_value(row, column, CellValue::date_time(serial), id);
   }
 
  private:
   enum Kind : uint8_t { Number,
                         Custom,
+                        DatedCustom,  // the custom code over the date format the cell takes, `number`
                         QuotePrefix };
   static constexpr size_t kMost = 64;
   struct Made {
@@ -441,6 +442,10 @@ class LoadStyles {
     switch (kind) {
     case Number: s.set_number(number); break;
     case Custom: s.set_custom(std::string(code)); break;
+    case DatedCustom:  // as StylePool::with_date_format, without keeping that style in the pool
+      if (s.custom.empty() && s.number == 0) s.set_number(number);
+      s.set_custom(std::string(code));
+      break;
     case QuotePrefix: s.quote_prefix = true; break;
     }
     const uint32_t id = pool.intern(s);

@@ -480,6 +480,22 @@ TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
   EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
 }
 
+// The dates and times a text load puts give the pool the styles their cells take and no other.
+TEST(EngineFiles, CsvDatesAddOnlyTheStylesTheirCellsTake) {
+  const std::pair<const char*, size_t> cases[] = {
+    {"2024-03-01,2024-03-02\n", 2},
+    {"12:30:45.25,13:45:30.5,25:00:00.25\n", 4},  // h:mm:ss.00, h:mm:ss.0, [h]:mm:ss.00
+    {"2024-03-01 13:45:30\n", 2},                 // the short date with seconds
+    {"2024-03-01 13:45:30.125,12:30,2024-03-01\n", 4},
+  };
+  for (const auto& [text, styles] : cases) {
+    auto wb = open_text(text);
+    EXPECT_EQ(wb->styles().size(), styles) << text;
+    wb->remove_unused_styles();
+    EXPECT_EQ(wb->styles().size(), styles) << text;
+  }
+}
+
 TEST(EngineFiles, TextEncodingsRoundTrip) {
   const std::string word =
     "Gr\xC3\xBC\xC3\x9F"

@@ -305,6 +305,24 @@ TEST(EngineFormulas, R1C1References) {
   }
   // A relative reference that leaves the sheet is refused.
   EXPECT_THROW(ws.set_formula(0, 0, "=R[-1]C", Syntax::R1C1), EngineError);
+  // A row or column 0 is no reference; one past the sheet, however many its digits, leaves it.
+  const std::pair<const char*, const char*> refused[] = {
+    {"=R0C1", "R0C1 is not a reference: rows and columns count from 1"},
+    {"=R1C0", "R1C0 is not a reference: rows and columns count from 1"},
+    {"=R1048577C1", "R1048577C1 refers outside the sheet"},
+    {"=R123456789C1", "R123456789C1 refers outside the sheet"},
+    {"=RC[99999999999]", "RC[99999999999] refers outside the sheet"},
+    {"=RC[-99999999999999999999]", "RC[-99999999999999999999] refers outside the sheet"},
+    {"=R1C1:R1C999999999", "R1C999999999 refers outside the sheet"},
+  };
+  for (const auto& [formula, message] : refused) {
+    try {
+      ws.set_formula(0, 0, formula, Syntax::R1C1);
+      ADD_FAILURE() << formula << " was accepted";
+    } catch (const EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
 }
 
 // Texts and sheet names with doubled quotes, and formulas longer than the parser keeps in place.
@@ -1191,7 +1209,8 @@ int32_t binary_search_steps(const std::vector<CellValue>& line, double sought, b
 
 }  // namespace
 
-// A text date without a year ("1/2") is one of the current year where a formula reads a number.
+// A text date without a year ("1/2") is one of the current year, the year of the workbook's clock,
+// where a formula reads a number.
 TEST(EngineFormulas, ATextDateWithoutAYearIsOfTheCurrentYear) {
   Workbook wb;
   const std::time_t now = std::time(nullptr);
@@ -1211,6 +1230,24 @@ TEST(EngineFormulas, ATextDateWithoutAYearIsOfTheCurrentYear) {
     {"=\"1 1/2\"+0", CellValue::number(1.5)},
   };
   for (const auto& [formula, want] : cases) EXPECT_EQ(wb.calculate_formula(formula), want) << formula;
+
+  // Under a clock of its own the workbook's year is the clock's, as TODAY's is; a clock that gives
+  // no date gives no year.
+  DateTimeParts mar15;
+  mar15.year = 1950, mar15.month = 3, mar15.day = 15;
+  const double then = serial_from_parts(mar15, DateSystem::D1900);
+  double now_serial = then + 100.5;
+  wb.set_clock([&] { return now_serial; });
+  const std::pair<const char*, CellValue> clocked[] = {
+    {"=\"3/15\"+0", CellValue::number(then)},
+    {"=-\"3/15\"", CellValue::number(-then)},
+    {"=VALUE(\"3/15\")", CellValue::number(then)},
+    {"=SUM({\"3/15\"}+0)", CellValue::number(then)},
+    {"=YEAR(TODAY())", CellValue::number(1950)},
+  };
+  for (const auto& [formula, want] : clocked) EXPECT_EQ(wb.calculate_formula(formula), want) << formula;
+  now_serial = -1;
+  EXPECT_EQ(wb.calculate_formula("=\"3/15\"+0"), CellValue::error(ErrorValue::Value));
 }
 
 // Approximate MATCH, VLOOKUP, HLOOKUP and LOOKUP search as Excel does, by the binary search of

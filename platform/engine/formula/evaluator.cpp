@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <new>
 
+#include "engine/datetime.h"
 #include "engine/formula/functions.h"
 #include "engine/formula/references.h"
 #include "engine/formula/text.h"
@@ -53,28 +53,26 @@ bool mixed_fraction(std::string_view t, double& out) {
   return true;
 }
 
-// The year of the local date now.
-int local_year() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local.tm_year + 1900;
+// The year of the workbook's clock (0 when its time is no date, and "3/15" then no number).
+int clock_year(Context& ctx) {
+  int year = 0, month = 0, day = 0;
+  return spreadsheet_date(ctx.now_serial(), ctx.date_system(), year, month, day) ? year : 0;
 }
 
 }  // namespace
 
-bool text_to_number(std::string_view text, DateSystem system, double& out) {
-  const int year = text.find('/') != std::string_view::npos ? local_year() : 0;
-  return parse_number_text(text, system, out, year) || mixed_fraction(text, out);
+bool text_to_number(std::string_view text, Context& ctx, double& out) {
+  const int year = text.find('/') != std::string_view::npos ? clock_year(ctx) : 0;
+  return parse_number_text(text, ctx.date_system(), out, year) || mixed_fraction(text, out);
 }
 
-bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err) {
+bool to_number(const Scalar& s, Context& ctx, double& out, ErrorValue& err) {
   switch (s.type) {
   case Scalar::Type::Number: out = s.number; return true;
   case Scalar::Type::Bool: out = s.boolean ? 1 : 0; return true;
   case Scalar::Type::Empty: out = 0; return true;
   case Scalar::Type::String: {
-    if (text_to_number(s.text, system, out)) return true;  // ="TRUE"+0 is #VALUE!, as VALUE("TRUE")
+    if (text_to_number(s.text, ctx, out)) return true;  // ="TRUE"+0 is #VALUE!, as VALUE("TRUE")
     err = ErrorValue::Value;
     return false;
   }
@@ -366,7 +364,7 @@ Operand Evaluator::lift(const Operand& o, const std::function<Scalar(const Scala
 
 namespace {
 
-Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
+Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, Context& ctx) {
   if (op == Op::Concat) {
     std::string x, y;
     ErrorValue e = ErrorValue::Value;
@@ -391,8 +389,8 @@ Scalar arithmetic(const Scalar& a, const Scalar& b, Op op, DateSystem system) {
   }
   double x, y;
   ErrorValue e = ErrorValue::Value;
-  if (!to_number(a, system, x, e)) return Scalar::err(e);
-  if (!to_number(b, system, y, e)) return Scalar::err(e);
+  if (!to_number(a, ctx, x, e)) return Scalar::err(e);
+  if (!to_number(b, ctx, y, e)) return Scalar::err(e);
   double r = 0;
   switch (op) {
   case Op::Add: r = nearly_equal(x, -y) ? 0 : x + y; break;
@@ -419,7 +417,6 @@ Operand Evaluator::elementwise(const Operand& a, const Operand& b, Op op) {
   Matrix x = to_matrix(a), y = to_matrix(b);
   int32_t rows = std::max(x.rows, y.rows), cols = std::max(x.columns, y.columns);
   Matrix m(rows, cols);
-  DateSystem system = ctx_.date_system();
   auto pick = [](const Matrix& s, int32_t r, int32_t c, Scalar& out) {
     int32_t rr = s.rows == 1 ? 0 : r, cc = s.columns == 1 ? 0 : c;
     if (rr >= s.rows || cc >= s.columns) return false;
@@ -432,7 +429,7 @@ Operand Evaluator::elementwise(const Operand& a, const Operand& b, Op op) {
       if (!pick(x, r, c, p) || !pick(y, r, c, q))
         m.at(r, c) = Scalar::err(ErrorValue::NA);
       else
-        m.at(r, c) = arithmetic(p, q, op, system);
+        m.at(r, c) = arithmetic(p, q, op, ctx_);
     }
   return Operand::of(std::move(m));
 }
@@ -464,10 +461,9 @@ Operand Evaluator::eval_binary(const Node& top) {
   auto on_values = [](const Node* n) { return n->op != Op::Intersect && n->op != Op::Union; };
   if (!array_mode_ && depth_ + 1 < 2 * kMaxDepth && on_values(spine[k - 1]) &&
       leaf_scalar(spine[k - 1]->children[0], x)) {
-    const DateSystem system = ctx_.date_system();
     while (k > 0 && on_values(spine[k - 1]) && leaf_scalar(spine[k - 1]->children[1], y)) {
       --k;
-      x = arithmetic(x, y, spine[k]->op, system);
+      x = arithmetic(x, y, spine[k]->op, ctx_);
     }
     if (k == 0) return Operand::of(std::move(x));
     acc = Operand::of(std::move(x));
@@ -506,7 +502,7 @@ Operand Evaluator::apply_binary(const Node& n, Operand a) {
     return o.kind == Operand::Kind::Array || (o.kind == Operand::Kind::Ref && array_mode_);
   };
   if (is_array(a) || is_array(b)) return elementwise(a, b, n.op);
-  return Operand::of(arithmetic(to_scalar(a), to_scalar(b), n.op, ctx_.date_system()));
+  return Operand::of(arithmetic(to_scalar(a), to_scalar(b), n.op, ctx_));
 }
 
 Operand Evaluator::eval_call(const Node& n) {
@@ -606,21 +602,19 @@ Operand Evaluator::eval(const Node& n) {
   case NodeKind::Unary: {
     Operand o = eval(n.children[0]);
     if (n.op == Op::Add) return o;
-    DateSystem system = ctx_.date_system();
-    return lift(o, [system](const Scalar& s) {
+    return lift(o, [this](const Scalar& s) {
       double v;
       ErrorValue e = ErrorValue::Value;
-      if (!to_number(s, system, v, e)) return Scalar::err(e);
+      if (!to_number(s, ctx_, v, e)) return Scalar::err(e);
       return Scalar::num(v == 0 ? 0 : -v);
     });
   }
   case NodeKind::Percent: {
     Operand o = eval(n.children[0]);
-    DateSystem system = ctx_.date_system();
-    return lift(o, [system](const Scalar& s) {
+    return lift(o, [this](const Scalar& s) {
       double v;
       ErrorValue e = ErrorValue::Value;
-      if (!to_number(s, system, v, e)) return Scalar::err(e);
+      if (!to_number(s, ctx_, v, e)) return Scalar::err(e);
       return Scalar::num(v / 100);
     });
   }

@@ -197,11 +197,11 @@ class Evaluator {
 Operand evaluate(const Formula& f, Context& ctx, const Host& host, bool array_mode);
 
 // --- coercions, as a spreadsheet converts between kinds -------------------------------------
-// A number, percentage, currency, date or time text (parse_number_text; "1/2" a date of the local
-// year) or a mixed fraction ("1 1/2").
-bool text_to_number(std::string_view text, DateSystem system, double& out);
+// A number, percentage, currency, date or time text (parse_number_text in the workbook's date
+// system; "1/2" a date of the year of its clock, as TODAY sees it) or a mixed fraction ("1 1/2").
+bool text_to_number(std::string_view text, Context& ctx, double& out);
 // Texts convert as text_to_number does, and "TRUE" and "FALSE" (any case) as 1 and 0.
-bool to_number(const Scalar& s, DateSystem system, double& out, ErrorValue& err);
+bool to_number(const Scalar& s, Context& ctx, double& out, ErrorValue& err);
 bool to_bool(const Scalar& s, bool& out, ErrorValue& err);
 // A number turned into text inside a formula: its 15 significant digits, in decimals from 1E-14
 // up to 15 whole digits ("0.00001"), in scientific form beyond ("1.23456789012346E+17", "1E-15").

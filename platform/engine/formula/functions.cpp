@@ -37,19 +37,19 @@ Operand num_result(double v) {
 }
 
 // Argument conversions that return the error from the function when they fail.
-#define NUM(var, i)                                                 \
-  double var = 0;                                                   \
-  {                                                                 \
-    Scalar s_ = c.scalar(i);                                        \
-    ErrorValue e_ = ErrorValue::Value;                              \
-    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_); \
+#define NUM(var, i)                                                      \
+  double var = 0;                                                        \
+  {                                                                      \
+    Scalar s_ = c.scalar(i);                                             \
+    ErrorValue e_ = ErrorValue::Value;                                   \
+    if (!to_number(s_, c.context(), var, e_)) return Operand::error(e_); \
   }
-#define NUM_OR(var, i, dflt)                                        \
-  double var = dflt;                                                \
-  if (!c.missing(i)) {                                              \
-    Scalar s_ = c.scalar(i);                                        \
-    ErrorValue e_ = ErrorValue::Value;                              \
-    if (!to_number(s_, sys(c), var, e_)) return Operand::error(e_); \
+#define NUM_OR(var, i, dflt)                                             \
+  double var = dflt;                                                     \
+  if (!c.missing(i)) {                                                   \
+    Scalar s_ = c.scalar(i);                                             \
+    ErrorValue e_ = ErrorValue::Value;                                   \
+    if (!to_number(s_, c.context(), var, e_)) return Operand::error(e_); \
   }
 #define TEXT(var, i)                                      \
   std::string var;                                        \
@@ -102,7 +102,7 @@ void visit(Call& c, size_t first, F fn) {
 // The numbers SUM sees: numbers of references and arrays, and direct values converted to numbers.
 bool numbers(Call& c, size_t first, std::vector<double>& out, ErrorValue& err) {
   bool ok = true;
-  DateSystem s = sys(c);
+  Context& ctx = c.context();
   visit(c, first, [&](const Scalar& v, bool direct) {
     if (v.is_error()) {
       err = v.error;
@@ -114,7 +114,7 @@ bool numbers(Call& c, size_t first, std::vector<double>& out, ErrorValue& err) {
     }
     if (!direct || v.is_empty()) return true;
     double d;
-    if (!to_number(v, s, d, err)) return ok = false;
+    if (!to_number(v, ctx, d, err)) return ok = false;
     out.push_back(d);
     return true;
   });
@@ -186,11 +186,11 @@ Operand fn_stdev(Call& c) {
 
 Operand fn_count(Call& c) {
   double n = 0;
-  DateSystem s = sys(c);
+  Context& ctx = c.context();
   visit(c, 0, [&](const Scalar& v, bool direct) {
     double d;
     ErrorValue e = ErrorValue::Value;
-    if (v.is_number() || (direct && (v.is_bool() || (v.is_string() && to_number(v, s, d, e))))) ++n;
+    if (v.is_number() || (direct && (v.is_bool() || (v.is_string() && to_number(v, ctx, d, e))))) ++n;
     return true;
   });
   return num_result(n);
@@ -955,7 +955,7 @@ Operand fn_value(Call& c) {
   case Scalar::Type::Bool: return Operand::of(v);  // VALUE(TRUE) is TRUE
   case Scalar::Type::String: {                     // "TRUE" is no number here
     double d;
-    if (!text_to_number(v.text, sys(c), d)) return Operand::error(ErrorValue::Value);
+    if (!text_to_number(v.text, c.context(), d)) return Operand::error(ErrorValue::Value);
     return num_result(d);
   }
   }

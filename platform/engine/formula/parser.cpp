@@ -942,6 +942,12 @@ class Parser {
     int64_t row = 0, col = 0;  // absolute index, or offset when relative
   };
 
+  // Digits of any length read up to kBeyondSheet, which lies outside the sheet from every cell.
+  static constexpr int64_t kBeyondSheet = int64_t(1) << 40;
+  static void r1c1_digits(std::string_view s, size_t& i, int64_t& v) {
+    for (; i < s.size() && is_digit(s[i]); ++i) v = std::min(v * 10 + (s[i] - '0'), kBeyondSheet);
+  }
+
   static bool r1c1_number(std::string_view s, size_t& i, bool& absolute, int64_t& v) {
     v = 0;
     absolute = false;
@@ -950,14 +956,14 @@ class Parser {
       bool neg = false;
       if (j < s.size() && (s[j] == '-' || s[j] == '+')) neg = s[j] == '-', ++j;
       size_t d0 = j;
-      while (j < s.size() && is_digit(s[j]) && j - d0 < 8) v = v * 10 + (s[j] - '0'), ++j;
+      r1c1_digits(s, j, v);
       if (j == d0 || j >= s.size() || s[j] != ']') return false;
       if (neg) v = -v;
       i = j + 1;
       return true;
     }
     size_t d0 = i;
-    while (i < s.size() && is_digit(s[i]) && i - d0 < 8) v = v * 10 + (s[i] - '0'), ++i;
+    r1c1_digits(s, i, v);
     if (i > d0) {
       if (v == 0) return false;
       absolute = true;
@@ -981,7 +987,7 @@ class Parser {
     return i == s.size() && (p.has_row || p.has_col);
   }
 
-  // Whether a name reads as an R1C1 reference, numbers of any size or zero included ("R0C1").
+  // Whether a name reads as an R1C1 reference, a row or column 0 included ("R0C1").
   static bool r1c1_shaped(std::string_view s) {
     size_t i = 0;
     const auto number = [&] {

@@ -57,7 +57,7 @@ const std::string& Persons::id_of(const ThreadedNote& note) {
 void Persons::write(XmlWriter& out) const {
   out.declaration();
   out.start("personList")
-    .attr("xmlns", "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments")
+    .attr("xmlns", kThreadedCommentsNs)
     .attr("xmlns:x", kSpreadsheetNs);
   for (const Person& p : list_) {
     out.start("person").attr("displayName", p.name, "the author of a threaded comment").attr("id", p.id);
@@ -131,9 +131,9 @@ void write_comments_part(XmlWriter& out, const Worksheet& ws) {
 
 void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) {
   out.start("xml")
-    .attr("xmlns:v", "urn:schemas-microsoft-com:vml")
-    .attr("xmlns:o", "urn:schemas-microsoft-com:office:office")
-    .attr("xmlns:x", "urn:schemas-microsoft-com:office:excel");
+    .attr("xmlns:v", kVmlNs)
+    .attr("xmlns:o", kVmlOfficeNs)
+    .attr("xmlns:x", kVmlExcelNs);
   out.start("o:shapelayout").attr("v:ext", "edit").start("o:idmap").attr("v:ext", "edit").int_attr("data", int64_t(number)).end().end();
   out.start("v:shapetype").attr("id", "_x0000_t202").attr("coordsize", "21600,21600").attr("o:spt", "202");
   out.attr("path", "m,l,21600r21600,l21600,xe");
@@ -176,7 +176,7 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
 void write_threaded_comments(XmlWriter& out, const Workbook& wb, const Worksheet& ws, Persons& persons) {
   out.declaration();
   out.start("ThreadedComments")
-    .attr("xmlns", "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments")
+    .attr("xmlns", kThreadedCommentsNs)
     .attr("xmlns:x", kSpreadsheetNs);
   for (const Comment& c : ws.comments()) {
     std::string first;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/xlsx/part_tokens.h"
+#include "engine/xlsx/vocabulary.h"
 
 namespace engine::files::xlsx {
 
@@ -167,7 +168,7 @@ std::string rewritten(const Theme& theme, std::vector<FileWarning>* warnings) {
 // format scheme the schema takes (three items of each list).
 void write_default_theme(XmlWriter& out, const Theme& theme) {
   out.declaration();
-  out.start("a:theme").attr("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main").attr("name", "Tabrix");
+  out.start("a:theme").attr("xmlns:a", kDrawingNs).attr("name", "Tabrix");
   out.start("a:themeElements");
   out.start("a:clrScheme").attr("name", "Tabrix");
   for (size_t slot : kSchemeOrder)

@@ -46,6 +46,16 @@ constexpr const char* kSchemaInstanceNs = "http://www.w3.org/2001/XMLSchema-inst
 constexpr const char* kExtendedPropertiesNs = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
 constexpr const char* kCustomPropertiesNs = "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties";
 constexpr const char* kPropertyTypesNs = "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
+// The theme's.
+constexpr const char* kDrawingNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+// The threaded comments' and their persons'.
+constexpr const char* kThreadedCommentsNs = "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
+// The notes' VML boxes': the shapes, the Office and the Excel extensions.
+constexpr const char* kVmlNs = "urn:schemas-microsoft-com:vml";
+constexpr const char* kVmlOfficeNs = "urn:schemas-microsoft-com:office:office";
+constexpr const char* kVmlExcelNs = "urn:schemas-microsoft-com:office:excel";
+// The workbook's absolute path (x15ac:absPath).
+constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
 
 // The Strict form's names: every one starts so. The screen gives the readers each namespace and
 // relationship type by its Transitional name: the first entry below (the longer come first) that

@@ -11,8 +11,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-constexpr const char* kAbsPathNs = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac";
-
 void write_name(XmlWriter& out, const std::string& name, int local_sheet, bool hidden, const std::string& comment,
                 std::string_view formula, const std::string& item) {
   if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
