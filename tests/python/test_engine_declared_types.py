@@ -128,6 +128,19 @@ class TypedSheetPart(OpenedFiles):
             self.assertNotIn(given.split(" ")[1], saved)
 
 
+    def test_a_value_of_its_type_with_blanks_around_it_is_read_as_that_value(self):
+        sheet = ('<sheetViews><sheetView rightToLeft=" 1 " view="\tpageLayout " workbookViewId="0"/></sheetViews>'
+                 '<sheetData/><printOptions gridLines=" true"/>')
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(self.write("blanks.xlsx", excel_package([("Sheet1", sheet)], workbook_extra='<workbookPr '
+                                                                'date1904=" 1 "/>')), options)
+        self.assertEqual(warnings(), [])
+        self.assertTrue(wb.settings.date1904)
+        saved = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
+        for written in ('rightToLeft="1"', 'view="pageLayout"', 'gridLines="1"'):
+            self.assertIn(written, saved)
+
     def test_a_paper_size_that_is_no_size_is_named_and_read_as_none(self):
         sheet = '<sheetData/><pageSetup paperSize="9" paperWidth="210" paperHeight="x" orientation="portrait"/>'
         options = t.LoadOptions()

@@ -603,14 +603,20 @@ void survey_children(const SurveyedElement& children, size_t count, NameOf name_
 // Reads the attributes of `element` (by `name_of(i)`, its name and value, for i below `count`) by
 // the types its declaration gives those it takes: a value not of its type is named by
 // `note(name, value, expected, default)` and read as its default by `reset(i, default)` (a default
-// of "" reads it as absent).
+// of "" reads it as absent); one of its type with blanks around it is read without them, by
+// `reset(i, value)`.
 template <class NameOf, class Reset, class Note>
 void survey_types(const SurveyedElement& element, size_t count, NameOf name_of, Reset reset, Note note) {
   if (element.kept.find(':') == std::string_view::npos) return;  // no typed entry (a cell's, a row's)
   for (size_t i = 0; i < count; ++i) {
     const auto [name, value] = name_of(i);
     SurveyEntry e;
-    if (!survey_entry(element.kept, name, e) || survey_typed(e.type, value)) continue;
+    if (!survey_entry(element.kept, name, e) || e.type.empty()) continue;
+    if (survey_typed(e.type, value)) {
+      if (const std::string_view collapsed = survey_collapsed(value); collapsed.size() != std::string_view(value).size())
+        reset(i, std::string(collapsed));
+      continue;
+    }
     note(std::string_view(name), std::string_view(value), survey_expected(e.type), e.fallback);
     reset(i, e.fallback);
   }
