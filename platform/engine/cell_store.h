@@ -14,17 +14,13 @@
 // a formula in place must be told with `note_formula`.
 //
 // A cell added where it would make a block before its column's last one, or join two blocks far
-// from its end (cells written in any order but row order), waits beside the blocks: its place is
-// kept in a bit of a word of 64 rows, which tells exactly whether a cell waits, and a hash of its
-// place is made only when a look needs the cell. In the first sixteen columns that have cells
-// waiting, the words lie side by side and hold a bit for every cell of the column, in its blocks or
-// waiting: a cell written where none is, before the column's last block, waits after one look at
-// its word and no search of the blocks. The cells waiting go into the blocks together, each
-// column's blocks over their rows made again in one pass, before a walk or an edit of more than a
-// few cells that may meet one of them: in those sixteen columns each cell goes straight to its
-// place in the new blocks, the rank of its row among the bits; in others the cells are ordered by
-// a radix sort on their places first. So no write moves the blocks after it, whatever the order,
-// and a column written in shuffled order keeps few blocks to search until its cells settle.
+// from its end (cells written in any order but row order), waits beside the blocks
+// (waiting_cells.h) until a walk or an edit of more than a few cells that may meet it, when the
+// cells waiting go into the blocks together, each column's blocks over their rows made again in
+// one pass. So no write moves the blocks after it, whatever the order, and a column written in
+// shuffled order keeps few blocks to search until its cells settle. The store tells the cells
+// waiting what comes into and leaves its blocks, and they ask it for the blocks they settle
+// among through `Blocks`.
 //
 // A walk over the formula cells that is told what each one reaches (`Reach`: how far on its own
 // sheet, which sheets) leaves it with the block, and a later walk passes over the blocks of whose
@@ -36,18 +32,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <deque>
 #include <functional>
 #include <limits>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/address.h"
-#include "engine/keyed_hash.h"
-#include "engine/waiting_places.h"
+#include "engine/waiting_cells.h"
 
 namespace engine {
 
@@ -82,10 +74,7 @@ class BasicCellStore {
 
   void clear() {
     columns_.clear();
-    pending_.clear();
-    pending_index_.clear();
-    indexed_ = 0;
-    waiting_places_.clear();
+    waiting_.clear();
     size_ = 0;
     finger_valid_ = false;
   }
@@ -105,7 +94,7 @@ class BasicCellStore {
   // they join, are made again. A walk or an edit of many cells sees the blocks alone; a holder of
   // pointers to cells settles the store before it takes them (and asks take_formula_moved).
   void settle() const {
-    if (!pending_.empty()) const_cast<BasicCellStore&>(*this).settle_waiting();
+    if (!waiting_.empty()) const_cast<BasicCellStore&>(*this).waiting_.settle(blocks());
   }
 
   // Whether a cell holding a formula moved in memory since the last call. `rows`, where given,
@@ -126,7 +115,7 @@ class BasicCellStore {
 
   const CellT* find(CellPos p) const {
     const Spot s = locate(p);
-    if (!s.found) return pending_.empty() ? nullptr : waiting(p);
+    if (!s.found) return waiting_.find(p);
     return &columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
   }
   CellT* find(CellPos p) { return const_cast<CellT*>(static_cast<const BasicCellStore&>(*this).find(p)); }
@@ -136,18 +125,17 @@ class BasicCellStore {
   CellT& emplace(CellPos p, bool& made, Args&&... args) {
     // Where cells of the column wait and none is at p, before its last block, the cell waits
     // without a look into the blocks.
-    if (!pending_.empty() && waiting_places_.waits_at_once(p)) {
+    if (waiting_.waits_at_once(p)) {
       made = true;
       return wait(p, CellT(std::forward<Args>(args)...));
     }
     Spot s = locate(p);
     made = !s.found;
     if (s.found) return columns_[s.column].blocks[s.block].cells[size_t(p.row - columns_[s.column].blocks[s.block].first)];
-    if (!pending_.empty())
-      if (CellT* c = waiting(p)) {
-        made = false;
-        return *c;
-      }
+    if (CellT* c = waiting_.find(p)) {
+      made = false;
+      return *c;
+    }
     if (!s.column_exists) columns_.insert(columns_.begin() + std::ptrdiff_t(s.column), Column{p.column, {}, 0});
     Column& col = columns_[s.column];
     // s.block: the first block after the row.
@@ -198,17 +186,18 @@ class BasicCellStore {
     ++size_;
     col.formulas = col.formulas || col.blocks[at].formulas;
     set_finger(s.column, at);
-    if (!pending_.empty()) {
-      waiting_places_.mark(p, true);
-      if (auto* d = waiting_places_.dense(p.column)) d->tail = col.blocks.back().first;
-    }
+    if (!waiting_.empty()) waiting_.entered(p, col.blocks.back().first);
     return col.blocks[at].cells[size_t(offset)];
   }
 
   // Removes the cell at p; false if there is none.
   bool erase(CellPos p) {
     const Spot s = locate(p);
-    if (!s.found) return !pending_.empty() && erase_waiting(p);
+    if (!s.found) {
+      if (!waiting_.erase(p)) return false;
+      --size_;
+      return true;
+    }
     Column& col = columns_[s.column];
     Block& b = col.blocks[s.block];
     const size_t offset = size_t(p.row - b.first);
@@ -227,7 +216,7 @@ class BasicCellStore {
     drop_empty(s.column, s.block);
     --size_;
     finger_valid_ = false;
-    if (!pending_.empty()) waiting_places_.mark(p, false);
+    if (!waiting_.empty()) waiting_.left(p);
     return true;
   }
 
@@ -249,7 +238,7 @@ class BasicCellStore {
       if (made.empty()) return;
       columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, std::move(made), 0, pack.formulas()});
       finger_valid_ = false;
-      note_rows(column, first_row, last_row);
+      waiting_.rows_changed(column, first_row, last_row, blocks());
       return;
     }
     std::vector<Block>& bs = columns_[ci].blocks;
@@ -262,7 +251,7 @@ class BasicCellStore {
     // No cell stored in a few rows before the column's last block, which they would join far from
     // its end or make a block of their own before it: those made wait.
     const bool touches = (lo > 0 && bs[lo - 1].end() == first_row) || (lo < bs.size() && bs[lo].first == last_row + 1);
-    if (lo == hi && lo < bs.size() && (bs.size() - lo > kNearEnd || !touches) && size_t(last_row - first_row) < kFewCells) {
+    if (lo == hi && lo < bs.size() && (bs.size() - lo > kNearEnd || !touches) && size_t(last_row - first_row) < WaitingCells<Blocks>::kFewCells) {
       for (int32_t row = first_row; row <= last_row; ++row)
         if (policy.makes(row)) wait({row, column}, policy.make(row));
       return;
@@ -278,7 +267,7 @@ class BasicCellStore {
                 std::make_move_iterator(made.end()));
       columns_[ci].formulas = columns_[ci].formulas || pack.formulas();
       finger_valid_ = false;
-      note_rows(column, first_row, last_row);
+      waiting_.rows_changed(column, first_row, last_row, blocks());
       return;
     }
     // In place when every stored cell stays and no missing one is made.
@@ -326,7 +315,7 @@ class BasicCellStore {
     columns_[ci].formulas = columns_[ci].formulas || pack.formulas();
     finger_valid_ = false;
     if (bs.empty()) columns_.erase(columns_.begin() + std::ptrdiff_t(ci));
-    note_rows(column, first_row, last_row);
+    waiting_.rows_changed(column, first_row, last_row, blocks());
   }
 
   // Moves the cells of the area to other places in it: `to(pos)` gives the new place of the cell at
@@ -609,7 +598,7 @@ class BasicCellStore {
   // Whether a cell of the area may hold a formula, as the blocks over it know (and any cell
   // waiting may).
   bool may_hold_formula(const Area& a) const {
-    if (!pending_.empty()) return true;
+    if (!waiting_.empty()) return true;
     for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column; ++ci) {
       if (!columns_[ci].formulas) continue;
       for (const Block& b : columns_[ci].blocks)
@@ -775,7 +764,7 @@ class BasicCellStore {
 
   // For tests only: the bit of place p in the words of a column whose cells wait is set or cleared,
   // no cell coming or going, so that the words disagree with the cells.
-  void mark_place_for_tests(CellPos p, bool present) { waiting_places_.mark(p, present); }
+  void mark_place_for_tests(CellPos p, bool present) { waiting_.mark_place_for_tests(p, present); }
 
   // The number of blocks (for tests and measures).
   size_t block_count() const {
@@ -788,8 +777,6 @@ class BasicCellStore {
  private:
   // A cell that waits is added in place where at most this many blocks follow.
   static constexpr size_t kNearEnd = 16;
-  // The most cells of an area looked for one by one among those waiting.
-  static constexpr size_t kFewCells = 256;
 
   struct Block {
     int32_t first = 0;      // the row of cells[0]
@@ -1151,383 +1138,54 @@ class BasicCellStore {
     }
   }
 
-  // A cell waiting to go into the blocks (`at.row` -1: removed since).
-  struct Waiting {
-    CellPos at;
-    CellT cell;
-  };
+  // What the cells waiting ask of the blocks (waiting_cells.h). A const store gives it too: the
+  // cells that settle change how the store holds its cells, not what it holds.
+  class Blocks {
+   public:
+    using Cell = CellT;
+    using Block = typename BasicCellStore::Block;
+    static constexpr int32_t kBlockCells = BasicCellStore::kBlockCells;
 
-  static uint64_t waiting_hash(CellPos p) {
-    char key[8];
-    std::memcpy(key, &p.row, 4);
-    std::memcpy(key + 4, &p.column, 4);
-    return KeyedHash()(std::string_view(key, sizeof key));
-  }
-  // A cell waits: its place is noted, and it is found by its place only when a look for it needs
-  // it, so that cells written once in any order are never hashed one by one.
-  CellT& wait(CellPos p, CellT&& cell) {
-    if (pending_.size() + 1 == kMostWaiting) settle_waiting();  // a slot fits in its word
-    if (auto* d = waiting_places_.add(p)) note_blocks(*d);
-    pending_.push_back({p, std::move(cell)});
-    ++size_;
-    return pending_.back().cell;
-  }
-  // A column's words that lie side by side from now take the rows of its blocks.
-  template <typename Dense>
-  void note_blocks(Dense& d) const {
-    const size_t ci = first_column_at(d.column);
-    if (ci == columns_.size() || columns_[ci].index != d.column) return;
-    const std::vector<Block>& bs = columns_[ci].blocks;
-    d.tail = bs.back().first;
-    if (d.words.size() <= size_t(bs.back().end() - 1) / 64) d.words.resize(size_t(bs.back().end() - 1) / 64 + 1);
-    for (const Block& b : bs) set_rows(d.words, b.first, b.end());
-  }
-  // Cells of a column came into or left its blocks over the rows while others wait: the words of
-  // the places follow (a few rows: an edit of many settles the cells first).
-  void note_rows(int32_t column, int32_t first_row, int32_t last_row) {
-    if (pending_.empty() || !waiting_places_.dense(column)) return;
-    for (int32_t r = first_row; r <= last_row; ++r) waiting_places_.mark({r, column}, locate({r, column}).found);
-  }
-
-  // The places in pending_ of the cells that came since the last look are hashed.
-  void index_waiting() const {
-    for (; indexed_ < pending_.size(); ++indexed_)
-      if (pending_[indexed_].at.row >= 0) pending_index_.insert(waiting_hash(pending_[indexed_].at), indexed_);
-  }
-  long waiting_slot(CellPos p, uint64_t hash) const {
-    index_waiting();
-    return pending_index_.find(hash, [&](size_t i) { return pending_[i].at == p; });
-  }
-  CellT* waiting(CellPos p) const {
-    if (!waiting_places_.contains(p)) return nullptr;
-    const long i = waiting_slot(p, waiting_hash(p));
-    return i < 0 ? nullptr : const_cast<CellT*>(&pending_[size_t(i)].cell);
-  }
-  bool erase_waiting(CellPos p) {
-    if (!waiting_places_.contains(p)) return false;
-    const uint64_t hash = waiting_hash(p);
-    const long i = waiting_slot(p, hash);
-    if (i < 0) return false;
-    pending_index_.erase(hash, size_t(i));
-    waiting_places_.remove(p);
-    pending_[size_t(i)].at.row = -1;
-    pending_[size_t(i)].cell = CellT();
-    --size_;
-    return true;
-  }
-
-  // The same where a cell of the area waits: a few cells are looked for one by one, and the cells
-  // of a row or a column written in any order do not make the others settle.
-  void settle_over(const Area& a) const {
-    if (pending_.empty()) return;
-    if (a.cell_count() <= int64_t(kFewCells)) {
-      bool any = false;
-      for (int32_t r = a.first_row; r <= a.last_row && !any; ++r)
-        for (int32_t c = a.first_column; c <= a.last_column && !any; ++c)
-          any = waiting_places_.contains({r, c}) && !locate({r, c}).found && waiting({r, c}) != nullptr;
-      if (!any) return;
+    explicit Blocks(const BasicCellStore& store) : store_(const_cast<BasicCellStore&>(store)) {}
+    std::vector<Block>* of(int32_t column) const {
+      const size_t ci = store_.first_column_at(column);
+      return ci < store_.columns_.size() && store_.columns_[ci].index == column ? &store_.columns_[ci].blocks : nullptr;
     }
-    settle();
-  }
-  // A cell waiting as a word: its column, its row and its slot in pending_, from the high bits down.
-  static constexpr int kRowBits = 20, kSlotBits = 30, kDigitBits = 12;
-  static_assert(kMaxRow < (1 << kRowBits) && kMaxColumn < (1 << (64 - kRowBits - kSlotBits)));
-  static constexpr size_t kMostWaiting = size_t(1) << kSlotBits;
-  static int32_t column_of(uint64_t w) { return int32_t(w >> (kSlotBits + kRowBits)); }
-  static int32_t row_of(uint64_t w) { return int32_t(w >> kSlotBits & ((uint64_t(1) << kRowBits) - 1)); }
-  static uint64_t live_word(CellPos p, size_t slot) {
-    return (uint64_t(uint32_t(p.column)) << kRowBits | uint32_t(p.row)) << kSlotBits | slot;
-  }
-  CellT* cell_of(uint64_t w) { return &pending_[size_t(w & (kMostWaiting - 1))].cell; }
-
-  // The cells waiting in a column whose places lie side by side, and the cells of the blocks they
-  // fall between or join, go to new blocks over their rows: each row's place is its rank among
-  // those rows, read from the words of the places (the rows of those blocks added to them).
-  struct Placing {
-    int32_t column;
-    size_t lo = 0, hi = 0;  // the column's blocks made again
-    size_t first_word = 0;  // the word of the first row
-    std::vector<Block> made;
-    // By word from first_word: the first block made that ends past the word's first row.
-    std::vector<uint32_t> word_block;
-    bool formulas = false;  // a cell put holds a formula
-    size_t places = 0;      // the cells of the blocks made
-    size_t filled = 0;      // the cells put
-    bool strays = false;    // a cell came whose row is no place of the blocks made
-
-    // The block made whose rows hold `row`; null where none does (the words disagree with the
-    // cells): each step is checked against the bounds of what it reads.
-    Block* block_of(int32_t row) {
-      const size_t w = size_t(uint32_t(row) / 64) - first_word;
-      if (w >= word_block.size()) return nullptr;
-      size_t k = word_block[w];
-      while (k < made.size() && made[k].end() <= row) ++k;
-      return k < made.size() && made[k].holds(row) ? &made[k] : nullptr;
-    }
-    CellT* spot(int32_t row) {
-      Block* b = block_of(row);
-      return b ? &b->cells[size_t(row - b->first)] : nullptr;
-    }
-    // False, the cell left where it is, when the row is no place of the blocks made.
-    bool put(int32_t row, CellT&& cell) {
-      Block* b = block_of(row);
-      if (!b) return !(strays = true);
-      took(*b, cell);
-      formulas = formulas || cell.has_formula();
-      ++filled;
-      // The place holds a cell made empty, which owns nothing: the cell is built over it unread.
-      ::new (static_cast<void*>(&b->cells[size_t(row - b->first)])) CellT(std::move(cell));
-      return true;
-    }
-    // Whether every place made holds a cell that came and every cell that came found its place.
-    bool whole() const { return !strays && filled == places; }
-  };
-
-  // fn(word, mask) for the words of rows [from, to), the mask their bits of those rows.
-  template <typename Fn>
-  static void each_word_of(int32_t from, int32_t to, Fn&& fn) {
-    for (int32_t r = from; r < to;) {
-      const int bit = r % 64, n = std::min(64 - bit, to - r);
-      fn(size_t(r) / 64, n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1) << bit);
-      r += n;
-    }
-  }
-  // Rows [from, to) set in words of 64 rows.
-  static void set_rows(std::vector<uint64_t>& words, int32_t from, int32_t to) {
-    each_word_of(from, to, [&](size_t w, uint64_t mask) { words[w] |= mask; });
-  }
-  // Whether rows [from, to) are all set in the words.
-  static bool rows_set(const std::vector<uint64_t>& words, int32_t from, int32_t to) {
-    bool all = true;
-    each_word_of(from, to, [&](size_t w, uint64_t mask) { all = all && w < words.size() && (words[w] & mask) == mask; });
-    return all;
-  }
-
-  // The blocks of a column whose places lie side by side, made over the rows of its cells waiting
-  // and of the blocks they touch, those blocks' cells put in (the cells waiting come after).
-  template <typename Dense>
-  Placing placing_of(Dense& d) {
-    Placing q;
-    q.column = d.column;
-    std::vector<uint64_t>& words = d.words;
-    int32_t first = d.top, last = d.bottom;
-    const size_t ci = first_column_at(d.column);
-    std::vector<Block>* bs = ci < columns_.size() && columns_[ci].index == d.column ? &columns_[ci].blocks : nullptr;
-    if (bs) {
-      const int32_t top = first, bottom = last;
-      q.lo = size_t(std::lower_bound(bs->begin(), bs->end(), top, [](const Block& b, int32_t r) { return b.end() < r; }) -
-                    bs->begin());
-      q.hi = q.lo;
-      while (q.hi < bs->size() && (*bs)[q.hi].first <= bottom + 1) ++q.hi;
-      if (q.lo < q.hi) {
-        first = std::min(first, (*bs)[q.lo].first);
-        last = std::max(last, (*bs)[q.hi - 1].end() - 1);
-      }
-    }
-    if (words.size() <= size_t(last) / 64) words.resize(size_t(last) / 64 + 1);
-    // Where the words miss a cell of the blocks, nothing is made: the column settles by the sort.
-    for (size_t bi = q.lo; bs && bi < q.hi; ++bi)
-      if (!rows_set(words, (*bs)[bi].first, (*bs)[bi].end())) return q;
-    q.first_word = size_t(first) / 64;
-    const size_t last_word = size_t(last) / 64;
-    // Each run of rows a block, or blocks of a block's most cells.
-    int32_t run = -1, run_end = -1;
-    auto close = [&] {
-      for (int32_t r = run; r < run_end; r += kBlockCells) {
-        q.made.emplace_back();
-        q.made.back().first = r;
-        q.made.back().cells.resize(size_t(std::min(kBlockCells, run_end - r)));
-        q.places += q.made.back().cells.size();
-      }
-    };
-    for (size_t w = q.first_word; w <= last_word; ++w) {
-      // The words hold the column's other blocks too: the rows outside [first, last] are not taken.
-      uint64_t bits = words[w];
-      if (w == q.first_word) bits &= ~uint64_t(0) << (first % 64);
-      if (w == last_word) bits &= ~uint64_t(0) >> (63 - last % 64);
-      while (bits != 0) {
-        const int s = __builtin_ctzll(bits);
-        const uint64_t rest = ~(bits >> s);
-        const int n = rest == 0 ? 64 : __builtin_ctzll(rest);
-        const int32_t start = int32_t(w * 64) + s;
-        if (start != run_end) {
-          close();
-          run = start;
-        }
-        run_end = start + n;
-        bits = s + n >= 64 ? 0 : bits & (~uint64_t(0) << (s + n));
-      }
-    }
-    close();
-    if (q.made.empty()) return q;  // the cells that waited were removed
-    q.word_block.resize(last_word - q.first_word + 1);
-    size_t k = 0;
-    for (size_t w = q.first_word; w <= last_word; ++w) {
-      while (k + 1 < q.made.size() && q.made[k].end() <= int32_t(w * 64)) ++k;
-      q.word_block[w - q.first_word] = uint32_t(k);
-    }
-    if (bs)
-      for (size_t bi = q.lo; bi < q.hi; ++bi) {
-        Block& b = (*bs)[bi];
-        note_moved(b, 0);
-        for (size_t i = 0; i < b.cells.size(); ++i) q.put(b.first + int32_t(i), std::move(b.cells[i]));
-      }
-    return q;
-  }
-
-  // The placings of the columns whose places lie side by side and hold a cell waiting.
-  std::vector<Placing> placings() {
-    std::vector<Placing> out;
-    for (auto& d : waiting_places_.dense_columns()) {
-      Placing q = placing_of(d);
-      if (!q.made.empty()) out.push_back(std::move(q));
-    }
-    return out;
-  }
-
-  // A placing whose words disagree with the cells: each cell put goes back where it stood or
-  // waited (a place made for no cell is dropped), and the column's cells waiting join those sorted
-  // by their places. An internal fault: the words are kept with every edit.
-  void unplace(Placing& q, std::vector<uint64_t>& live) {
-    const size_t ci = first_column_at(q.column);
-    if (q.lo < q.hi && ci < columns_.size() && columns_[ci].index == q.column)
-      for (size_t bi = q.lo; bi < q.hi; ++bi) {
-        Block& b = columns_[ci].blocks[bi];
-        for (size_t i = 0; i < b.cells.size(); ++i)
-          if (CellT* c = q.spot(b.first + int32_t(i))) b.cells[i] = std::move(*c);
-      }
-    size_t i = 0;
-    for (auto it = pending_.begin(); it != pending_.end(); ++it, ++i) {
-      if (it->at.column != q.column || it->at.row < 0) continue;
-      if (CellT* c = q.spot(it->at.row)) it->cell = std::move(*c);
-      live.push_back(live_word(it->at, i));
-    }
-  }
-
-  // Each placing's blocks take the place of those it made again.
-  void put_placings(std::vector<Placing>& placings) {
-    for (Placing& q : placings) {
-      const size_t ci = first_column_at(q.column);
-      if (ci == columns_.size() || columns_[ci].index != q.column)
-        columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{q.column, {}, 0});
-      Column& col = columns_[ci];
-      std::vector<Block>& bs = col.blocks;
-      bs.erase(bs.begin() + std::ptrdiff_t(q.lo), bs.begin() + std::ptrdiff_t(q.hi));
-      bs.insert(bs.begin() + std::ptrdiff_t(q.lo), std::make_move_iterator(q.made.begin()),
-                std::make_move_iterator(q.made.end()));
-      col.formulas = col.formulas || q.formulas;
-      col.hint = 0;
+    bool holds(CellPos p) const { return store_.locate(p).found; }
+    void moving(const Block& b) const { store_.note_moved(b, 0); }
+    void replace(int32_t column, size_t lo, size_t hi, std::vector<Block>& made, bool formulas) const {
       // A cell moves from where it waited or stood.
-      if (q.formulas && !q.made.empty()) note_moved_rows(q.column, q.made.front().first, q.made.back().end() - 1);
-    }
-  }
-
-  void settle_waiting() {
-    // The cells of columns whose places lie side by side go to their places in new blocks, in the
-    // order they came (each place asked for well before its cell is moved); the others by their
-    // words in a radix sort on the places.
-    std::vector<Placing> placing = placings();
-    auto placing_at = [&](int32_t column, size_t& last) -> Placing* {
-      if (last < placing.size() && placing[last].column == column) return &placing[last];
-      for (last = 0; last < placing.size(); ++last)
-        if (placing[last].column == column) return &placing[last];
-      return nullptr;
-    };
-    constexpr size_t kAhead = 16;
-    std::vector<uint64_t> live;
-    size_t last = 0, last_ahead = 0;
-    auto ahead = pending_.begin();
-    for (size_t i = 0; i < kAhead && ahead != pending_.end(); ++i) ++ahead;
-    size_t i = 0;
-    for (auto it = pending_.begin(); it != pending_.end(); ++it, ++i) {
-      if (ahead != pending_.end()) {
-        if (ahead->at.row >= 0)
-          if (Placing* q = placing_at(ahead->at.column, last_ahead))
-            if (const CellT* c = q->spot(ahead->at.row)) __builtin_prefetch(c, 1);
-        ++ahead;
-      }
-      const CellPos p = it->at;
-      if (p.row < 0) continue;
-      // A cell with no place in its column's placing stays: the column is sorted (below).
-      if (Placing* q = placing_at(p.column, last))
-        q->put(p.row, std::move(it->cell));
-      else
-        live.push_back(live_word(p, i));
-    }
-    // A column whose words disagree with its cells is settled by the sort, as the others are.
-    for (size_t k = 0; k < placing.size();)
-      if (placing[k].whole()) {
-        ++k;
-      } else {
-        unplace(placing[k], live);
-        placing.erase(placing.begin() + std::ptrdiff_t(k));
-      }
-    if (live.size() < kFewCells) {
-      std::sort(live.begin(), live.end());  // a few: the same order without the digits' tables
-    } else {
-      std::vector<uint64_t> spare(live.size());
-      constexpr uint64_t kDigit = (1 << kDigitBits) - 1;
-      std::vector<size_t> at(kDigit + 2);
-      for (int shift = kSlotBits; shift < 64; shift += kDigitBits) {
-        std::fill(at.begin(), at.end(), 0);
-        for (uint64_t w : live) ++at[(w >> shift & kDigit) + 1];
-        if (at[(live[0] >> shift & kDigit) + 1] == live.size()) continue;  // one digit: in order already
-        for (size_t d = 1; d < at.size(); ++d) at[d] += at[d - 1];
-        for (uint64_t w : live) spare[at[w >> shift & kDigit]++] = w;
-        live.swap(spare);
-      }
-    }
-    std::vector<int32_t> rows;
-    std::vector<CellT*> cells;
-    for (size_t k = 0; k < live.size();) {
-      const int32_t column = column_of(live[k]);
-      size_t end = k;
-      while (end < live.size() && column_of(live[end]) == column) ++end;
-      const int32_t top = row_of(live[k]), bottom = row_of(live[end - 1]);
-      const size_t ci = first_column_at(column);
-      if (ci == columns_.size() || columns_[ci].index != column)
-        columns_.insert(columns_.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
-      Column& col = columns_[ci];
-      std::vector<Block>& bs = col.blocks;
-      // The blocks [lo, hi) that the cells fall between or join.
-      const size_t lo = size_t(std::lower_bound(bs.begin(), bs.end(), top, [](const Block& b, int32_t r) { return b.end() < r; }) -
-                               bs.begin());
-      size_t hi = lo;
-      while (hi < bs.size() && bs[hi].first <= bottom + 1) ++hi;
-      rows.clear();
-      cells.clear();
-      for (size_t bi = lo; bi < hi; ++bi) {
-        Block& b = bs[bi];
-        note_moved(b, 0);
-        for (size_t i = 0; i < b.cells.size(); ++i) {
-          const int32_t row = b.first + int32_t(i);
-          for (; k < end && row_of(live[k]) < row; ++k) {
-            rows.push_back(row_of(live[k]));
-            cells.push_back(cell_of(live[k]));
-          }
-          rows.push_back(row);
-          cells.push_back(&b.cells[i]);
-        }
-      }
-      for (; k < end; ++k) {
-        rows.push_back(row_of(live[k]));
-        cells.push_back(cell_of(live[k]));
-      }
-      bool formulas = false;
-      std::vector<Block> made = packed(rows, cells, formulas);
-      // A cell moves from where it waited or stood.
-      if (formulas && !made.empty()) note_moved_rows(column, made.front().first, made.back().end() - 1);
+      if (formulas && !made.empty()) store_.note_moved_rows(column, made.front().first, made.back().end() - 1);
+      std::vector<Column>& columns = store_.columns_;
+      const size_t ci = store_.first_column_at(column);
+      if (ci == columns.size() || columns[ci].index != column)
+        columns.insert(columns.begin() + std::ptrdiff_t(ci), Column{column, {}, 0});
+      Column& col = columns[ci];
+      col.blocks.erase(col.blocks.begin() + std::ptrdiff_t(lo), col.blocks.begin() + std::ptrdiff_t(hi));
+      col.blocks.insert(col.blocks.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
       col.formulas = col.formulas || formulas;
-      bs.erase(bs.begin() + std::ptrdiff_t(lo), bs.begin() + std::ptrdiff_t(hi));
-      bs.insert(bs.begin() + std::ptrdiff_t(lo), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
       col.hint = 0;
+      store_.finger_valid_ = false;
     }
-    put_placings(placing);
-    pending_.clear();
-    pending_index_.clear();
-    indexed_ = 0;
-    waiting_places_.clear();
-    finger_valid_ = false;
+    static void took(Block& b, const CellT& c) { BasicCellStore::took(b, c); }
+    static std::vector<Block> packed(const std::vector<int32_t>& rows, const std::vector<CellT*>& cells, bool& formulas) {
+      return BasicCellStore::packed(rows, cells, formulas);
+    }
+
+   private:
+    BasicCellStore& store_;
+  };
+  Blocks blocks() const { return Blocks(*this); }
+
+  // Out of line, as cells mostly come in row order: the store's hot paths stay small.
+  __attribute__((noinline)) CellT& wait(CellPos p, CellT&& cell) {
+    ++size_;
+    return waiting_.add(p, std::move(cell), blocks());
+  }
+  // settle where a cell of the area may wait.
+  void settle_over(const Area& a) const {
+    if (waiting_.may_wait_in(a, blocks())) settle();
   }
 
   // move_within of a one-column area whose every row holds a cell, each cell moving to a row of
@@ -1607,11 +1265,8 @@ class BasicCellStore {
     return out;
   }
 
-  std::vector<Column> columns_;            // by index
-  std::deque<Waiting> pending_;            // the cells waiting to go into the blocks, in the order they came
-  WaitingPlaces waiting_places_;           // their places
-  mutable HashedPositions pending_index_;  // the places in pending_ of [0, indexed_) by the hash of their cells' places
-  mutable size_t indexed_ = 0;
+  std::vector<Column> columns_;   // by index
+  WaitingCells<Blocks> waiting_;  // the cells waiting to go into the blocks
   size_t size_ = 0;
   bool formula_moved_ = false;
   std::vector<MovedRows> moved_rows_;  // where formula cells moved from, unless untracked

@@ -1,4 +1,4 @@
-// The places of the cells a sheet's store keeps waiting beside its blocks (cell_store.h): which
+// The places of the cells a sheet's store keeps waiting beside its blocks (waiting_cells.h): which
 // cells wait, exactly, so that a look for a cell that does not wait costs one read of a word and
 // the cells waiting are hashed only when a look needs one.
 #pragma once
@@ -32,6 +32,28 @@ class WaitingPlaces {
     int32_t tail = 0;
     int32_t top = INT32_MAX, bottom = -1;  // the rows of the cells waiting lie between
     std::vector<uint64_t> words;           // by the row / 64, up to the last word with a bit
+
+    // Rows [from, to) set, in words that reach them.
+    void set_rows(int32_t from, int32_t to) {
+      each_word_of(from, to, [&](size_t w, uint64_t mask) { words[w] |= mask; });
+    }
+    // Whether rows [from, to) are all set.
+    bool rows_set(int32_t from, int32_t to) const {
+      bool all = true;
+      each_word_of(from, to, [&](size_t w, uint64_t mask) { all = all && w < words.size() && (words[w] & mask) == mask; });
+      return all;
+    }
+
+   private:
+    // fn(word, mask) for the words of rows [from, to), the mask their bits of those rows.
+    template <typename Fn>
+    static void each_word_of(int32_t from, int32_t to, Fn&& fn) {
+      for (int32_t r = from; r < to;) {
+        const int bit = r % 64, n = std::min(64 - bit, to - r);
+        fn(size_t(r) / 64, n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1) << bit);
+        r += n;
+      }
+    }
   };
   std::vector<Dense>& dense_columns() { return dense_; }
   Dense* dense(int32_t column) { return const_cast<Dense*>(dense_of(column)); }

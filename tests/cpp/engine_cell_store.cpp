@@ -490,7 +490,8 @@ TEST(EngineCellStore, SettlingTellsWhenAFormulaCellMoves) {
 }
 
 // Where formula cells move in memory, the store tells the rows they stood in: a cell removed inside
-// a block moves those after it, the first one removed or one put before the block moves the rest.
+// a block moves those after it, the first one removed or one put before the block moves the rest;
+// a formula cell that waited and settles tells the row it settles in.
 TEST(EngineCellStore, TellsTheRowsFormulaCellsMovedFrom) {
   struct Case {
     const char* what;
@@ -505,6 +506,13 @@ TEST(EngineCellStore, TellsTheRowsFormulaCellsMovedFrom) {
        s.emplace({0, 1}, made, 0, false);
      },
      {1, 10, 60}},
+    {"a formula cell that waited settles", [](Store& s) {
+       bool made;
+       s.emplace({300, 1}, made, 300, false);
+       s.emplace({200, 1}, made, 200, true);  // before the column's last block: it waits
+       s.settle();
+     },
+     {1, 200, 200}},
   };
   for (const Case& c : cases) {
     Store store;

@@ -1,10 +1,11 @@
 // The links to other workbooks of a package: each <externalReference> of the workbook part, its
-// externalLink part and the file its relationship names.
+// externalLink part and the file its relationship names; then the links put into the workbook.
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/text_escape.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -107,6 +108,39 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
     }
   }
   return out;
+}
+
+// A link that is not kept leaves its place: formulas naming a later one are renumbered, those
+// naming it are kept as values.
+void put_external_links(std::vector<ExternalLinkRead>& links, BookCells& book, std::vector<FileWarning>* warnings) {
+  Workbook& wb = book.workbook();
+  for (ExternalLinkRead& r : links) {
+    std::string error = r.error;
+    if (error.empty()) {
+      const size_t kept = wb.external_link_count();
+      try {
+        std::vector<std::string> sheets;
+        for (const ExternalSheet& s : r.link.sheets) sheets.push_back(s.name);
+        const size_t i = wb.add_external_link(r.link.data_source, sheets);
+        ExternalLink& link = wb.external_link(i);
+        for (size_t k = 0; k < sheets.size(); ++k) {
+          link.sheets[k].cells = std::move(r.link.sheets[k].cells);
+          link.sheets[k].refresh_error = r.link.sheets[k].refresh_error;
+        }
+        for (const ExternalName& n : r.link.names) wb.add_external_name(i, n.name, n.refers_to, n.sheet);
+        book.link_places.push_back(i + 1);
+        continue;
+      } catch (const EngineError& e) {
+        error = e.what();
+        if (wb.external_link_count() > kept) wb.remove_external_link(kept);
+      }
+    }
+    add_warning(warnings, WarningKind::Limitation,
+                "the external link part \"" + r.part + "\" is not kept (" + error + "): the formulas that name it keep their values");
+    book.link_places.push_back(0);
+    book.renumbered = true;
+  }
+  links.clear();
 }
 
 }  // namespace engine::files::xlsx

@@ -1,11 +1,13 @@
 // A sheet's data validations, conditional formats and protected ranges, from the rule elements its
-// scan kept, with the differential formats of the styles part.
+// scan kept, with the differential formats of the styles part; then the warnings of what the sheet
+// part's reader did not keep or read otherwise than written.
 #include <cstdlib>
 
 #include "engine/validation.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/rule_names.h"
 #include "engine/xlsx/style_names.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -263,6 +265,18 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
   if (extras.extension_rules)
     dropped.push_back("sheet \"" + ws.name() + "\": a rule of the part's extensions (extLst; " +
                       std::to_string(extras.extension_rules) + " in all)");
+}
+
+void put_rules_and_notes(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+                         std::vector<FileWarning>* warnings) {
+  std::vector<std::string> dropped, corrected = extras.corrected;
+  read_sheet_rules(extras, dxfs, ws, dropped, corrected);
+  for (const auto& [item, kind] : extras.passed_over)
+    dropped.push_back("sheet \"" + ws.name() + "\": the " +
+                      (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 || item.compare(0, 8, "element ") == 0 ? "" : "item ") +
+                      item + " (" + kind + ")");
+  for (const std::string& d : dropped) add_warning(warnings, WarningKind::Limitation, d + " is not kept: a save leaves it out");
+  for (const std::string& c : corrected) add_warning(warnings, WarningKind::InvalidData, "sheet \"" + ws.name() + "\": " + c);
 }
 
 }  // namespace engine::files::xlsx

@@ -1,13 +1,16 @@
 // What the package's parts hold beside the cells, read as trees before the workbook is built: the
 // workbook part, the styles part (and its tree for its formats, styles_import.cpp) and each sheet
-// part's relationships.
+// part's relationships; then put into the workbook: its settings, properties, palette and theme,
+// and once the sheets are made, their tab ids and states.
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "engine/ascii.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/theme_part.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -243,6 +246,133 @@ PackageExtras read_package_extras(const Package& pkg) {
     }
   }
   return x;
+}
+
+void put_book_settings(PackageExtras& x, Workbook& wb, std::vector<FileWarning>* warnings) {
+  if (x.workbook_protection) read_workbook_protection(*x.workbook_protection, wb.protection());
+  if (x.file_sharing) read_file_sharing(*x.file_sharing, wb.file_sharing());
+  if (x.calc) {
+    std::vector<std::string> corrected;
+    read_calc_settings(*x.calc, wb.calc_settings(), &corrected);
+    for (const std::string& c : corrected) add_warning(warnings, WarningKind::InvalidData, "the workbook part's calcPr " + c);
+  } else {
+    wb.calc_settings() = CalcSettings();
+  }
+  std::vector<std::string> corrected;
+  read_book_settings(x.book, wb.book_view(), wb.book_options(), &corrected);
+  for (const std::string& c : corrected) add_warning(warnings, WarningKind::InvalidData, "the workbook part's workbookView " + c);
+  wb.properties() = std::move(x.properties);
+  wb.file_info() = std::move(x.file_info);
+  wb.set_indexed_colors(std::move(x.palette));
+  if (x.theme) wb.set_theme(std::move(*x.theme));
+}
+
+std::vector<int> put_sheets(const std::vector<SheetInfo>& sheets, const std::string& shown, int& active_tab, Workbook& wb,
+                            std::vector<FileWarning>* warnings) {
+  std::vector<int> model_of;
+  // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
+  // as dropped), and the workbook's sheets are its worksheets. An entry that names no part at all
+  // (r:id="", as a macro sheet of an older format is listed) is left out with a warning.
+  bool made = false;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (sheets[i].rid.empty()) {
+      add_warning(warnings, WarningKind::Limitation, "the sheet \"" + sheets[i].name + "\" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out");
+      model_of.push_back(-1);
+      continue;
+    }
+    if (!sheets[i].worksheet) {
+      model_of.push_back(-1);
+      continue;
+    }
+    // The name as the file spells it; its escapes are decoded here.
+    std::string name = sheets[i].written_name;
+    decode_escapes(name);
+    try {
+      if (!made)
+        wb.sheet(0).set_name(name);
+      else
+        wb.add_sheet(name);
+    } catch (const EngineError& e) {
+      fail(ErrorKind::FileFormat, "open", shown, std::string("a sheet name is not valid: ") + e.what());
+    }
+    model_of.push_back(int(wb.sheet_count()) - 1);
+    made = true;
+  }
+  if (!made) fail(ErrorKind::FileFormat, "open", shown, "the XLSX file has no worksheets");
+  if (active_tab < 0 || size_t(active_tab) >= model_of.size()) {
+    std::vector<std::string> corrected;
+    note_corrected(corrected, "the workbook part: the workbookView", "activeTab", std::to_string(active_tab),
+                   index_rule("a sheet of the workbook", model_of.size()), "0");
+    add_warning(warnings, WarningKind::InvalidData, corrected.front());
+  }
+  active_tab = active_tab >= 0 && size_t(active_tab) < model_of.size() ? model_of[size_t(active_tab)] : -1;
+  // The first tab shown is read as written; past the sheets, a save writes the last.
+  if (const size_t first = size_t(std::max(wb.book_view().first_sheet, 0)); first >= wb.sheet_count())
+    add_warning(warnings, WarningKind::InvalidData, "the workbook part: the workbookView firstSheet=\"" + std::to_string(first) + "\" is not " + index_rule("a sheet of the workbook", wb.sheet_count()) + ": " + std::to_string(first) + " is read, and a save writes " + std::to_string(wb.sheet_count() - 1));
+  return model_of;
+}
+
+// A sheet without a number, or with one an earlier sheet has, takes one above them all (or the
+// first free one when none is left above).
+void put_tab_ids(const std::vector<SheetInfo>& sheets, const std::vector<int>& model_of, Workbook& wb,
+                 std::vector<FileWarning>* warnings) {
+  std::vector<int32_t> ids(wb.sheet_count(), 0);
+  std::set<int32_t> used;
+  for (size_t i = 0; i < sheets.size() && i < model_of.size(); ++i) {
+    const std::string& text = sheets[i].sheet_id;
+    if (model_of[i] < 0 || text.empty()) continue;
+    const int32_t id = integer_in(text, 0, INT32_MAX);
+    if (id > 0 && used.insert(id).second) {
+      ids[size_t(model_of[i])] = id;
+    } else if (id > 0) {
+      add_warning(warnings, WarningKind::InvalidData,
+                  "the sheet \"" + sheets[i].name + "\" has the tab id " + text + " of another sheet: it takes a new one");
+    }
+  }
+  int32_t next = used.empty() ? 0 : *used.rbegin();
+  for (int32_t& id : ids) {
+    if (id > 0) continue;
+    if (next < INT32_MAX) {
+      id = ++next;
+    } else {
+      for (id = 1; used.count(id);) ++id;
+    }
+    used.insert(id);
+  }
+  wb.assign_tab_ids(ids);
+}
+
+void put_sheet_states(const std::vector<SheetInfo>& sheets, const std::vector<int>& model_of, int active_tab, Workbook& wb,
+                      std::vector<FileWarning>* warnings) {
+  std::vector<SheetVisibility> states(wb.sheet_count(), SheetVisibility::Visible);
+  for (size_t i = 0; i < sheets.size() && i < model_of.size(); ++i) {
+    const std::string& st = sheets[i].state;
+    if (!st.empty() && st != "visible" && st != "hidden" && st != "veryHidden")
+      add_warning(warnings, WarningKind::InvalidData,
+                  "the workbook part's sheet \"" + sheets[i].name + "\" state=\"" + st.substr(0, 64) +
+                    "\" is not one of visible, hidden, veryHidden: visible is read");
+    if (model_of[i] >= 0)
+      states[size_t(model_of[i])] = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
+                                                                                                  : SheetVisibility::Visible;
+  }
+  for (size_t i = 0; i < states.size(); ++i) {
+    const SheetVisibility v = states[i];
+    if (v == SheetVisibility::Visible) continue;
+    if (size_t(active_tab) == i) active_tab = -1;
+    try {
+      if (wb.active_sheet_index() == i)
+        for (size_t k = 0; k < wb.sheet_count(); ++k)
+          if (k != i && wb.sheet(k).visibility() == SheetVisibility::Visible && states[k] == SheetVisibility::Visible) {
+            wb.set_active_sheet_index(k);
+            break;
+          }
+      wb.sheet(i).set_visibility(v);
+    } catch (const EngineError& e) {
+      add_warning(warnings, WarningKind::InvalidData, std::string("a hidden sheet is shown: ") + e.what());
+    }
+  }
+  if (active_tab >= 0 && size_t(active_tab) < wb.sheet_count() && wb.sheet(size_t(active_tab)).visibility() == SheetVisibility::Visible)
+    wb.set_active_sheet_index(size_t(active_tab));
 }
 
 }  // namespace engine::files::xlsx

@@ -1,0 +1,123 @@
+// A sheet's first window from what its part's reader gathered: its frozen or split panes, the
+// active cell and the selections of its panes.
+#include <algorithm>
+
+#include "engine/xlsx/workbook_build.h"
+
+namespace engine::files::xlsx {
+
+namespace {
+
+// The areas of a sqref, the first kMaxSelectedAreas; a piece that is no area is not selected.
+std::vector<Area> sqref_areas(const std::string& sqref) {
+  std::vector<Area> areas;
+  for (size_t at = 0; at < sqref.size() && areas.size() < kMaxSelectedAreas;) {
+    size_t end = sqref.find(' ', at);
+    if (end == std::string::npos) end = sqref.size();
+    if (end > at) try {
+        areas.push_back(parse_area(std::string_view(sqref).substr(at, end - at)));
+      } catch (const EngineError&) {
+        // Not an area: not selected.
+      }
+    at = end + 1;
+  }
+  return areas;
+}
+
+constexpr std::pair<sv, Pane> kPanes[] = {
+  {"bottomRight", Pane::BottomRight}, {"topRight", Pane::TopRight}, {"bottomLeft", Pane::BottomLeft}, {"topLeft", Pane::TopLeft}};
+
+Pane pane_of(const std::string& name) {
+  for (const auto& [text, pane] : kPanes)
+    if (name == text) return pane;
+  return Pane::TopLeft;  // a name of none is the default's (named by the survey)
+}
+
+// The selections of the window's other panes, as read in the part's order around the active one
+// (`active`); one of a pane the window does not have is named.
+void put_pane_selections(const SheetExtras& extras, std::vector<SheetExtras::Selection>::const_iterator active, SheetView& v,
+                         const Worksheet& ws, std::vector<FileWarning>* warnings) {
+  for (auto s = extras.selections.begin(); s != extras.selections.end(); ++s) {
+    if (s == active) {
+      v.active_selection_at = uint8_t(v.pane_selections.size());
+      continue;
+    }
+    PaneSelection p;
+    p.pane = pane_of(s->pane);
+    if (!v.has_panes() || !v.has_pane(p.pane) || p.pane == v.pane()) {
+      add_warning(warnings, WarningKind::Limitation,
+                  "sheet \"" + ws.name() + "\": the selection of the pane " + s->pane +
+                    " (a pane the window does not have beside the active one) is not kept: a save leaves it out");
+      continue;
+    }
+    p.active_cell = s->active_cell;
+    if (s->sqref) p.areas = sqref_areas(*s->sqref);
+    if (s->active_area) {
+      const std::optional<int64_t> id = checked_integer(*s->active_area, 0, INT32_MAX);
+      p.active_area = id && size_t(*id) < std::max<size_t>(p.areas.size(), 1) ? int32_t(*id) : 0;
+      if (!id || p.active_area != *id)
+        add_warning(warnings, WarningKind::InvalidData,
+                    "sheet \"" + ws.name() + "\": the selection activeCellId=\"" + *s->active_area + "\" of the pane " + s->pane +
+                      " is not the index of one of its areas: 0 is read");
+    }
+    v.pane_selections.push_back(std::move(p));
+  }
+}
+
+}  // namespace
+
+void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::vector<FileWarning>* warnings) {
+  SheetView v = extras.view;
+  v.selected = extras.selected && !active;  // the active tab always is
+  if (extras.frozen) {
+    v.frozen = true;
+    v.frozen_split = extras.frozen_split;
+    v.frozen_rows = extras.frozen_rows;
+    v.frozen_columns = extras.frozen_columns;
+    v.pane_cell = extras.pane_cell;
+  }
+  if (!extras.frozen && (extras.split_x > 0 || extras.split_y > 0)) {
+    v.split_x = extras.split_x;
+    v.split_y = extras.split_y;
+    v.pane_cell = extras.split_cell;
+  }
+  if (!extras.active_pane.empty()) v.active_pane = pane_of(extras.active_pane);
+  const Pane pane = extras.active_pane.empty() ? Pane::TopLeft : v.active_pane;
+  using Selection = SheetExtras::Selection;
+  const auto& all = extras.selections;
+  const auto find = [&](auto&& pred) { return std::find_if(all.begin(), all.end(), pred); };
+  // The active cell of the active pane's selection, or of the first that has one; then the
+  // selection of the pane the active cell was taken from, or the active pane's, or the first.
+  auto cell = find([&](const Selection& s) { return s.active_cell && pane_of(s.pane) == pane; });
+  if (cell == all.end()) cell = find([](const Selection& s) { return bool(s.active_cell); });
+  if (cell != all.end()) v.active_cell = *cell->active_cell;
+  auto selection = cell != all.end() ? cell : find([&](const Selection& s) { return pane_of(s.pane) == pane; });
+  if (selection == all.end()) selection = find([](const Selection& s) { return bool(s.sqref); });
+  if (selection != all.end() && selection->sqref) {
+    std::vector<Area> areas = sqref_areas(*selection->sqref);
+    if (cell == all.end() && !areas.empty()) v.active_cell = {areas[0].first_row, areas[0].first_column};
+    if (!(areas.size() == 1 && areas[0] == Area::cell(v.active_cell.row, v.active_cell.column)))
+      v.selection = std::move(areas);
+  }
+  // The area the active cell is in; one that is no area of the selection holding it is named.
+  if (selection != all.end() && selection->active_area) {
+    const std::string& id = *selection->active_area;
+    const size_t count = v.selection.size();
+    v.active_area = integer_in(id, -1, INT32_MAX);
+    if (!checked_integer(id, 0, INT32_MAX) || size_t(v.active_area) >= std::max<size_t>(count, 1) ||
+        v.active_area_index() != size_t(v.active_area))
+      add_warning(warnings, WarningKind::InvalidData,
+                  "sheet \"" + ws.name() + "\": the selection activeCellId=\"" + id +
+                    "\" is not the index of a selected area holding the active cell, from 0 to " +
+                    std::to_string(std::max<size_t>(count, 1) - 1) + ": " + std::to_string(v.active_area_index()) + " is read");
+    v.active_area = int32_t(v.active_area_index());
+  }
+  put_pane_selections(extras, selection, v, ws, warnings);
+  try {
+    ws.set_view(v);
+  } catch (const EngineError& e) {
+    add_warning(warnings, WarningKind::InvalidData, "the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
+  }
+}
+
+}  // namespace engine::files::xlsx
