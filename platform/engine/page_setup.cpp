@@ -56,6 +56,19 @@ int32_t paper_code_of(int32_t paper_size) {
   return paper_size == kPaperCustom ? kCustomPaperCode : 0;
 }
 
+bool is_paper_measure(std::string_view text) {
+  size_t i = 0, digits = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    size_t fraction = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
+    if (fraction == 0) return false;
+  }
+  const std::string_view unit = text.substr(i);
+  return digits > 0 && (unit == "mm" || unit == "cm" || unit == "in" || unit == "pt" || unit == "pc" || unit == "pi");
+}
+
 int32_t paper_size_of_code(int32_t code) {
   if (code >= 1 && code <= 47) return code - 1;
   if (code >= 50 && code <= 118) return code - 3;

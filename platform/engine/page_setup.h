@@ -89,6 +89,8 @@ void cut_header_footer(std::string& script);
 // (-1 for a code of no PaperSizeType).
 int32_t paper_code_of(int32_t paper_size);
 int32_t paper_size_of_code(int32_t code);
+// A custom paper's size as files write it: a number and a unit ("210mm", "8.5in").
+bool is_paper_measure(std::string_view text);
 
 // Throws EngineError (of the argument named) for a value outside what the fields hold.
 void check_page_setup(const PageSetup& p);

@@ -66,6 +66,12 @@ class TypedWorkbookPart(OpenedFiles):
                 if written:
                     self.assertIn(written, re.sub(r"<sheets>.*</sheets>|<bookViews>|</bookViews>", "", saved))
 
+    def test_a_calculation_id_in_another_form_of_its_type_is_saved_as_its_number(self):
+        for given, written in ((" 7 ", "7"), ("+7", "7"), ("0012", "0012")):
+            with self.subTest(given):
+                wb = self.opened(excel_package(_SHEETS, calc_pr='<calcPr calcId="%s"/>' % given))
+                self.assertIn('<calcPr calcId="%s"' % written, self.part(self.saved(wb), "xl/workbook.xml"))
+
     def test_settings_read_as_their_defaults(self):
         wb = self.opened(excel_package(_SHEETS, workbook_extra='<workbookPr date1904="yes"/><bookViews><workbookView '
                                        'visibility="gone" showSheetTabs="2"/></bookViews>',
@@ -120,6 +126,34 @@ class TypedSheetPart(OpenedFiles):
         saved = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
         for given, _, _ in named:
             self.assertNotIn(given.split(" ")[1], saved)
+
+
+    def test_a_value_of_its_type_with_blanks_around_it_is_read_as_that_value(self):
+        sheet = ('<sheetViews><sheetView rightToLeft=" 1 " view="\tpageLayout " workbookViewId="0"/></sheetViews>'
+                 '<sheetData/><printOptions gridLines=" true"/>')
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(self.write("blanks.xlsx", excel_package([("Sheet1", sheet)], workbook_extra='<workbookPr '
+                                                                'date1904=" 1 "/>')), options)
+        self.assertEqual(warnings(), [])
+        self.assertTrue(wb.settings.date1904)
+        saved = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
+        for written in ('rightToLeft="1"', 'view="pageLayout"', 'gridLines="1"'):
+            self.assertIn(written, saved)
+
+    def test_a_paper_size_that_is_no_size_is_named_and_read_as_none(self):
+        sheet = '<sheetData/><pageSetup paperSize="9" paperWidth="210" paperHeight="x" orientation="portrait"/>'
+        options = t.LoadOptions()
+        warnings = recorded(options)
+        wb = t.Workbook(self.write("paper.xlsx", excel_package([("Sheet1", sheet)])), options)
+        self.assertEqual([text for _, text in warnings()],
+                         ['sheet "Sheet1": the pageSetup paper%s is not a size like "210mm" or "8.5in": none is read'
+                          % given for given in ('Width="210"', 'Height="x"')])
+        setup = wb.worksheets[0].page_setup
+        self.assertEqual((round(setup.paper_width, 2), round(setup.paper_height, 2)), (8.27, 11.69))  # A4's
+        saved = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
+        self.assertNotIn("paperWidth", saved)
+        self.assertNotIn("paperHeight", saved)
 
 
 class LastSaved(OpenedFiles):

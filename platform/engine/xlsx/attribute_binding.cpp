@@ -27,6 +27,16 @@ std::string whole_text(double v) { return std::to_string(int64_t(v)); }
 
 }  // namespace
 
+double declared_value(const BoundSpec& spec) {
+  double v = 0;
+  return declared_number(spec.fallback, v) ? v : 0;
+}
+
+bool at_declared_default(const BoundSpec& spec, double value) {
+  double v = 0;
+  return declared_number(spec.fallback, v) && value == v;
+}
+
 bool read_bound_value(const BoundSpec& b, const std::string& text, double& value, BoundNotes& notes) {
   switch (b.kind) {
   case Bound::Flag:
@@ -72,8 +82,6 @@ bool read_bound_value(const BoundSpec& b, const std::string& text, double& value
 }
 
 void write_bound_value(XmlWriter& out, const BoundSpec& b, double value) {
-  double fallback = 0;
-  const bool has_fallback = declared_number(b.fallback, fallback);
   switch (b.kind) {
   case Bound::Flag:
     if ((value != 0) != declared_flag(b.fallback)) out.bool_attr(b.name, value != 0);
@@ -84,11 +92,11 @@ void write_bound_value(XmlWriter& out, const BoundSpec& b, double value) {
   case Bound::Whole:
   case Bound::Clamped: {
     const int64_t whole = b.kind == Bound::Clamped ? int64_t(std::llround(std::clamp(value, b.lo, b.hi))) : int64_t(value);
-    if (!has_fallback || double(whole) != fallback) out.int_attr(b.name, whole);
+    if (!at_declared_default(b, double(whole))) out.int_attr(b.name, whole);
     break;
   }
   case Bound::Number:
-    if (!has_fallback || value != fallback) out.double_attr(b.name, value);
+    if (!at_declared_default(b, value)) out.double_attr(b.name, value);
     break;
   case Bound::Text:
   case Bound::Computed:

@@ -41,11 +41,16 @@ enum class Bound : uint8_t { Flag,
 struct BoundSpec {
   std::string_view name;
   Bound kind;
+  std::string_view type;      // the declared type, "" for a text
   std::string_view fallback;  // the declared default, "" for none
   double lo = 0, hi = 0;
   const std::string_view* words = nullptr;
   size_t word_count = 0;
   bool own_writer = false;  // read as its kind says, written by the element's own code
+  // Whether the reader names a value it cannot take itself (a number's, out of its range), so the
+  // load's survey checks no type first: a number's reader and a computed attribute's own code do,
+  // unless the binding says otherwise (`checked_by_type`).
+  bool own_check = false;
 };
 
 // An attribute of an element tied to a field of `S`: its value through `get` and `set` (a flag as
@@ -57,19 +62,44 @@ struct BoundAttribute : BoundSpec {
   std::string S::*text = nullptr;
 };
 
-// The default `attributes` (an element's declaration, "name:type=default" each) gives `name`, ""
-// where it gives none; an attribute the declaration does not hold fails the build.
-constexpr std::string_view declared_default(std::string_view attributes, std::string_view name) {
+// The attributes the schema declares for `element` of `part` (kSchemaElements); an element it does
+// not declare fails the build.
+constexpr std::string_view schema_attributes(std::string_view part, std::string_view element) {
+  for (const SchemaElement& e : kSchemaElements)
+    if (e.part == part && e.element == element) return e.attributes;
+  throw std::logic_error("an element the schema does not declare");
+}
+
+// An attribute as a declaration gives it: its name, its type ("" for a text) and its default (""
+// for none).
+struct DeclaredAttribute {
+  std::string_view name, type, fallback;
+};
+
+// One entry of a declaration as written ("name", "name:type", "name=default", "name:type=default").
+constexpr DeclaredAttribute declared_entry(std::string_view entry) {
+  // A type holds no '=': the first one starts the default, and a ':' before it starts the type.
+  const size_t equals = std::min(entry.find('='), entry.size()), colon = std::min(entry.find(':'), equals);
+  return DeclaredAttribute{entry.substr(0, colon), colon < equals ? entry.substr(colon + 1, equals - colon - 1) : std::string_view(),
+                           equals < entry.size() ? entry.substr(equals + 1) : std::string_view()};
+}
+
+// The attribute `name` of an element's declaration `attributes` (entries separated by spaces); an
+// attribute the declaration does not hold fails the build.
+constexpr DeclaredAttribute declared_attribute(std::string_view attributes, std::string_view name) {
   for (size_t at = 0; at < attributes.size();) {
     size_t end = attributes.find(' ', at);
     if (end == std::string_view::npos) end = attributes.size();
-    const std::string_view entry = attributes.substr(at, end - at);
-    const size_t equals = entry.find('=');
-    const size_t name_end = std::min(entry.find(':'), entry.find('='));
-    if (entry.substr(0, name_end) == name) return equals == std::string_view::npos ? std::string_view() : entry.substr(equals + 1);
+    const DeclaredAttribute a = declared_entry(attributes.substr(at, end - at));
+    if (a.name == name) return a;
     at = end + 1;
   }
   throw std::logic_error("an attribute the schema does not declare");
+}
+
+// The default the declaration `attributes` gives `name`, "" where it gives none.
+constexpr std::string_view declared_default(std::string_view attributes, std::string_view name) {
+  return declared_attribute(attributes, name).fallback;
 }
 
 // A field's value as the bindings hold it, and back.
@@ -102,9 +132,11 @@ constexpr auto bind(std::string_view attributes, std::string_view name, Bound ki
   using S = typename MemberOf<decltype(M)>::Owner;
   using T = typename MemberOf<decltype(M)>::Type;
   BoundAttribute<S> b{};
+  const DeclaredAttribute declared = declared_attribute(attributes, name);
   b.name = name;
   b.kind = kind;
-  b.fallback = declared_default(attributes, name);
+  b.type = declared.type, b.fallback = declared.fallback;
+  b.own_check = kind == Bound::Whole || kind == Bound::Clamped || kind == Bound::Number;
   b.lo = lo, b.hi = hi, b.words = words, b.word_count = word_count;
   if constexpr (std::is_same_v<T, std::string>) {
     b.text = M;
@@ -125,10 +157,12 @@ constexpr auto bind_word(std::string_view attributes, std::string_view name, con
 // An attribute of `S` whose field the element's own code reads and writes.
 template <class S>
 constexpr BoundAttribute<S> bind_computed(std::string_view attributes, std::string_view name) {
+  const DeclaredAttribute declared = declared_attribute(attributes, name);
   BoundAttribute<S> b{};
   b.name = name;
   b.kind = Bound::Computed;
-  b.fallback = declared_default(attributes, name);
+  b.type = declared.type, b.fallback = declared.fallback;
+  b.own_check = true;
   return b;
 }
 // The same binding over accessors of its own (a field read under another meaning).
@@ -145,6 +179,14 @@ constexpr BoundAttribute<S> written_by_hand(BoundAttribute<S> b) {
   return b;
 }
 
+// The same binding, its value checked by its declared type on load (one not of it named and read
+// as the default) before the reader reads it.
+template <class S>
+constexpr BoundAttribute<S> checked_by_type(BoundAttribute<S> b) {
+  b.own_check = false;
+  return b;
+}
+
 // A value read otherwise than written, named by the reader's caller: the attribute, its value as
 // written, the rule it breaks and what is read.
 struct BoundNotes {
@@ -153,6 +195,19 @@ struct BoundNotes {
  protected:
   ~BoundNotes() = default;
 };
+
+// The binding of `name` in `table`; a name the table does not bind fails the build.
+template <class S, size_t N>
+constexpr const BoundSpec& bound_spec(const BoundAttribute<S> (&table)[N], std::string_view name) {
+  for (const BoundAttribute<S>& b : table)
+    if (b.name == name) return b;
+  throw std::logic_error("an attribute the binding does not bind");
+}
+
+// The declared default of a numeric attribute, 0 where it has none; whether `value` is it (never
+// where it has none).
+double declared_value(const BoundSpec& spec);
+bool at_declared_default(const BoundSpec& spec, double value);
 
 // One attribute's text read into `value` (the field's value before); false where the field keeps
 // the value it has (a word of none of the attribute's words, a number out of range).
@@ -178,7 +233,7 @@ void read_bound(const BoundAttribute<S> (&table)[N], Lookup&& lookup, S& model, 
   }
 }
 
-// Writes the attributes of `model` by its table, in its order; `computed(name)` writes each
+// Writes the attributes of `model` by its table, in its order; `computed(spec)` writes each
 // attribute the element's own code writes, in its place. `item` names the element's texts in an
 // error.
 template <class S, size_t N, class Computed>
@@ -186,7 +241,7 @@ void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const
                       std::string_view item = "an attribute") {
   for (const BoundAttribute<S>& b : table) {
     if (b.kind == Bound::Computed || b.own_writer)
-      computed(b.name);
+      computed(static_cast<const BoundSpec&>(b));
     else if (b.text)
       write_bound_text(out, b, model.*b.text, item);
     else
@@ -196,7 +251,7 @@ void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const
 template <class S, size_t N>
 void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, std::string_view item = "an attribute") {
   write_bound_with(
-    out, table, model, [](std::string_view) {}, item);
+    out, table, model, [](const BoundSpec&) {}, item);
 }
 
 // Whether any bound field of `model` is off its default, the model's (which is the declared one):

@@ -19,6 +19,7 @@
 // that says otherwise is told so on load.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -30,24 +31,20 @@
 #include <utility>
 #include <vector>
 
+#include "engine/xlsx/attribute_binding.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "schema_declaration.h"
 
 namespace engine::files::xlsx {
-
-// The attributes the schema declares for `element` of `part` (kSchemaElements); an element it does
-// not declare fails the build.
-constexpr std::string_view schema_attributes(std::string_view part, std::string_view element) {
-  for (const SchemaElement& e : kSchemaElements)
-    if (e.part == part && e.element == element) return e.attributes;
-  throw std::logic_error("an element the schema does not declare");
-}
 
 // Each entry of the lists is "name", "name=default", "name:type" or "name:type=default". A type is
 // one of bool (0, 1, true or false), int, uint (whole numbers of 32 bits), double, ref (a cell or
 // an area), sqref (areas separated by spaces), hex (hexadecimal digits), base64, or an enumeration
 // of words "(one|two|three)"; an entry without a type is a text. A value of the workbook or sheet
 // part not of its type is named and read as the default (`survey_types`); an attribute whose
-// reader checks its range and names a value out of it has no type.
+// reader checks its range and names a value out of it has no type. An element bound to the model
+// (settings_bindings.h) keeps the attributes its binding names (`kKept`), each with the type and
+// default its declaration gives.
 struct SurveyedElement {
   std::string_view element;
   std::string_view kept;  // the attributes modelled, separated by spaces
@@ -58,26 +55,66 @@ struct SurveyedElement {
 };
 
 // One entry of a list: its name, its type ("" for a text) and its default ("" for none).
-struct SurveyEntry {
-  std::string_view name, type, fallback;
+using SurveyEntry = DeclaredAttribute;
+
+// The declared default of a bound attribute as the survey's lists and warnings say it: a flag's
+// as 1 or 0, the schema's true and false.
+constexpr std::string_view kept_default(const BoundSpec& b) {
+  if (b.type != "bool") return b.fallback;
+  return b.fallback == "true" || b.fallback == "1" ? "1" : "0";
+}
+
+// A bound element's attributes (its binding, settings_bindings.h) as a list of those kept: each
+// entry as its declaration gives it where the survey checks its type (its default `kept_default`),
+// the name alone where its reader checks its value. Writes the list at `out` unless null; returns
+// its length.
+template <class S, size_t N>
+constexpr size_t write_kept_list(const BoundAttribute<S> (&binding)[N], char* out) {
+  size_t at = 0;
+  const auto put = [&](std::string_view text) {
+    for (char c : text) {
+      if (out) out[at] = c;
+      ++at;
+    }
+  };
+  for (const BoundSpec& b : binding) {
+    if (at) put(" ");
+    put(b.name);
+    if (b.own_check || b.type.empty()) continue;
+    put(":");
+    put(b.type);
+    if (b.fallback.empty()) continue;
+    put("=");
+    put(kept_default(b));
+  }
+  return at;
+}
+
+template <const auto& Binding>
+struct KeptList {
+  static constexpr size_t size = write_kept_list(Binding, nullptr);
+  static constexpr std::array<char, size> text = [] {
+    std::array<char, size> list{};
+    write_kept_list(Binding, list.data());
+    return list;
+  }();
 };
+
+// The kept attributes of the element `Binding` binds.
+template <const auto& Binding>
+inline constexpr std::string_view kKept{KeptList<Binding>::text.data(), KeptList<Binding>::size};
 
 // The worksheet part: sheetPr and its tabColor, outlinePr and pageSetUpPr, the first window's
 // sheetView with its pane and selections, sheetFormatPr, col, sheetProtection, the auto-filter and
 // sort states, the merged cells, the conditional formats and validations, hyperlink and the print settings (verticalDpi is written as the horizontal one, which files give
 // alike).
 inline constexpr SurveyedElement kSheetSurvey[] = {
-  {"sheetPr", "codeName transitionEvaluation:bool=0 transitionEntry:bool=0 filterMode:bool=0",
-   schema_attributes("worksheet", "sheetPr")},
+  {"sheetPr", kKept<kSheetPrBinding>, bound::kSheetPr},
   // The tab's colour: an automatic one is no colour and is written as none.
   {"tabColor", "rgb:hex indexed:uint theme:uint tint:double", schema_attributes("worksheet", "tabColor")},
-  {"outlinePr", "summaryBelow:bool=1 summaryRight:bool=1", schema_attributes("worksheet", "outlinePr")},
-  {"pageSetUpPr", "fitToPage:bool=0", schema_attributes("worksheet", "pageSetUpPr")},
-  {"sheetView",
-   "tabSelected:bool=0 showGridLines:bool=1 showRowColHeaders:bool=1 showZeros:bool=1 rightToLeft:bool=0 "
-   "showFormulas:bool=0 showRuler:bool=1 showOutlineSymbols:bool=1 zoomScale zoomScaleNormal zoomScalePageLayoutView "
-   "zoomScaleSheetLayoutView view:(normal|pageBreakPreview|pageLayout)=normal topLeftCell workbookViewId",
-   schema_attributes("worksheet", "sheetView")},
+  {"outlinePr", kKept<kOutlinePrBinding>, bound::kOutlinePr},
+  {"pageSetUpPr", kKept<kPageSetUpPrBinding>, bound::kPageSetUpPr},
+  {"sheetView", kKept<kSheetViewBinding>, bound::kSheetView},
   {"pane",
    "xSplit ySplit topLeftCell activePane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft "
    "state:(split|frozen|frozenSplit)=split",
@@ -134,15 +171,10 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "errorTitle error promptTitle prompt sqref",
    schema_attributes("worksheet", "dataValidation")},
   {"hyperlink", "ref id location display tooltip", schema_attributes("worksheet", "hyperlink")},
-  {"printOptions", "horizontalCentered:bool=0 verticalCentered:bool=0 headings:bool=0 gridLines:bool=0", schema_attributes("worksheet", "printOptions")},
-  {"pageMargins", "left right top bottom header footer", schema_attributes("worksheet", "pageMargins")},
-  {"pageSetup",
-   "paperSize paperHeight paperWidth scale firstPageNumber fitToWidth fitToHeight "
-   "pageOrder:(downThenOver|overThenDown)=downThenOver orientation:(default|portrait|landscape)=default "
-   "blackAndWhite:bool=0 draft:bool=0 cellComments:(none|asDisplayed|atEnd)=none useFirstPageNumber:bool=0 "
-   "errors:(displayed|blank|dash|NA)=displayed horizontalDpi verticalDpi copies",
-   schema_attributes("worksheet", "pageSetup")},
-  {"headerFooter", "differentOddEven:bool=0 differentFirst:bool=0 scaleWithDoc:bool=1 alignWithMargins:bool=1", schema_attributes("worksheet", "headerFooter")},
+  {"printOptions", kKept<kPrintOptionsBinding>, bound::kPrintOptions},
+  {"pageMargins", kKept<kPageMarginsBinding>, bound::kPageMargins},
+  {"pageSetup", kKept<kPageSetupBinding>, bound::kPageSetup},
+  {"headerFooter", kKept<kHeaderFooterBinding>, bound::kHeaderFooter},
   // The manual page breaks (a break not marked manual is named as an automatic one); the counts are
   // written from the breaks, and a break a pivot table placed has no model.
   {"rowBreaks", "count manualBreakCount", schema_attributes("worksheet", "rowBreaks")},
@@ -155,27 +187,15 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
 // processors, a sheet's state and a name's sheet are read by readers that name a value out of
 // their ranges.
 inline constexpr SurveyedElement kWorkbookSurvey[] = {
-  {"workbookPr",
-   "date1904:bool=0 refreshAllConnections:bool=0 showObjects:(all|placeholders|none)=all "
-   "updateLinks:(userSet|never|always)=userSet filterPrivacy:bool=0 hidePivotFieldList:bool=0 "
-   "autoCompressPictures:bool=1 checkCompatibility:bool=0 defaultThemeVersion:uint",
-   schema_attributes("workbook", "workbookPr")},
-  {"workbookView",
-   "visibility:(visible|hidden|veryHidden)=visible minimized:bool=0 showHorizontalScroll:bool=1 "
-   "showVerticalScroll:bool=1 showSheetTabs:bool=1 xWindow yWindow windowWidth windowHeight tabRatio:uint=600 "
-   "firstSheet:uint=0 activeTab:uint=0",
-   schema_attributes("workbook", "workbookView")},
-  {"calcPr",
-   "calcId:uint calcMode:(manual|auto|autoNoTable)=auto fullCalcOnLoad:bool=0 iterate:bool=0 iterateCount "
-   "iterateDelta fullPrecision:bool=1 calcOnSave:bool=1 concurrentCalc:bool=1 concurrentManualCount "
-   "forceFullCalc:bool=0",
-   schema_attributes("workbook", "calcPr")},
+  {"workbookPr", kKept<kWorkbookPrBinding>, bound::kWorkbookPr},
+  {"workbookView", kKept<kWorkbookViewBinding>, bound::kWorkbookView},
+  {"calcPr", kKept<kCalcPrBinding>, bound::kCalcPr},
   {"fileSharing",
    "readOnlyRecommended:bool=0 userName reservationPassword:hex algorithmName hashValue:base64 saltValue:base64 "
    "spinCount:uint",
    schema_attributes("workbook", "fileSharing")},
-  {"fileRecoveryPr", "autoRecover:bool=1 crashSave:bool=0 dataExtractLoad:bool=0 repairLoad:bool=0", schema_attributes("workbook", "fileRecoveryPr")},
-  {"fileVersion", "appName lastEdited lowestEdited rupBuild codeName", schema_attributes("workbook", "fileVersion")},
+  {"fileRecoveryPr", kKept<kFileRecoveryBinding>, bound::kFileRecovery},
+  {"fileVersion", kKept<kFileVersionBinding>, bound::kFileVersion},
   // Kept as read, each attribute it declares (`declared_attributes`).
   {"smartTagPr", "embed:bool=0 show:(all|none|noIndicator)=all", schema_attributes("workbook", "smartTagPr")},
   {"webPublishing",
@@ -376,21 +396,13 @@ inline constexpr SurveyedElement kStylesLists[] = {
 template <class Attributes>
 std::vector<std::pair<std::string, std::string>> declared_attributes(const SurveyedElement& element, const Attributes& attrs);
 
-// One entry of a survey's list as written ("name", "name:type", "name=default", "name:type=default").
-inline SurveyEntry survey_entry_of(std::string_view entry) {
-  // A type holds no '=': the first one starts the default, and a ':' before it starts the type.
-  const size_t equals = std::min(entry.find('='), entry.size()), colon = std::min(entry.find(':'), equals);
-  return SurveyEntry{entry.substr(0, colon), colon < equals ? entry.substr(colon + 1, equals - colon - 1) : std::string_view(),
-                     equals < entry.size() ? entry.substr(equals + 1) : std::string_view()};
-}
-
 // Calls `each(entry)` for each entry of a survey's list.
 template <class Each>
 void survey_each(std::string_view list, Each&& each) {
   for (size_t at = 0; at < list.size();) {
     size_t end = list.find(' ', at);
     if (end == std::string_view::npos) end = list.size();
-    each(survey_entry_of(list.substr(at, end - at)));
+    each(declared_entry(list.substr(at, end - at)));
     at = end + 1;
   }
 }
@@ -409,7 +421,7 @@ inline bool survey_entry(std::string_view list, std::string_view name, SurveyEnt
     if (end == std::string_view::npos) end = list.size();
     const std::string_view entry = list.substr(at, end - at);
     if (entry.compare(0, name.size(), name) == 0) {  // only an entry that starts with the name is read
-      const SurveyEntry e = survey_entry_of(entry);
+      const SurveyEntry e = declared_entry(entry);
       if (e.name == name) {
         out = e;
         return true;
@@ -591,14 +603,20 @@ void survey_children(const SurveyedElement& children, size_t count, NameOf name_
 // Reads the attributes of `element` (by `name_of(i)`, its name and value, for i below `count`) by
 // the types its declaration gives those it takes: a value not of its type is named by
 // `note(name, value, expected, default)` and read as its default by `reset(i, default)` (a default
-// of "" reads it as absent).
+// of "" reads it as absent); one of its type with blanks around it is read without them, by
+// `reset(i, value)`.
 template <class NameOf, class Reset, class Note>
 void survey_types(const SurveyedElement& element, size_t count, NameOf name_of, Reset reset, Note note) {
   if (element.kept.find(':') == std::string_view::npos) return;  // no typed entry (a cell's, a row's)
   for (size_t i = 0; i < count; ++i) {
     const auto [name, value] = name_of(i);
     SurveyEntry e;
-    if (!survey_entry(element.kept, name, e) || survey_typed(e.type, value)) continue;
+    if (!survey_entry(element.kept, name, e) || e.type.empty()) continue;
+    if (survey_typed(e.type, value)) {
+      if (const std::string_view collapsed = survey_collapsed(value); collapsed.size() != std::string_view(value).size())
+        reset(i, std::string(collapsed));
+      continue;
+    }
     note(std::string_view(name), std::string_view(value), survey_expected(e.type), e.fallback);
     reset(i, e.fallback);
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The typed settings elements of the sheet and workbook parts, each attribute tied to the model's
-// field (attribute_binding.h), in the order a save writes them.
+// field (attribute_binding.h), in the order a save writes them. The tables are also the attributes
+// the load's survey keeps of each element (attribute_survey.h, `kKept`); one `checked_by_type` has
+// its value checked by its declared type on load before its reader reads it.
 
 #include <string>
 #include <string_view>
@@ -10,7 +12,6 @@
 #include "engine/page_setup.h"
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_binding.h"
-#include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/settings_parts.h"
 
 namespace engine::files::xlsx {
@@ -75,7 +76,7 @@ inline constexpr BoundAttribute<SheetView> kSheetViewBinding[] = {
   bind_flag<&SheetView::right_to_left>(bound::kSheetView, "rightToLeft"),
   bind_flag<&SheetView::ruler>(bound::kSheetView, "showRuler"),
   bind_flag<&SheetView::outline_symbols>(bound::kSheetView, "showOutlineSymbols"),
-  bind_computed<SheetView>(bound::kSheetView, "tabSelected"),
+  checked_by_type(bind_computed<SheetView>(bound::kSheetView, "tabSelected")),
   bind_word<&SheetView::view>(bound::kSheetView, "view", kViewTypeWords),
   bind_computed<SheetView>(bound::kSheetView, "topLeftCell"),
   bind<&SheetView::zoom>(bound::kSheetView, "zoomScale", Bound::Whole, kMinZoom, kMaxZoom),
@@ -113,7 +114,7 @@ inline constexpr BoundAttribute<PageSetup> kPageSetupBinding[] = {
   bind<&PageSetup::fit_wide>(bound::kPageSetup, "fitToWidth", Bound::Whole, 0, 32767),
   bind<&PageSetup::fit_tall>(bound::kPageSetup, "fitToHeight", Bound::Whole, 0, 32767),
   bind_word<&PageSetup::over_then_down>(bound::kPageSetup, "pageOrder", kPageOrderWords),
-  bind_computed<PageSetup>(bound::kPageSetup, "orientation"),
+  checked_by_type(bind_computed<PageSetup>(bound::kPageSetup, "orientation")),
   bind_flag<&PageSetup::black_and_white>(bound::kPageSetup, "blackAndWhite"),
   bind_flag<&PageSetup::print_draft>(bound::kPageSetup, "draft"),
   bind_word<&PageSetup::print_comments>(bound::kPageSetup, "cellComments", kPrintCommentsWords),
@@ -149,15 +150,15 @@ inline constexpr BoundAttribute<PageSetup> kPageSetUpPrBinding[] = {
 // workbookPr: the date system, the refreshing of the connections and the theme's version are the
 // writer's own (they are not the options').
 inline constexpr BoundAttribute<BookOptions> kWorkbookPrBinding[] = {
-  bind_computed<BookOptions>(bound::kWorkbookPr, "date1904"),
-  bind_computed<BookOptions>(bound::kWorkbookPr, "refreshAllConnections"),
+  checked_by_type(bind_computed<BookOptions>(bound::kWorkbookPr, "date1904")),
+  checked_by_type(bind_computed<BookOptions>(bound::kWorkbookPr, "refreshAllConnections")),
   bind_word<&BookOptions::show_objects>(bound::kWorkbookPr, "showObjects", kShowObjectsWords),
   bind_word<&BookOptions::update_links>(bound::kWorkbookPr, "updateLinks", kUpdateLinksWords),
   bind_flag<&BookOptions::filter_privacy>(bound::kWorkbookPr, "filterPrivacy"),
   bind_flag<&BookOptions::hide_pivot_field_list>(bound::kWorkbookPr, "hidePivotFieldList"),
   bind_flag<&BookOptions::auto_compress_pictures>(bound::kWorkbookPr, "autoCompressPictures"),
   bind_flag<&BookOptions::check_compatibility>(bound::kWorkbookPr, "checkCompatibility"),
-  bind_computed<BookOptions>(bound::kWorkbookPr, "defaultThemeVersion"),
+  checked_by_type(bind_computed<BookOptions>(bound::kWorkbookPr, "defaultThemeVersion")),
 };
 
 // workbookView: the window's position and size in twips (the position as xsd:int, the size as
@@ -174,9 +175,9 @@ inline constexpr BoundAttribute<BookView> kWorkbookViewBinding[] = {
   bind<&BookView::top>(bound::kWorkbookView, "yWindow", Bound::Clamped, INT32_MIN, INT32_MAX),
   bind<&BookView::width>(bound::kWorkbookView, "windowWidth", Bound::Clamped, 0, UINT32_MAX),
   bind<&BookView::height>(bound::kWorkbookView, "windowHeight", Bound::Clamped, 0, UINT32_MAX),
-  bind<&BookView::tab_ratio>(bound::kWorkbookView, "tabRatio", Bound::Clamped, 0, 1000),
-  written_by_hand(bind<&BookView::first_sheet>(bound::kWorkbookView, "firstSheet", Bound::Clamped, 0, INT32_MAX)),
-  bind_computed<BookView>(bound::kWorkbookView, "activeTab"),
+  checked_by_type(bind<&BookView::tab_ratio>(bound::kWorkbookView, "tabRatio", Bound::Clamped, 0, 1000)),
+  checked_by_type(written_by_hand(bind<&BookView::first_sheet>(bound::kWorkbookView, "firstSheet", Bound::Clamped, 0, INT32_MAX))),
+  checked_by_type(bind_computed<BookView>(bound::kWorkbookView, "activeTab")),
 };
 
 inline constexpr BoundAttribute<BookOptions> kFileRecoveryBinding[] = {
@@ -198,7 +199,7 @@ inline constexpr BoundAttribute<BookOptions> kFileVersionBinding[] = {
 // (written at its default too) and the count of processors (none: as many as there are) are the
 // calculation settings' own.
 inline constexpr BoundAttribute<CalcSettings> kCalcPrBinding[] = {
-  bind_computed<CalcSettings>(bound::kCalcPr, "calcId"),
+  checked_by_type(bind_computed<CalcSettings>(bound::kCalcPr, "calcId")),
   bind_word<&CalcSettings::mode>(bound::kCalcPr, "calcMode", kCalcModeWords),
   bind_flag<&CalcSettings::full_calc_on_load>(bound::kCalcPr, "fullCalcOnLoad"),
   bind_flag<&CalcSettings::calc_on_save>(bound::kCalcPr, "calcOnSave"),

@@ -148,9 +148,14 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
     if (decimal && end != d->c_str() && v >= 0 && v < 1e300)
       out.iterate_delta = v;
     else
-      correct(corrected, "iterateDelta", *d, "a number of 0 or more, below 1e300", "0.001");
+      correct(corrected, "iterateDelta", *d, "a number of 0 or more, below 1e300",
+              std::string(xlsx::bound_spec(xlsx::kCalcPrBinding, "iterateDelta").fallback));
   }
+  // An id its type takes in another form (blanks around it, a sign) is read as its number.
   out.calc_id = text_of(attrs, "calcId");
+  if (const std::string plain = xlsx::survey_typed_value("uint", out.calc_id);
+      !CalcSettings::is_calc_id(out.calc_id) && CalcSettings::is_calc_id(plain))
+    out.calc_id = plain;
   if (const std::string* n = find(attrs, "concurrentManualCount")) {
     long v = std::strtol(n->c_str(), nullptr, 10);
     if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
@@ -216,7 +221,8 @@ void write_declared(XmlWriter& out, const char* element,
 
 void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections) {
   out.start("workbookPr");
-  write_bound_with(out, kWorkbookPrBinding, o, [&](std::string_view name) {
+  write_bound_with(out, kWorkbookPrBinding, o, [&](const BoundSpec& b) {
+    const std::string_view name = b.name;
     if (name == "date1904" && date1904) out.attr(name, "1");
     if (name == "refreshAllConnections" && refresh_all_connections) out.attr(name, "1");
     if (name == "defaultThemeVersion") out.attr(name, o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version);
@@ -226,10 +232,11 @@ void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, 
 
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count) {
   out.start("bookViews").start("workbookView");
-  write_bound_with(out, kWorkbookViewBinding, v, [&](std::string_view name) {
+  write_bound_with(out, kWorkbookViewBinding, v, [&](const BoundSpec& b) {
+    const std::string_view name = b.name;
     const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), sheet_count ? sheet_count - 1 : 0);
-    if (name == "firstSheet" && first != 0) out.int_attr(name, int64_t(first));
-    if (name == "activeTab" && active_sheet != 0) out.int_attr(name, int64_t(active_sheet));
+    if (name == "firstSheet" && !at_declared_default(b, double(first))) out.int_attr(name, int64_t(first));
+    if (name == "activeTab" && !at_declared_default(b, double(active_sheet))) out.int_attr(name, int64_t(active_sheet));
   });
   out.end().end();
 }
@@ -304,7 +311,8 @@ void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
   if (!CalcSettings::is_calc_id(id))
     throw_argument("The calculation id \"" + id + "\" is not a number");
   out.start("calcPr");
-  write_bound_with(out, kCalcPrBinding, c, [&](std::string_view name) {
+  write_bound_with(out, kCalcPrBinding, c, [&](const BoundSpec& b) {
+    const std::string_view name = b.name;
     if (name == "calcId") out.attr(name, id);
     // Written at its default too: programs differ on the default of a file that leaves it out.
     if (name == "iterateDelta") out.double_attr(name, c.iterate_delta);

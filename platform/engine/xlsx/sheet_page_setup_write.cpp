@@ -56,36 +56,24 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
   out.end().end();
 }
 
-// A custom paper's size as files write it: a number and a unit ("210mm", "8.5in").
-bool is_measure(const std::string& text) {
-  size_t i = 0, digits = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    size_t fraction = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++fraction;
-    if (fraction == 0) return false;
-  }
-  const std::string unit = text.substr(i);
-  return digits > 0 && (unit == "mm" || unit == "cm" || unit == "in" || unit == "pt" || unit == "pc" || unit == "pi");
-}
-
 void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
   out.start("pageSetup");
   // The scale, the pages to fit and the first page number are written as held whether or not the
   // flag that makes them count is set (fitToPage, useFirstPageNumber).
-  write_bound_with(out, kPageSetupBinding, p, [&](std::string_view name) {
+  write_bound_with(out, kPageSetupBinding, p, [&](const BoundSpec& b) {
+    const std::string_view name = b.name;
     if (name == "paperSize") {
-      if (const int32_t code = paper_code_of(p.paper_size); code > 1) out.int_attr(name, code);
+      // A paper without a code (0) is written as none.
+      if (const int32_t code = paper_code_of(p.paper_size); code > 0 && !at_declared_default(b, code)) out.int_attr(name, code);
     } else if (name == "paperHeight" || name == "paperWidth") {
       const std::string& text = name == "paperHeight" ? p.paper_height : p.paper_width;
       if (text.empty()) return;
-      if (!is_measure(text))
+      if (!is_paper_measure(text))
         throw_argument("The paper " + std::string(name.substr(5)) + " of sheet '" + ws.name() + "' is \"" + text +
                        "\", which is no size like \"210mm\" or \"8.5in\"");
       out.attr(name, text);
     } else if (name == "firstPageNumber") {
-      if (!p.auto_first_page_number || p.first_page_number != 1) out.int_attr(name, p.first_page_number);
+      if (!p.auto_first_page_number || !at_declared_default(b, p.first_page_number)) out.int_attr(name, p.first_page_number);
     } else if (name == "orientation") {
       if (!p.orientation_unstated) out.attr(name, p.printer_orientation ? "default" : p.landscape ? "landscape"
                                                                                                   : "portrait");

@@ -440,7 +440,7 @@ class SheetItems::Scanner {
     Notes notes(*this, n);
     if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
     p.orientation_unstated = !attr("orientation");
-    int32_t code = 1;
+    int32_t code = int32_t(declared_value(bound_spec(kPageSetupBinding, "paperSize")));
     if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
       code = 256;  // a size of its own
     else
@@ -450,8 +450,14 @@ class SheetItems::Scanner {
     number("horizontalDpi", p.print_quality, 0, 32767);
     number("verticalDpi", p.vertical_quality, 0, 32767);
     if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
-    if (const std::string* w = attr("paperWidth")) p.paper_width = w->substr(0, 32);
-    if (const std::string* h = attr("paperHeight")) p.paper_height = h->substr(0, 32);
+    // A custom paper's size that is no size is named and read as none (a save writes sizes only).
+    for (const auto& [name, size] : {std::pair<sv, std::string*>("paperWidth", &p.paper_width), {"paperHeight", &p.paper_height}})
+      if (const std::string* given = attr(name)) {
+        if (std::string text = given->substr(0, 32); text.empty() || is_paper_measure(text))
+          *size = std::move(text);
+        else
+          correct_number(n, name, *given, "a size like \"210mm\" or \"8.5in\"", "none");
+      }
     return true;
   }
   bool read_print_options(sv n) {
@@ -582,9 +588,9 @@ class SheetItems::Scanner {
     SheetView& v = out_.view;
     Notes notes(*this, "sheetView");
     read_bound(kSheetViewBinding, lookup(), v, notes);
-    // A view's own zoom of 0 is none (the format's default for the two layout views).
+    // A view's own zoom at its default, 0, is none.
     for (int i = 0; i < 3; ++i)
-      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != "0")
+      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != bound_spec(kSheetViewBinding, kOwnZoomNames[i]).fallback)
         read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     CellPos p;
     if (const std::string* a = attr("topLeftCell"))

@@ -73,13 +73,17 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   const SheetView& v = ws.view();
   const bool active = ctx.sheet_index == ctx.workbook.active_sheet_index();
   out.start("sheetViews").start("sheetView");
-  write_bound_with(out, kSheetViewBinding, v, [&](std::string_view name) {
+  write_bound_with(out, kSheetViewBinding, v, [&](const BoundSpec& b) {
+    const std::string_view name = b.name;
     if (name == "tabSelected" && (active || (v.selected && ws.visibility() == SheetVisibility::Visible))) out.attr(name, "1");
     if (name == "topLeftCell" && v.top_left != CellPos{0, 0}) out.attr(name, cell_name(v.top_left.row, v.top_left.column));
     // Each view's own zoom as read; the current view's is the zoom where that is not the default.
+    const bool zoomed = !at_declared_default(bound_spec(kSheetViewBinding, "zoomScale"), v.zoom);
     for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout})
-      if (name == kOwnZoomNames[int(kind)])
-        if (const int zoom = kind == v.view && v.zoom != 100 ? v.zoom : v.view_zooms[int(kind)]) out.int_attr(name, zoom);
+      if (name == kOwnZoomNames[int(kind)]) {
+        const int zoom = kind == v.view && zoomed ? v.zoom : v.view_zooms[int(kind)];
+        if (!at_declared_default(b, zoom)) out.int_attr(name, zoom);
+      }
     if (name == "workbookViewId") out.attr(name, "0");
   });
   const bool panes = v.has_panes();

@@ -145,7 +145,7 @@ PackageExtras read_package_extras(const Package& pkg) {
       }
       if (const XmlNode* views = wbx->child("bookViews"))
         if (const XmlNode* v = views->child("workbookView")) {
-          x.active_tab = integer_in(v->get("activeTab", "0"), -1, INT32_MAX);
+          x.active_tab = integer_in(v->get("activeTab", std::string(bound_spec(kWorkbookViewBinding, "activeTab").fallback)), -1, INT32_MAX);
           x.book.view = v->attrs;
         }
       if (const XmlNode* r = wbx->child("fileRecoveryPr")) x.book.recovery = r->attrs;
