@@ -205,11 +205,10 @@ TEST(EngineFilesCells, WorkbooksReadBackAsRead) {
   expect_stable("a large sheet", saved(big));
 }
 
-// Texts of the formula kind and dates (which liborcus's import left out, losing the cells) and
-// numbers spelt with blanks, a sign or a capital exponent, and the largest double (which made it
-// refuse the file) read as their values; an inline string's phonetic runs are not its text; an
-// array formula without its area (which it put in A1) stays in its cell.
-TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
+// Texts of the formula kind and dates, numbers spelt with blanks, a sign or a capital exponent,
+// and the largest double read as their values; an inline string's phonetic runs are not its text; an
+// array formula without its area stays in its cell.
+TEST(EngineFilesCells, CellsOfEveryKindKeepTheirValues) {
   auto wb = open_workbook_from_memory(
     package_with(rows("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>text</v></c><c r=\"B1\" t=\"d\" s=\"2\"><v>2024-03-01T12:00:00</v></c>"
                       "<c r=\"C1\" t=\"d\"><v>2024-03-01</v></c><c r=\"D1\" t=\"d\"><v>not a date</v></c>"
@@ -239,7 +238,7 @@ TEST(EngineFilesCells, CellsLiborcusLostKeepTheirValues) {
   EXPECT_EQ(ws.value(0, 14), CellValue::number(2));
 }
 
-// Array formulas whose areas overlap (which liborcus's import passed over): the first made keeps
+// Array formulas whose areas overlap: the first made keeps
 // its area, and the file opens.
 TEST(EngineFilesCells, OverlappingArrayFormulasKeepTheFirst) {
   const struct {

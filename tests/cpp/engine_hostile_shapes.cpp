@@ -128,8 +128,8 @@ TEST_F(HostileShapes, NestingWithinTheLimitIsRead) {
   EXPECT_EQ(o.wb->sheet(0).value(0, 0).as_string(), "deep");
 }
 
-// The screen clamps a column span to the sheet whatever the spelling liborcus reads it in (an
-// optional sign, digits, anything after them left unread).
+// The screen clamps a column span to the sheet in every spelling a reader could take (an optional
+// sign, digits, anything after them left unread).
 TEST_F(HostileShapes, ColumnSpansAreClampedInEverySpelling) {
   for (const char* max : {"2147483647", "+2147483647", "02147483647", "2147483647.5", "2147483647e0", "2147483647 ",
                           "99999999999999999999999", "+0004294967297"}) {
@@ -153,7 +153,7 @@ TEST_F(HostileShapes, ArrayFormulasOverTheSheetAreTakenOutInEverySpelling) {
     in_child(ref, [&]() -> std::string {
       Opened o = open_bytes(edited(kSheet, "<c r=\"A2\" s=\"1\"><v>2</v></c>",
                                    std::string("<c r=\"A2\"><f t=\"array\" ref=\"") + ref + "\">1+1</f><v>2</v></c>"));
-      // liborcus refuses a ref with blanks in it.
+      // A ref with blanks in it is refused.
       if (std::string(ref).find(' ') != std::string::npos) return expect_error(o, "not a cell address");
       if (!o.error.empty()) return o.error;
       if (o.wb->sheet(0).value(1, 0).as_double() != 2 || !o.wb->sheet(0).formula(1, 0).empty())

@@ -654,8 +654,8 @@ class PartsPastWhatIsHeld(unittest.TestCase):
 
 
     def test_other_parts_past_what_is_held_are_screened_before_they_are_read(self):
-        # The theme part is read whole, the workbook part by the tree and by liborcus: past what is
-        # held, each is screened before either takes it.
+        # The theme part is read whole, the workbook part as a tree: past what is held, each is
+        # screened before its reader takes it.
         theme = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<a:theme xmlns:a="%s" name="T">%s'
                  '<a:themeElements><a:clrScheme name="C"><a:accent1><a:srgbClr val="123456"/></a:accent1></a:clrScheme>'
                  '</a:themeElements></a:theme>' % ("http://schemas.openxmlformats.org/drawingml/2006/main", "%s"))
