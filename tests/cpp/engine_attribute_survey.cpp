@@ -18,6 +18,7 @@
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/settings_bindings.h"
 #include "engine_packages.h"
+#include "support/xml_tree.h"
 
 using namespace engine;
 using engine::files::xlsx::kCommentsSurvey;

@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/xlsx/reader.h"
+#include "support/xml_tree.h"
 
 namespace {
 

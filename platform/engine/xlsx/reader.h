@@ -76,8 +76,6 @@ class TreeBuilder final : public XmlSink {
   XmlNode root_;
   std::vector<XmlNode*> open_;  // the elements open, the innermost last
 };
-// The tree of an XML text, checked as a part is.
-XmlNode parse_xml(const std::vector<unsigned char>& bytes);
 
 // An xsd:boolean: "1" and "true" are true ("0", "false" and anything else false).
 bool truthy(const std::string& v);

@@ -31,14 +31,6 @@ void TreeBuilder::text(sv text) {
   if (!open_.empty()) open_.back()->text.append(text);
 }
 
-XmlNode parse_xml(const std::vector<unsigned char>& bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  TreeBuilder tree;
-  PartCheck check("the text", "the text", text, nullptr, 0, text.size(), &tree);
-  check.feed(text, true);
-  return tree.take();
-}
-
 int64_t integer_of(sv v) {
   size_t i = 0;
   while (i < v.size() && xml_space(v[i])) ++i;
