@@ -141,6 +141,24 @@ class TypedSheetPart(OpenedFiles):
         for written in ('rightToLeft="1"', 'view="pageLayout"', 'gridLines="1"'):
             self.assertIn(written, saved)
 
+    def test_a_first_cell_of_the_view_that_is_no_cell_is_named(self):
+        for given, warned, written in (("x", True, None), ("A1:B2", True, None), ("XFE1", True, None),
+                                       ("C5", False, 'topLeftCell="C5"')):
+            with self.subTest(given):
+                sheet = ('<sheetViews><sheetView topLeftCell="%s" workbookViewId="0"/></sheetViews><sheetData/>'
+                         % given)
+                options = t.LoadOptions()
+                warnings = recorded(options)
+                wb = t.Workbook(self.write("view.xlsx", excel_package([("Sheet1", sheet)])), options)
+                self.assertEqual([text for _, text in warnings()],
+                                 ['sheet "Sheet1": the sheetView topLeftCell="%s" is not a cell of the sheet: A1 is read'
+                                  % given] if warned else [])
+                saved = self.part(self.saved(wb), "xl/worksheets/sheet1.xml")
+                if written:
+                    self.assertIn(written, saved)
+                else:
+                    self.assertNotIn("topLeftCell", saved)
+
     def test_a_paper_size_that_is_no_size_is_named_and_read_as_none(self):
         sheet = '<sheetData/><pageSetup paperSize="9" paperWidth="210" paperHeight="x" orientation="portrait"/>'
         options = t.LoadOptions()

@@ -593,8 +593,12 @@ class SheetItems::Scanner {
       if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != bound_spec(kSheetViewBinding, kOwnZoomNames[i]).fallback)
         read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
     CellPos p;
-    if (const std::string* a = attr("topLeftCell"))
-      if (try_parse_cell_name(*a, p)) v.top_left = p;
+    if (const std::string* a = attr("topLeftCell")) {
+      if (try_parse_cell_name(*a, p))
+        v.top_left = p;
+      else
+        correct_number("sheetView", "topLeftCell", *a, "a cell of the sheet", cell_name(v.top_left.row, v.top_left.column));
+    }
     // The view is the workbook's first window's, the one window kept: its id is written as 0.
     if (const std::string* id = attr("workbookViewId"); id && !checked_integer(*id, 0, 0))
       correct_number("sheetView", "workbookViewId", *id, "the index of the workbook's window that is kept (0)", "0");
