@@ -186,6 +186,10 @@ class ThroughFiles(unittest.TestCase):
             b"<externalReferences>", b"<externalReferences>" + refs + b'r:id="rId99"/>')
         sheet = parts["xl/worksheets/sheet1.xml"].decode()
         sheet = sheet.replace("[1]", "[2]").replace("<f>[2]Prices!Z99</f><v></v>", "<f>[1]!x</f><v>7</v>")
+        # A shared formula's follower names the workbook link by its new place too.
+        sheet = sheet.replace("</sheetData>", '<row r="20"><c r="A20"><f t="shared" ref="A20:A21" si="7">[2]Prices!B2*3'
+                              '</f><v>30</v></c></row><row r="21"><c r="A21"><f t="shared" si="7"/><v>0</v></c></row>'
+                              "</sheetData>")
         parts["xl/worksheets/sheet1.xml"] = sheet.encode()
         data = io.BytesIO()
         with zipfile.ZipFile(data, "w") as package:
@@ -201,6 +205,7 @@ class ThroughFiles(unittest.TestCase):
         cells = wb.worksheets.get(0).duvov
         self.assertEqual((cells.get("A1").formula, shown(cells.get("A1"))), ("=[1]Prices!B2*2", 20))
         self.assertEqual((cells.get("A5").formula, cells.get("A5").value), (None, 7))
+        self.assertEqual((cells.get("A20").formula, cells.get("A21").formula), ("=[1]Prices!B2*3", "=[1]Prices!B3*3"))
 
     def test_a_bad_link_part_is_left_out_with_a_warning(self):
         with zipfile.ZipFile(self.source) as package:

@@ -14,8 +14,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-bool declared_flag(std::string_view fallback) { return fallback == "true" || fallback == "1"; }
-
 // The declared default as a number; false where there is none.
 bool declared_number(std::string_view fallback, double& out) {
   if (fallback.empty()) return false;
@@ -84,7 +82,7 @@ bool read_bound_value(const BoundSpec& b, const std::string& text, double& value
 void write_bound_value(XmlWriter& out, const BoundSpec& b, double value) {
   switch (b.kind) {
   case Bound::Flag:
-    if ((value != 0) != declared_flag(b.fallback)) out.bool_attr(b.name, value != 0);
+    if ((value != 0) != truthy(std::string(b.fallback))) out.bool_attr(b.name, value != 0);
     break;
   case Bound::Word:
     if (value >= 0 && value < double(b.word_count) && b.words[size_t(value)] != b.fallback) out.attr(b.name, b.words[size_t(value)]);

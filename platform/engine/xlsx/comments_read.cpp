@@ -11,6 +11,7 @@
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/part_tokens.h"
+#include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
@@ -38,9 +39,7 @@ void survey_note(const XmlNode& c, std::map<std::string, std::string>& out) {
 void read_notes(const Package& pkg, const std::string& part, Worksheet& ws, std::vector<FileWarning>* warnings) {
   auto x = pkg.xml(part);
   if (!x) return;
-  const auto warn = [&](WarningKind kind, const std::string& w) {
-    if (warnings) warnings->push_back({kind, w});
-  };
+  const auto warn = [&](WarningKind kind, const std::string& w) { add_warning(warnings, kind, w); };
   // A value of the part read otherwise than written (as many as a list of warnings shows).
   size_t corrected = 0;
   auto correct = [&](const std::string& what) {

@@ -106,6 +106,7 @@ constexpr RelType kKeptRelationships[] = {
   RelType::Theme,
   RelType::CoreProperties,
   RelType::ExtendedProperties,
+  RelType::CustomProperties,
   RelType::Comments,
   RelType::CalcChain,
   RelType::ThreadedComment,

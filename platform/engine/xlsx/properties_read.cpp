@@ -14,12 +14,6 @@ namespace engine::files::xlsx {
 
 namespace {
 
-// The text of an element without the surrounding white space.
-std::string trimmed(const std::string& t) {
-  size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
-}
-
 // The core or the extended part: each element of the table is read into its field.
 void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, PackageExtras& x) {
   DocumentProperties& out = x.properties;
@@ -34,7 +28,7 @@ void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string
         x.passed_over.emplace(item + " element " + n.name, "an element without a model");
       continue;
     }
-    const std::string value = trimmed(n.text);
+    const std::string value(survey_collapsed(n.text));
     std::visit(Overloaded{
                  [&](std::string DocumentProperties::*to) { out.*to = n.text; },
                  [&](PropertyTime DocumentProperties::*to) {
@@ -48,13 +42,13 @@ void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string
   }
 }
 
-// A whole number of the type `type`; one past 64 bits (a ui8's) is kept as its digits. False when
-// the text is none.
-bool read_whole(CustomProperty& p, const std::string& type, const std::string& text) {
+// A whole number of the type `type`, within its range; one past 64 bits (a ui8's) is kept as its
+// digits. False when the text is none of the type's.
+bool read_whole(CustomProperty& p, const PropertyValueType& type, const std::string& text) {
   p.kind = CustomProperty::Kind::Int;
   p.number = std::strtoll(text.c_str(), nullptr, 10);
-  if (checked_integer(text, INT64_MIN, INT64_MAX)) return true;
-  if (type == "ui8" && checked_integer(text, 0, INT64_MAX) == std::nullopt && !text.empty() && text.size() <= 20 &&
+  if (checked_integer(text, type.lo, type.hi)) return true;
+  if (type.name == "ui8" && checked_integer(text, 0, INT64_MAX) == std::nullopt && !text.empty() && text.size() <= 20 &&
       text.find_first_not_of("0123456789") == std::string::npos) {
     p.kind = CustomProperty::Kind::Double;
     p.real = std::strtod(text.c_str(), nullptr);
@@ -71,7 +65,7 @@ void read_custom_part(const XmlNode& root, const std::string& name, PackageExtra
     CustomProperty p;
     p.name = n.get("name");
     p.link_source = n.get("linkTarget");
-    const std::string text = trimmed(v.text);
+    const std::string text(survey_collapsed(v.text));
     const std::string item = "the part \"" + name + "\": the property \"" + p.name.substr(0, 64) + "\"";
     p.file_type = v.name;
     const PropertyValueType* type = property_value_type(v.name);
@@ -86,8 +80,10 @@ void read_custom_part(const XmlNode& root, const std::string& name, PackageExtra
     case ValueKind::Opaque: p.text = text; break;
     case ValueKind::Empty: break;
     case ValueKind::Whole:
-      if (!read_whole(p, v.name, text)) {
-        note_corrected(x.corrected, item, v.name, text, "a whole number", std::to_string(p.number));
+      if (!read_whole(p, *type, text)) {
+        note_corrected(x.corrected, item, v.name, text,
+                       "a whole number from " + std::to_string(type->lo) + " to " + std::to_string(type->hi),
+                       std::to_string(p.number));
         p.file_type.clear();
       }
       break;

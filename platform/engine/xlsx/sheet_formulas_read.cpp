@@ -233,7 +233,9 @@ void SheetFormulas::put_text(const Read& f, const std::string& text) {
     return;
   }
   try {
-    ws_.load_formula(row, column, "=" + book_.file_formula(text), result ? &*result : nullptr);
+    // A follower's text is its master's formula printed again, already in the engine's form (its
+    // links renumbered once).
+    ws_.load_formula(row, column, "=" + (f.text.empty() ? text : book_.file_formula(text)), result ? &*result : nullptr);
   } catch (const EngineError& e) {
     // Kept as written with its result, not calculated, as a call of a function the engine does
     // not have; but one naming a linked workbook (by its place among links, which those left out

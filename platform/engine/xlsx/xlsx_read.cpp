@@ -2,19 +2,10 @@
 // readers (workbook_read.cpp and the parts it names as trees, the shared strings and the sheet
 // parts as they inflate); then the workbook built from them in order, each step in the room of its
 // part (workbook_build.h), their warnings in that order.
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <exception>
 #include <map>
-#include <memory>
-#include <optional>
 #include <set>
 
-#include "engine/ascii.h"
-#include "engine/formula/functions.h"
-#include "engine/formula/parser.h"
-#include "engine/formula/references.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/workbook_build.h"
 
@@ -50,7 +41,7 @@ class Builder {
 
  private:
   void warn(WarningKind kind, const std::string& w) {
-    if (options_.warnings) options_.warnings->push_back({kind, w});
+    add_warning(options_.warnings, kind, w);
   }
 
   // The shared strings, read once before any sheet (the cells naming a string share its text).
