@@ -946,6 +946,20 @@ class CorrectedValues(unittest.TestCase):
             'the part "docProps/custom.xml": the property "Rate" r8="0x10" is not a number as a file writes one: 16 is read',
             'the styles part: the family val="x" is not a whole number from -2147483648 to 2147483647: 0 is read'])
 
+    def test_a_custom_whole_number_outside_its_type_is_named(self):
+        def properties(wb):
+            wb.custom_document_properties.add("Budget", 5)
+        data = repacked(saved(properties), "docProps/custom.xml",
+                        lambda body: body.replace(b"<vt:i4>5</vt:i4>", b"<vt:i1>300</vt:i1>"))
+        wb, warnings = self.warned(data)
+        self.assertEqual([(p.name, p.value) for p in wb.custom_document_properties], [("Budget", 300)])
+        self.assertEqual(warnings, [
+            'the part "docProps/custom.xml": the property "Budget" i1="300" is not a whole number: 300 is read'])
+        out = io.BytesIO()
+        wb.save(out, t.SaveFormat.XLSX)
+        with zipfile.ZipFile(io.BytesIO(out.getvalue())) as package:
+            self.assertIn(b"<vt:i4>300</vt:i4>", package.read("docProps/custom.xml"))
+
     def test_workbook_names_and_sheet_states(self):
         names = "".join('<definedName name="%s" localSheetId="%s">Sheet1!$A$1</definedName>' % case
                         for case in (("a", "5"), ("b", "-3"), ("c_x", "1x"), ("d", "1")))

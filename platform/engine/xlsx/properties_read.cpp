@@ -81,9 +81,7 @@ void read_custom_part(const XmlNode& root, const std::string& name, PackageExtra
     case ValueKind::Empty: break;
     case ValueKind::Whole:
       if (!read_whole(p, *type, text)) {
-        note_corrected(x.corrected, item, v.name, text,
-                       "a whole number from " + std::to_string(type->lo) + " to " + std::to_string(type->hi),
-                       std::to_string(p.number));
+        note_corrected(x.corrected, item, v.name, text, "a whole number", std::to_string(p.number));
         p.file_type.clear();
       }
       break;
