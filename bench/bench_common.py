@@ -20,3 +20,17 @@ def counts_and_rounds(argv, description, counts, rounds):
     import orvane.tabrix as t
 
     return [int(c) for c in options.counts.split(",")], options.rounds, t
+
+
+def print_growth(label, width, timings, works):
+    """Prints the best time of each work at each count (`timings`: {count: {work: seconds}}), then the
+    largest count's time over the smallest's beside the ratio of the counts."""
+    counts = list(timings)
+    print("  %*s" % (width, label) + "".join(" %10s" % work for work in works))
+    for count, row in timings.items():
+        print("  %*d" % (width, count) + "".join(" %8.3f s" % row[work] for work in works))
+    small, large = min(counts), max(counts)
+    if small != large:
+        print("%d %s over %d (the counts' ratio: %.2f):" % (large, label, small, large / small))
+        for work in works:
+            print("  %-5s %6.2f" % (work, timings[large][work] / timings[small][work]))

@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from bench_common import counts_and_rounds
+from bench_common import counts_and_rounds, print_growth
 
 
 
@@ -87,14 +87,7 @@ def main(argv):
                 times[count]["open"].append(timed(open_names, t, paths[count], count))
                 times[count]["copy"].append(timed(copy_sheet, scoped_names(t, count), count))
     timings = {count: {work: min(times[count][work]) for work in works} for count in counts}
-    print("  %8s" % "names" + "".join(" %10s" % work for work in works))
-    for count, row in timings.items():
-        print("  %8d" % count + "".join(" %8.3f s" % row[work] for work in works))
-    small, large = min(counts), max(counts)
-    if small != large:
-        print("%d names over %d (the counts' ratio: %.2f):" % (large, small, large / small))
-        for work in works:
-            print("  %-5s %6.2f" % (work, timings[large][work] / timings[small][work]))
+    print_growth("names", 8, timings, works)
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ void put_linked_value(Workbook& wb, const CustomProperty& p) {
 CellValue property_cell_value(const CustomProperty& p) {
   switch (p.kind) {
   case CustomProperty::Kind::Text: return CellValue::string(p.text);
-  case CustomProperty::Kind::Int: return CellValue::integer(p.number);
+  case CustomProperty::Kind::Int: return p.is_unsigned ? CellValue::number(p.numeric()) : CellValue::integer(p.number);
   case CustomProperty::Kind::Double: return CellValue::number(p.real);
   case CustomProperty::Kind::Bool: return CellValue::boolean(p.number != 0);
   case CustomProperty::Kind::Time: {

@@ -119,12 +119,22 @@ struct CustomProperty {
                               Time } kind = Kind::Text;
   std::string text;
   int64_t number = 0;  // Int and Bool; Time: seconds since 1970 UTC
-  double real = 0;
+  // Int: `number` holds the bits of an unsigned whole number past Int64's range (up to 2^64 - 1,
+  // the most a ui8 holds).
+  bool is_unsigned = false;
+  double real = 0;  // Double: a finite number
   // The defined name whose cell the value is taken from ("" for a property of its own value).
   std::string link_source;
   // The value type a file gave it (the local name of its vt element: "ui4", "lpstr", "date", "cy",
   // "blob", ...), written again while the value is the one read; "" writes the kind's own type.
   std::string file_type;
+  // The number an Int, Bool or Double holds (an Int past 2^53 to the nearest double).
+  double numeric() const {
+    if (kind == Kind::Double) return real;
+    return is_unsigned ? double(uint64_t(number)) : double(number);
+  }
+  // The digits of an Int.
+  std::string whole_text() const { return is_unsigned ? std::to_string(uint64_t(number)) : std::to_string(number); }
 };
 
 // The document properties of the package (core, extended and custom).

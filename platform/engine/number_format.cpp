@@ -1209,6 +1209,21 @@ bool read_time(Reader& r, double& out) {
   return true;
 }
 
+// The serial of a day of the system: a real calendar day, or in the 1900 system its 29 February
+// 1900, serial 60.
+bool date_serial(int64_t y, int64_t m, int64_t d, DateSystem system, double& out) {
+  if (system == DateSystem::D1900 && y == 1900 && m == 2 && d == 29) {
+    out = 60;
+    return true;
+  }
+  if (!is_valid_date(int(y), int(m), int(d))) return false;
+  if (y < (system == DateSystem::D1900 ? 1900 : 1904)) return false;
+  DateTimeParts p;
+  p.year = int(y), p.month = int(m), p.day = int(d);
+  out = serial_from_parts(p, system);
+  return true;
+}
+
 // "2024-03-01", "2024/3/1", "3/1/2024", "3/1/24", and "3/1" of `year` when it is not 0; the serial.
 bool read_date(Reader& r, DateSystem system, int year, double& out) {
   size_t start = r.i;
@@ -1242,13 +1257,65 @@ bool read_date(Reader& r, DateSystem system, int year, double& out) {
     m = a, d = b, y = c;
     if (n3 <= 2) y += y < 30 ? 2000 : 1900;
   }
-  if (!is_valid_date(int(y), int(m), int(d))) return false;
-  DateTimeParts p;
-  p.year = int(y), p.month = int(m), p.day = int(d);
-  if (y < 1900 && system == DateSystem::D1900) return false;
-  if (y < 1904 && system == DateSystem::D1904) return false;
-  out = serial_from_parts(p, system);
-  return true;
+  return date_serial(y, m, d, system, out);
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A month's name, whole or its first three letters, in any case: 1 to 12, 0 for none.
+int read_month_name(Reader& r) {
+  for (int m = 0; m < 12; ++m) {
+    const std::string_view name = kMonths[m];
+    for (const size_t length : {name.size(), size_t(3)}) {
+      const size_t end = r.i + length;
+      if (istarts(r.s, r.i, name.substr(0, length)) && (end >= r.s.size() || !is_letter(r.s[end]))) {
+        r.i = end;
+        return m + 1;
+      }
+    }
+  }
+  return 0;
+}
+
+// A year of four digits, or of two (below 30 of 2000, else of 1900); -1 for none.
+int64_t read_year(Reader& r) {
+  int n = 0;
+  int64_t y = r.number(4, &n);
+  if (n == 2) y += y < 30 ? 2000 : 1900;
+  return n == 2 || n == 4 ? y : -1;
+}
+
+// Dates with a month's name: "15-Mar-2024", "15 March 2024", "15/Mar/24", "March 15, 2024",
+// "Mar 15 2024", and "Mar-2024" or "March 2024" (the month's first day).
+bool read_named_date(Reader& r, DateSystem system, double& out) {
+  const size_t start = r.i;
+  const auto separator = [&r] {
+    const char c = r.peek();
+    if (c != '-' && c != ' ' && c != '/') return false;
+    ++r.i;
+    r.skip_spaces();
+    return true;
+  };
+  int64_t d = r.number(2);
+  if (d >= 0) {  // day, month, year
+    int m = 0;
+    int64_t y = -1;
+    if (separator() && (m = read_month_name(r)) != 0 && separator() && (y = read_year(r)) >= 0)
+      return date_serial(y, m, d, system, out);
+  } else if (const int m = read_month_name(r); m != 0 && separator()) {
+    const size_t at = r.i;
+    int n = 0;
+    d = r.number(2, &n);
+    if (d >= 0 && !is_digit(r.peek())) {  // month, day, year
+      r.take(',');
+      r.skip_spaces();
+      if (const int64_t y = read_year(r); y >= 0) return date_serial(y, m, d, system, out);
+    }
+    r.i = at;  // month, year
+    if (const int64_t y = r.number(4, &n); n == 4) return date_serial(y, m, 1, system, out);
+  }
+  r.i = start;
+  return false;
 }
 
 }  // namespace
@@ -1260,7 +1327,7 @@ bool parse_number_text(std::string_view text, DateSystem system, double& out, in
   {
     Reader d = r;
     double serial = 0, time = 0;
-    if (read_date(d, system, year, serial)) {
+    if (read_date(d, system, year, serial) || ((d = r), read_named_date(d, system, serial))) {
       d.skip_spaces();
       if (!d.done() && !read_time(d, time)) return false;
       d.skip_spaces();

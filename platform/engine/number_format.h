@@ -72,8 +72,10 @@ std::string with_separators(const std::string& text, char32_t decimal, char32_t 
 double as_displayed(double v, std::string_view format, DateSystem system);
 
 // Reads a number from text as a spreadsheet does when it needs one: "12", " -1.5e3 ", "1,234.5",
-// "50%", "$12.50", "(7)", dates "2024-03-01", "3/1/2024", times "13:30", "1:30:15 PM", and a date
-// followed by a time; with a `year`, "3/1" is a date of that year. false if the text is no number.
+// "50%", "$12.50", "(7)", dates "2024-03-01", "3/1/2024", "15-Mar-2024", "15 March 2024", "March 15,
+// 2024", "Mar-2024" (English month names; "1900-02-29" is serial 60 of the 1900 system), times
+// "13:30", "1:30:15 PM", and a date followed by a time; with a `year`, "3/1" is a date of that year.
+// false if the text is no number.
 bool parse_number_text(std::string_view text, DateSystem system, double& out, int year = 0);
 
 }  // namespace engine

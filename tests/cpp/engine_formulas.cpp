@@ -1250,6 +1250,61 @@ TEST(EngineFormulas, ATextDateWithoutAYearIsOfTheCurrentYear) {
   EXPECT_EQ(wb.calculate_formula("=\"3/15\"+0"), CellValue::error(ErrorValue::Value));
 }
 
+// Date texts of the forms Excel reads (month names, ISO days, the 29 February 1900 that is serial
+// 60), and DATE's months and days carried into the neighbouring years, at the calendar's edges of
+// both date systems.
+TEST(EngineFormulas, DateTextsAndDateCarryAtTheEdgesOfTheCalendar) {
+  const CellValue value = CellValue::error(ErrorValue::Value), num = CellValue::error(ErrorValue::Num);
+  const std::pair<const char*, CellValue> d1900[] = {
+    {"=VALUE(\"15-Mar-2024\")", CellValue::number(45366)},
+    {"=VALUE(\"15 March 2024\")", CellValue::number(45366)},
+    {"=VALUE(\"March 15, 2024\")", CellValue::number(45366)},
+    {"=VALUE(\"Mar 15 2024\")", CellValue::number(45366)},
+    {"=VALUE(\"15/mar/24\")", CellValue::number(45366)},
+    {"=VALUE(\"Mar-2024\")", CellValue::number(45352)},
+    {"=VALUE(\"march 2024\")", CellValue::number(45352)},
+    {"=VALUE(\"15 Mar 2024 12:00\")", CellValue::number(45366.5)},
+    {"=VALUE(\"31-Dec-9999\")", CellValue::number(2958465)},
+    {"=VALUE(\"9999-12-31\")", CellValue::number(2958465)},
+    {"=VALUE(\"1900-01-01\")", CellValue::number(1)},
+    {"=VALUE(\"1900-02-28\")", CellValue::number(59)},
+    {"=VALUE(\"1900-02-29\")", CellValue::number(60)},
+    {"=VALUE(\"29-Feb-1900\")", CellValue::number(60)},
+    {"=VALUE(\"2/29/1900\")", CellValue::number(60)},
+    {"=VALUE(\"1900-03-01\")", CellValue::number(61)},
+    {"=VALUE(\"1899-12-31\")", value},
+    {"=VALUE(\"30-Feb-2024\")", value},
+    {"=VALUE(\"15-Marc-2024\")", value},
+    {"=VALUE(\"Mayday 2024\")", value},
+    {"=VALUE(\"Mar-202\")", value},
+    {"=DATE(1900,0,32)", CellValue::number(1)},
+    {"=DATE(1900,0,31)", CellValue::number(0)},
+    {"=DATE(1900,1,0)", CellValue::number(0)},
+    {"=DATE(1900,0,0)", num},
+    {"=DATE(1900,-1,100)", CellValue::number(39)},
+    {"=DATE(1900,-12,400)", CellValue::number(4)},
+    {"=DATE(1900,2,29)", CellValue::number(60)},
+    {"=DATE(1900,3,0)", CellValue::number(60)},
+    {"=DATE(9999,13,-30)", CellValue::number(2958435)},
+    {"=DATE(9999,12,32)", num},
+    {"=DATE(1900,-1E+300,1)", num},
+  };
+  Workbook wb;
+  for (const auto& [formula, want] : d1900) EXPECT_EQ(wb.calculate_formula(formula), want) << formula;
+  const std::pair<const char*, CellValue> d1904[] = {
+    {"=VALUE(\"1904-01-01\")", CellValue::number(0)},
+    {"=VALUE(\"2-Jan-1904\")", CellValue::number(1)},
+    {"=VALUE(\"1900-02-29\")", value},
+    {"=VALUE(\"31 December 1903\")", value},
+    {"=VALUE(\"9999-12-31\")", CellValue::number(2957003)},
+    {"=DATE(1904,0,32)", CellValue::number(0)},
+    {"=DATE(1904,1,0)", num},
+    {"=DATE(9999,12,31)", CellValue::number(2957003)},
+  };
+  wb.set_date_system(DateSystem::D1904);
+  for (const auto& [formula, want] : d1904) EXPECT_EQ(wb.calculate_formula(formula), want) << formula;
+}
+
 // Approximate MATCH, VLOOKUP, HLOOKUP and LOOKUP search as Excel does, by the binary search of
 // binary_search_steps over the places of the line: over an unsorted line that finds what the steps
 // meet, not the first value past the one sought; a probe of another kind or an empty cell falls back

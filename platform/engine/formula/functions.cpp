@@ -1227,11 +1227,13 @@ Operand fn_date(Call& c) {
   double y = std::trunc(y0), m = std::trunc(m0), d = std::trunc(d0);
   if (y < 0 || y >= 10000) return Operand::error(ErrorValue::Num);
   if (y < 1900) y += 1900;
+  // Months and days out of their range carry into the neighbouring years, before the system's
+  // first year too (DATE(1900,0,32) is day 1): only the day the sum reaches must be the system's.
   double months = y * 12 + (m - 1);
   y = std::floor(months / 12);
   m = months - y * 12 + 1;
   DateSystem s = sys(c);
-  if (y < (s == DateSystem::D1904 ? 1904 : 1900) || y > 9999) return Operand::error(ErrorValue::Num);
+  if (y < -20000 || y > 20000) return Operand::error(ErrorValue::Num);  // no day of the system, whatever the days
   double serial = double(spreadsheet_month_start(int(y), int(m), s)) + d - 1;
   if (serial < 0 || serial > max_serial(s)) return Operand::error(ErrorValue::Num);
   return num_result(serial);

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/comment_box.h"
+#include "engine/datetime.h"
+#include "engine/errors.h"
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/part_tokens.h"
@@ -270,13 +272,17 @@ void read_threads(const Package& pkg, const std::string& part, const std::map<st
     decode_escapes(note.text, true);
     int64_t seconds = 0;
     if (parse_w3cdtf(c.get("dT"), seconds)) {
-      const double serial = double(seconds) / 86400 + 25569 - (dates == DateSystem::D1904 ? 1462 : 0);
       // Hundredths of a second the time may give.
       const std::string dt = c.get("dT");
       const size_t dot = dt.find('.');
       double fraction = 0;
       if (dot != std::string::npos) fraction = std::atof(("0" + dt.substr(dot, dt.find_first_not_of("0123456789", dot + 1) - dot)).c_str());
-      note.created = serial + fraction / 86400;
+      // The day through the system's calendar (before 1900-03-01 one day less than its count from
+      // 1970); a time before the system's first day is none.
+      try {
+        note.created = serial_from_ticks(seconds * kTicksPerSecond + kUnixEpochTicks + int64_t(std::llround(fraction * 1e6)) * 10, dates);
+      } catch (const EngineError&) {
+      }
     }
     long i = ws.comment_index(p.row, p.column);
     if (i < 0) i = long(ws.add_comment(p.row, p.column, "", note.author_name));

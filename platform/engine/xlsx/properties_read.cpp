@@ -2,8 +2,12 @@
 // (docProps/custom.xml), read into the workbook's properties. What a part holds that is not a
 // property of its kind is passed over: these parts are not needed to read the workbook.
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
+#include "engine/ascii.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/properties_parts.h"
@@ -13,6 +17,9 @@
 namespace engine::files::xlsx {
 
 namespace {
+
+// What a time of the parts is.
+constexpr const char* kTimeRule = "a time as a file writes one (2024-05-06T07:08:09Z, an offset within 14:00)";
 
 // The core or the extended part: each element of the table is read into its field.
 void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, PackageExtras& x) {
@@ -32,7 +39,10 @@ void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string
     std::visit(Overloaded{
                  [&](std::string DocumentProperties::*to) { out.*to = n.text; },
                  [&](PropertyTime DocumentProperties::*to) {
-                   if (int64_t time = 0; parse_w3cdtf(value, time)) out.*to = time;
+                   if (int64_t time = 0; parse_w3cdtf(value, time))
+                     out.*to = time;
+                   else
+                     note_corrected(x.corrected, item, e->name, value, kTimeRule, "no time");
                  },
                  [&](int32_t DocumentProperties::*to) { out.*to = integer_noted(value, 0, INT32_MAX, item, e->name, &x.corrected); },
                  [&](double DocumentProperties::*to) { out.*to = integer_noted(value, 0, INT32_MAX, item, e->name, &x.corrected); },
@@ -42,23 +52,42 @@ void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string
   }
 }
 
-// A whole number of the type `type`, within its range; one past 64 bits (a ui8's) is kept as its
-// digits. False when the text is none of the type's.
+// A whole number of the type `type`, within its range (a ui8's up to 2^64 - 1). False when the
+// text is none of the type's: a whole number past 64 bits is then the number nearest it, any other
+// text the whole number atoi reads.
 bool read_whole(CustomProperty& p, const PropertyValueType& type, const std::string& text) {
   p.kind = CustomProperty::Kind::Int;
-  p.number = std::strtoll(text.c_str(), nullptr, 10);
-  if (checked_integer(text, type.lo, type.hi)) return true;
-  if (type.name == "ui8" && checked_integer(text, 0, INT64_MAX) == std::nullopt && !text.empty() && text.size() <= 20 &&
-      text.find_first_not_of("0123456789") == std::string::npos) {
-    p.kind = CustomProperty::Kind::Double;
-    p.real = std::strtod(text.c_str(), nullptr);
-    p.text = text;
+  if (const auto n = checked_integer(text, type.lo, type.hi)) {
+    p.number = *n;
     return true;
   }
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789", text[0] == '-' || text[0] == '+') == std::string::npos &&
+                      text.size() > size_t(text[0] == '-' || text[0] == '+');
+  if (digits && checked_integer(text, INT64_MIN, INT64_MAX) == std::nullopt) {
+    errno = 0;
+    const unsigned long long u = std::strtoull(text.c_str(), nullptr, 10);
+    if (type.name == "ui8" && text[0] != '-' && errno == 0) {
+      p.number = int64_t(u);
+      p.is_unsigned = true;
+      return true;
+    }
+    p.kind = CustomProperty::Kind::Double;
+    p.real = std::strtod(text.c_str(), nullptr);
+    return false;
+  }
+  p.number = std::strtoll(text.c_str(), nullptr, 10);
   return false;
 }
 
+// What a property read otherwise than written is read as.
+std::string read_as(const CustomProperty& p) {
+  return p.kind == CustomProperty::Kind::Int ? p.whole_text() : number_to_text(p.real);
+}
+
 void read_custom_part(const XmlNode& root, const std::string& name, PackageExtras& x) {
+  // The names read so far (in lower case, as they compare): a property of a name read before is
+  // passed over.
+  std::unordered_set<std::string> names;
   for (const XmlNode& n : root.children) {
     if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
     const XmlNode& v = n.children.front();
@@ -81,18 +110,20 @@ void read_custom_part(const XmlNode& root, const std::string& name, PackageExtra
     case ValueKind::Empty: break;
     case ValueKind::Whole:
       if (!read_whole(p, *type, text)) {
-        note_corrected(x.corrected, item, v.name, text, "a whole number", std::to_string(p.number));
+        note_corrected(x.corrected, item, v.name, text, "a whole number", read_as(p));
         p.file_type.clear();
       }
       break;
-    case ValueKind::Real:
+    case ValueKind::Real: {
       p.kind = CustomProperty::Kind::Double;
       p.real = std::strtod(text.c_str(), nullptr);
+      if (!std::isfinite(p.real)) p.real = 0;  // NaN and the infinities are no value of a property
       if (double written; !(written_number(text, written) && written == p.real)) {
-        note_corrected(x.corrected, item, v.name, text, "a number as a file writes one", number_to_text(p.real));
+        note_corrected(x.corrected, item, v.name, text, "a number as a file writes one", read_as(p));
         p.file_type.clear();
       }
       break;
+    }
     case ValueKind::Logical:
       p.kind = CustomProperty::Kind::Bool;
       p.number = truthy(text) ? 1 : 0;
@@ -103,10 +134,10 @@ void read_custom_part(const XmlNode& root, const std::string& name, PackageExtra
         p.number = t;
         break;
       }
-      note_corrected(x.corrected, item, v.name, text, "a time as a file writes one (2024-05-06T07:08:09Z)", "no property");
+      note_corrected(x.corrected, item, v.name, text, kTimeRule, "no property");
       continue;
     }
-    if (!x.properties.find_custom(p.name)) x.properties.custom.push_back(std::move(p));
+    if (names.insert(ascii_lower(p.name)).second) x.properties.custom.push_back(std::move(p));
   }
 }
 

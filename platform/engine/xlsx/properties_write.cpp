@@ -1,5 +1,6 @@
 // The document properties parts: core (docProps/core.xml), extended (docProps/app.xml) and custom
 // (docProps/custom.xml). Each member is written when it holds something, so that it reads back as set.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,21 +110,16 @@ void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
       else
         out.element(c.file_type.empty() ? std::string("vt:lpwstr") : own, c.text, Text::Refused, item);
       break;
-    case CustomProperty::Kind::Int:
-      if (fits_type(c.file_type, c.number)) {
-        out.element(own, std::to_string(c.number), Text::Refused);
-      } else if (c.number >= INT32_MIN && c.number <= INT32_MAX) {
-        out.element("vt:i4", std::to_string(c.number), Text::Refused);
-      } else {
-        out.element("vt:r8", number_to_exact_text(double(c.number)), Text::Refused);
-      }
+    case CustomProperty::Kind::Int: {
+      // The type it was read with while the value is one of it, else the narrowest that holds it.
+      const char* type = c.is_unsigned ? "vt:ui8" : c.number >= INT32_MIN && c.number <= INT32_MAX ? "vt:i4"
+                                                                                                   : "vt:i8";
+      out.element(!c.is_unsigned && fits_type(c.file_type, c.number) ? own : std::string(type), c.whole_text(), Text::Refused);
       break;
+    }
     case CustomProperty::Kind::Double:
-      if (c.file_type == "ui8" && !c.text.empty())  // digits past 64 bits, as read
-        out.element(own, c.text, Text::Refused);
-      else
-        out.element(of_kind(c.file_type, ValueKind::Real) ? own : std::string("vt:r8"),
-                    number_to_exact_text(c.real), Text::Refused);
+      out.element(of_kind(c.file_type, ValueKind::Real) ? own : std::string("vt:r8"),
+                  c.real == 0 && std::signbit(c.real) ? std::string("-0") : number_to_exact_text(c.real), Text::Refused);
       break;
     case CustomProperty::Kind::Bool: out.element("vt:bool", c.number ? "true" : "false", Text::Refused); break;
     case CustomProperty::Kind::Time: out.element(of_kind(c.file_type, ValueKind::Time) ? own : std::string("vt:filetime"), w3cdtf(c.number), Text::Refused); break;

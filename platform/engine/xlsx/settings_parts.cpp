@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "engine/ascii.h"
+#include "engine/datetime.h"
 #include "engine/errors.h"
 #include "engine/file_formats.h"
 #include "engine/number_format.h"
@@ -343,17 +344,15 @@ bool parse_w3cdtf(std::string_view text, int64_t& seconds) {
     if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
       int oh = 0, om = 0;
       if (std::sscanf(t.c_str() + at + 1, "%2d:%2d", &oh, &om) != 2) return false;
+      // A zone is within 14 hours of UTC.
+      if (oh < 0 || om < 0 || om > 59 || oh * 60 + om > 14 * 60) return false;
       offset = (oh * 60 + om) * 60 * (t[at] == '-' ? -1 : 1);
     }
   }
-  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return false;
-  // Days from the civil date (proleptic Gregorian).
-  const int yy = y - (mo <= 2);
-  const int era = (yy >= 0 ? yy : yy - 399) / 400;
-  const unsigned yoe = unsigned(yy - era * 400);
-  const unsigned doy = unsigned((153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1);
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = int64_t(era) * 146097 + int64_t(doe) - 719468;
+  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo) || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+      s < 0 || s > 60)
+    return false;
+  const int64_t days = days_from_civil(y, mo, d);
   seconds = days * 86400 + h * 3600 + mi * 60 + s - offset;
   return true;
 }

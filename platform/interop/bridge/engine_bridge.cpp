@@ -598,14 +598,6 @@ PyRef new_text_or_none(const std::string* utf8) { return utf8 != nullptr ? new_t
 namespace {
 
 template <class T>
-T read_boxed(const clr::BoxedValue& boxed) {
-    T value{};
-    if (boxed.bytes().size() == sizeof(T))
-        std::memcpy(&value, boxed.bytes().data(), sizeof(T));
-    return value;
-}
-
-template <class T>
 clr::ObjectRef box_as(const clr::Type* type, const T& value) {
     return model::box_value(type, &value, sizeof value);
 }

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -740,6 +741,14 @@ PyRef new_text_or_none(const std::string* utf8);  // None for null
 // values (their number); anything else raises System.ArgumentException.
 clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem system);
 ::engine::CellValue from_object(const clr::ObjectRef& value, ::engine::DateSystem system);
+// The value a boxed T holds (T{} for a box of another size).
+template <class T>
+T read_boxed(const clr::BoxedValue& boxed) {
+    T value{};
+    if (boxed.bytes().size() == sizeof(T))
+        std::memcpy(&value, boxed.bytes().data(), sizeof(T));
+    return value;
+}
 PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system);
 ::engine::CellValue from_variant(const VariantArg* value, ::engine::DateSystem system);
 // A System.TimeSpan as days (which a cell holds with an elapsed-time format); none for another value.

@@ -2,6 +2,9 @@
 // collection's texts and times, and the custom collection (a typed list of DocumentProperty).
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/ascii.h"
@@ -218,10 +221,9 @@ struct NumberEntry {
     static void set(DocumentProperties& d, const CustomProperty& p) {
         if (p.kind != kKind && !(kKind == CustomProperty::Kind::Double && p.kind == CustomProperty::Kind::Int))
             wrong_kind("a number of its range");
-        if (kKind != CustomProperty::Kind::Double && p.number != static_cast<int64_t>(static_cast<T>(p.number)))
+        if (kKind != CustomProperty::Kind::Double && (p.is_unsigned || p.number != static_cast<int64_t>(static_cast<T>(p.number))))
             wrong_kind("a number of its range");
-        d.*Field = kKind == CustomProperty::Kind::Double ? static_cast<T>(p.kind == CustomProperty::Kind::Int ? double(p.number) : p.real)
-                                                         : static_cast<T>(p.number);
+        d.*Field = kKind == CustomProperty::Kind::Double ? static_cast<T>(p.numeric()) : static_cast<T>(p.number);
     }
 };
 
@@ -266,8 +268,8 @@ bool same_name(const std::string& a, const std::string& b) { return ::engine::as
 class PropertyObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Properties.DocumentProperty";
-    PropertyObject(WorkbookObject& root, std::string name, const BuiltInEntry* built_in = nullptr)
-        : EngineObject(bridge::bound_type_of<PropertyObject>(), root_ref(root)), m_name(std::move(name)), m_built_in(built_in) {}
+    PropertyObject(WorkbookObject& root, std::string name, const BuiltInEntry* built_in = nullptr, size_t place = SIZE_MAX)
+        : EngineObject(bridge::bound_type_of<PropertyObject>(), root_ref(root)), m_name(std::move(name)), m_built_in(built_in), m_place(place) {}
     const std::string& name() const { return m_name; }
     // The value (and kind) the property holds.
     CustomProperty value() const {
@@ -297,15 +299,22 @@ public:
     }
 
 private:
+    // The property of the name: at the place it was last found while it is still there (a walk
+    // over the list finds each at once), else searched for.
     CustomProperty& custom() const {
+        std::vector<CustomProperty>& all = book().properties().custom;
+        if (m_place < all.size() && same_name(all[m_place].name, m_name))
+            return all[m_place];
         CustomProperty* p = book().properties().find_custom(m_name);
         if (p == nullptr)
             throw_invalid_operation("The document property \"" + m_name + "\" was removed.");
+        m_place = static_cast<size_t>(p - all.data());
         return *p;
     }
     static std::shared_ptr<WorkbookObject> root_ref(WorkbookObject& root) { return root.shared_root(); }
     std::string m_name;
     const BuiltInEntry* m_built_in;
+    mutable size_t m_place = SIZE_MAX;
 };
 
 const clr::Type* BuiltInPropertiesObject::element_type() const { return bound_type_of<PropertyObject>(); }
@@ -357,7 +366,7 @@ public:
     const clr::Type* element_type() const override { return bound_type_of<PropertyObject>(); }
     size_t size() const override { return items().size(); }
     clr::ObjectRef at(size_t index) const override {
-        return std::make_shared<PropertyObject>(root(), items().at(index).name);
+        return std::make_shared<PropertyObject>(root(), items().at(index).name, nullptr, index);
     }
     void set(size_t, clr::ObjectRef) override {
         throw_not_supported("Document properties cannot be set in the collection; use add.");
@@ -395,6 +404,83 @@ CustomProperty of_kind(CustomProperty::Kind kind) {
     return p;
 }
 
+// ---- a custom property's values: made here for add and for .value alike --------------------
+
+CustomProperty whole_property(int64_t number, bool is_unsigned = false) {
+    CustomProperty p = of_kind(CustomProperty::Kind::Int);
+    p.number = number;
+    p.is_unsigned = is_unsigned && number < 0;
+    return p;
+}
+
+// A number is finite: NaN and the infinities are refused.
+CustomProperty number_property(double value) {
+    if (!std::isfinite(value))
+        throw_argument("A document property holds a finite number, not " + ::engine::number_as_given(value) +
+                       ". (Parameter 'value')");
+    CustomProperty p = of_kind(CustomProperty::Kind::Double);
+    p.real = value;
+    return p;
+}
+
+// A time as seconds since 1970 UTC.
+CustomProperty time_property(int64_t utc_seconds) {
+    CustomProperty p = of_kind(CustomProperty::Kind::Time);
+    p.number = utc_seconds;
+    return p;
+}
+
+// The property a value assigned to .value makes: a text, a logical value, a whole number of any
+// width with every digit, a finite number, a time (a DateTime as add takes it; a DateTimeOffset at
+// its offset, within 14 hours of UTC).
+CustomProperty property_of_object(const clr::ObjectRef& object) {
+    namespace sys = model::system;
+    if (auto boxed = std::dynamic_pointer_cast<clr::BoxedValue>(object)) {
+        const clr::Type* type = object->type();
+        if (type == sys::uint64_type())
+            return whole_property(read_boxed<int64_t>(*boxed), true);
+        if (type == clr::types::int64())
+            return whole_property(read_boxed<int64_t>(*boxed));
+        if (type == clr::types::double_type())
+            return number_property(read_boxed<double>(*boxed));
+        if (type == sys::single_type())
+            return number_property(read_boxed<float>(*boxed));
+        if (type == sys::datetime_type())
+            return time_property(utc_seconds_of(read_boxed<int64_t>(*boxed), false));
+        if (type == sys::datetime_offset_type()) {
+            // {clock ticks, offset ticks}
+            int64_t record[2] = {0, 0};
+            if (boxed->bytes().size() == sizeof record)
+                std::memcpy(record, boxed->bytes().data(), sizeof record);
+            constexpr int64_t kMaxOffset = 14 * 3600 * kTicksPerSecond;
+            if (record[1] < -kMaxOffset || record[1] > kMaxOffset)
+                throw_argument("A document property's time is within 14:00 of UTC, not at an offset of " +
+                               std::to_string(record[1] / kTicksPerSecond / 60) + " minutes. (Parameter 'value')");
+            return time_property((ticks_of(record[0]) - record[1] - kEpochTicks) / kTicksPerSecond);
+        }
+    }
+    const ::engine::CellValue v = from_object(object, ::engine::DateSystem::D1900);
+    switch (v.type()) {
+    case ::engine::CellType::String: {
+        CustomProperty p;
+        p.text = v.as_string();
+        return p;
+    }
+    case ::engine::CellType::Bool: {
+        CustomProperty p = of_kind(CustomProperty::Kind::Bool);
+        p.number = v.as_bool();
+        return p;
+    }
+    case ::engine::CellType::Int: return whole_property(v.as_int());
+    case ::engine::CellType::Double: return number_property(v.as_double());
+    case ::engine::CellType::DateTime: break;  // a DateTimeOffset's, above
+    default:
+        throw_argument("A document property holds text, a number, a logical value or a time, not " +
+                       std::string(v.is_empty() ? "None" : "an error value") + ". (Parameter 'value')");
+    }
+    return {};
+}
+
 void* add_text(void* self, const StringArg* name, const StringArg* value) {
     return call<void*>(nullptr, [&] {
         CustomProperty p;
@@ -404,18 +490,12 @@ void* add_text(void* self, const StringArg* name, const StringArg* value) {
 }
 
 void* add_int(void* self, const StringArg* name, int32_t value) {
-    return call<void*>(nullptr, [&] {
-        CustomProperty p = of_kind(CustomProperty::Kind::Int);
-        p.number = value;
-        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
-    });
+    return call<void*>(nullptr, [&] { return receiver_as<CustomPropertiesObject>(self)->add(name, whole_property(value)); });
 }
 
 void* add_time(void* self, const StringArg* name, int64_t word) {
     return call<void*>(nullptr, [&] {
-        CustomProperty p = of_kind(CustomProperty::Kind::Time);
-        p.number = utc_seconds_of(word, false);
-        return receiver_as<CustomPropertiesObject>(self)->add(name, p);
+        return receiver_as<CustomPropertiesObject>(self)->add(name, time_property(utc_seconds_of(word, false)));
     });
 }
 
@@ -427,10 +507,16 @@ void* add_bool(void* self, const StringArg* name, bool value) {
     });
 }
 
+// A float comes here, and so does a whole number past Int32's range (the Int32 overload refused
+// it), which stays a whole number while 64 bits hold it: a whole float past Int32's range is taken
+// as one too, since the two arrive alike.
 void* add_double(void* self, const StringArg* name, double value) {
     return call<void*>(nullptr, [&] {
-        CustomProperty p = of_kind(CustomProperty::Kind::Double);
-        p.real = value;
+        CustomProperty p = number_property(value);
+        const bool past_int32 = value < -2147483648.0 || value > 2147483647.0;
+        if (past_int32 && value == std::trunc(value) && value >= -9223372036854775808.0 && value < 18446744073709551616.0)
+            p = value < 9223372036854775808.0 ? whole_property(static_cast<int64_t>(value))
+                                              : whole_property(static_cast<int64_t>(static_cast<uint64_t>(value)), true);
         return receiver_as<CustomPropertiesObject>(self)->add(name, p);
     });
 }
@@ -464,34 +550,26 @@ PyRef property_get_name(void* self) {
 }
 
 PyRef property_get_value(void* self) {
-    return call<PyRef>(nullptr, [&] { return to_python(::engine::property_cell_value(property_of(self)), ::engine::DateSystem::D1900); });
+    return call<PyRef>(nullptr, [&] {
+        const CustomProperty p = property_of(self);
+        if (p.kind == CustomProperty::Kind::Int && p.is_unsigned) {
+            const uint64_t number = static_cast<uint64_t>(p.number);
+            return model::to_python(model::box_value(model::system::uint64_type(), &number, sizeof number));
+        }
+        if (p.kind == CustomProperty::Kind::Double)
+            return model::python_double(p.real);  // -0.0 too
+        // A time is the local clock's, of any day (before the first of a date system too).
+        if (p.kind == CustomProperty::Kind::Time)
+            return model::python_datetime(word_of((p.number + local_offset_seconds(p.number)) * kTicksPerSecond + kEpochTicks));
+        return to_python(::engine::property_cell_value(p), ::engine::DateSystem::D1900);
+    });
 }
 
 void property_set_value(void* self, const VariantArg* value) {
     call_void([&] {
         auto property = receiver_as<PropertyObject>(self);
         const CustomProperty p = property->value();
-        ::engine::CellValue v = from_variant(value, ::engine::DateSystem::D1900);
-        CustomProperty next;
-        next.name = p.name;
-        switch (v.type()) {
-        case ::engine::CellType::String: next.text = v.as_string(); break;
-        case ::engine::CellType::Bool: next = of_kind(CustomProperty::Kind::Bool), next.number = v.as_bool(); break;
-        case ::engine::CellType::Int:
-            next = of_kind(CustomProperty::Kind::Int);
-            next.number = int64_t(v.as_double());
-            break;
-        case ::engine::CellType::Double: next = of_kind(CustomProperty::Kind::Double), next.real = v.as_double(); break;
-        case ::engine::CellType::DateTime: {
-            next = of_kind(CustomProperty::Kind::Time);
-            const int64_t ticks = ::engine::ticks_from_serial(v.as_double(), ::engine::DateSystem::D1900);
-            next.number = utc_seconds_of(word_of(ticks), false);
-            break;
-        }
-        default:
-            throw_argument("A document property holds text, a number, a logical value or a time, not " +
-                           std::string(v.is_empty() ? "None" : "an error value") + ". (Parameter 'value')");
-        }
+        CustomProperty next = property_of_object(model::from_variant(value));
         next.name = p.name;
         next.link_source = p.link_source;
         property->assign(next);
@@ -515,16 +593,25 @@ int32_t property_get_type(void* self) {
 double number_of(const CustomProperty& p, const char* to) {
     switch (p.kind) {
     case CustomProperty::Kind::Int:
-    case CustomProperty::Kind::Bool: return double(p.number);
-    case CustomProperty::Kind::Double: return p.real;
+    case CustomProperty::Kind::Bool:
+    case CustomProperty::Kind::Double: return p.numeric();
     default: break;
     }
     throw clr::Exception("System.InvalidCastException",
                          "The document property \"" + p.name + "\" holds no number to give as " + to + ".");
 }
 
+// Truncated toward zero; System.OverflowException outside Int32.
 int32_t property_to_int(void* self) {
-    return call<int32_t>(0, [&] { return static_cast<int32_t>(number_of(property_of(self), "Int32")); });
+    return call<int32_t>(0, [&] {
+        const CustomProperty p = property_of(self);
+        const double number = number_of(p, "Int32");
+        if (!(number > -2147483649.0 && number < 2147483648.0))
+            throw clr::Exception("System.OverflowException", "The document property \"" + p.name + "\" holds " +
+                                                                 (p.kind == CustomProperty::Kind::Int ? p.whole_text() : ::engine::number_as_given(number)) +
+                                                                 ", which is outside Int32.");
+        return static_cast<int32_t>(number);
+    });
 }
 
 double property_to_double(void* self) {
