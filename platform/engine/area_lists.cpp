@@ -17,8 +17,13 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
-// A sheet's name as a reference writes it, without its quotes.
-std::string unquoted(std::string name) {
+std::string absolute_cell(int32_t row, int32_t column) {
+  return "$" + column_name(column) + "$" + std::to_string(row + 1);
+}
+
+}  // namespace
+
+std::string unquoted_sheet_name(std::string name) {
   if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
     name = name.substr(1, name.size() - 2);
     std::string unescaped;
@@ -31,12 +36,6 @@ std::string unquoted(std::string name) {
   return name;
 }
 
-std::string absolute_cell(int32_t row, int32_t column) {
-  return "$" + column_name(column) + "$" + std::to_string(row + 1);
-}
-
-}  // namespace
-
 std::vector<Area> parse_sheet_areas(const std::string& text, const Worksheet& sheet, const std::string& parameter) {
   std::vector<Area> areas;
   std::string body = trimmed(text);
@@ -46,7 +45,7 @@ std::vector<Area> parse_sheet_areas(const std::string& text, const Worksheet& sh
     std::string piece = trimmed(part);
     size_t bang = piece.rfind('!');
     if (bang != std::string::npos) {
-      const std::string name = unquoted(piece.substr(0, bang));
+      const std::string name = unquoted_sheet_name(piece.substr(0, bang));
       const Worksheet* named = sheet.workbook().find_sheet(name);
       if (named == nullptr)
         throw_argument("There is no worksheet named \"" + name + "\". (Parameter '" + parameter + "')");

@@ -12,6 +12,8 @@ namespace engine {
 
 class Worksheet;
 
+// A sheet's name as a reference writes it ("'O''Ren'"), without its quotes ("O'Ren").
+std::string unquoted_sheet_name(std::string name);
 // The areas of a reference text such as "A1:B2,D4" or "=Sheet1!A1:B2,'My sheet'!$D$4", all on
 // `sheet` (a sheet prefix must name it): an empty text, an empty area or another sheet is an
 // Argument error naming `parameter`, a malformed area parse_area's error.

@@ -78,8 +78,9 @@ struct ExternalName {
 
 struct ExternalLink {
   int id = -1;
-  bool dde = false;         // a DDE link (kept as read, never read by formulas)
-  std::string data_source;  // the linked file, as the link's relationship names it
+  bool dde = false;           // a DDE link (kept as read, never read by formulas)
+  std::string data_source;    // the linked file, as the link's relationship names it
+  bool path_missing = false;  // the file was not found where it was named (the relationship says so)
   std::string original_data_source;
   std::vector<ExternalSheet> sheets;
   std::vector<ExternalName> names;

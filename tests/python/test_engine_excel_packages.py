@@ -73,7 +73,7 @@ class Sheets(Packages):
             b'<sheet name="Sheet2"', b'<sheet name="Module1" sheetId="3" state="veryHidden" r:id=""/><sheet name="Sheet2"'))
         wb, warnings = self.opened_with(data)
         self.assertEqual(warnings, [
-            'the sheet "Module1" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out',
+            'the sheet "Module1" of the workbook part leads to no worksheet (its r:id is empty) and is not kept: a save leaves it out',
             'the defined name "Mine" of the sheet "Module1", which is not kept, is not kept: a save leaves it out'])
         self.assertEqual([wb.worksheets.get(i).name for i in range(len(wb.worksheets))], ["Sheet1", "Sheet2"])
         path = self.saved(wb)
@@ -84,6 +84,152 @@ class Sheets(Packages):
             read = openpyxl_reads("print(json.dumps([wb.sheetnames, [[n.name, n.attr_text, n.localSheetId] "
                                   "for n in wb.defined_names.definedName]]))", path)
             self.assertEqual(read, [["Sheet1", "Sheet2"], [["Here", "Sheet2!$A$1", 1]]])
+
+
+_REL_TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+_STYLES_TYPE = _SML + "styles+xml"
+_NOTE = ('<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><authors><author>Ann</author>'
+         '</authors><commentList><comment ref="B2" authorId="0"><text><r><t>a note</t></r></text></comment>'
+         '</commentList></comments>')
+_LINK = ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+         'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">'
+         '<sheetNames><sheetName val="S"/></sheetNames><sheetDataSet><sheetData sheetId="0"><row r="1"><cell r="A1">'
+         '<v>7</v></cell></row></sheetData></sheetDataSet></externalBook></externalLink>')
+_LINK_RELS = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship '
+              'Id="rId1" Type="%s" Target="Other.xlsx" TargetMode="External"/></Relationships>')
+
+
+def one_font_styles(font, size):
+    """The content of a styles part as Excel writes it whose normal font is `font` of `size` points."""
+    return ('<fonts count="1"><font><sz val="%d"/><name val="%s"/></font></fonts><fills count="1"><fill>'
+            '<patternFill patternType="none"/></fill></fills><borders count="1"><border/></borders>'
+            '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+            '<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>'
+            '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>' % (size, font))
+
+
+def note_drawing(client_data, shape_style="width:108pt;height:59.25pt", fill='fillcolor="#ffffe1"', inside=""):
+    """A legacy drawing of one note's shape, as Excel writes it, with the client data given."""
+    return ('<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+            'xmlns:x="urn:schemas-microsoft-com:office:excel"><v:shape id="_x0000_s1025" type="#_x0000_t202" '
+            'style="position:absolute;margin-left:59.25pt;margin-top:1.5pt;%s;z-index:1;visibility:hidden" %s '
+            'o:insetmode="auto">%s<x:ClientData ObjectType="Note">%s</x:ClientData></v:shape></xml>'
+            % (shape_style, fill, inside, client_data))
+
+
+def referring_package(drawing=None):
+    """A package whose every reference leads to its part: Sheet2 with a note (its comments part and
+    VML drawing) and a background picture, the shared strings and styles, the core properties and a
+    linked workbook."""
+    sheet2 = '<sheetData><row r="1"><c r="A1"><f>[1]S!A1</f><v>7</v></c></row></sheetData><legacyDrawing r:id="rId2"/><picture r:id="rId3"/>'
+    styles = one_font_styles("Calibri", 11)
+    core = Parts.CORE % ("Ann", "2020-01-02T03:04:05Z")
+    data = excel_package(
+        [("Sheet1", '<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData>'), ("Sheet2", sheet2)],
+        strings=["<t>text</t>"], styles=styles, calc_pr='<externalReferences><externalReference r:id="rId5"/></externalReferences>',
+        package_parts={"docProps/core.xml": ("application/vnd.openxmlformats-package.core-properties+xml",
+                                             "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties", core)})
+    data = with_parts(
+        data, {"xl/comments1.xml": _NOTE, "xl/drawings/vmlDrawing1.vml": drawing or note_drawing("<x:Row>1</x:Row><x:Column>1</x:Column>"),
+               "xl/externalLinks/externalLink1.xml": _LINK,
+               "xl/externalLinks/_rels/externalLink1.xml.rels": _LINK_RELS % (_REL_TYPE + "externalLinkPath")},
+        {"xl/comments1.xml": _SML + "comments+xml", "xl/externalLinks/externalLink1.xml": _SML + "externalLink+xml"},
+        {"vml": "application/vnd.openxmlformats-officedocument.vmlDrawing", "png": "image/png"},
+        {"xl/_rels/workbook.xml.rels": [("rId5", "externalLink", "externalLinks/externalLink1.xml")],
+         "xl/worksheets/_rels/sheet2.xml.rels": [("rId1", "comments", "../comments1.xml"),
+                                                 ("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml"),
+                                                 ("rId3", "image", "../media/image1.png")]})
+    return with_entry(data, "xl/media/image1.png", png_pixel())
+
+
+def relationship_edited(rels_part, rid, target=None, external=False):
+    """An edit of the relationship `rid` of `rels_part`: its target, made external or not."""
+    def element(m):
+        text = m.group(0)
+        if target is not None:
+            text = re.sub(r'Target="[^"]*"', 'Target="%s"' % target, text)
+        return text.replace("/>", ' TargetMode="External"/>') if external else text
+
+    def edit(body):
+        return re.sub(r'<Relationship Id="%s"[^>]*/>' % rid, element, body.decode()).encode()
+    return lambda data: repacked(data, rels_part, edit)
+
+
+def rid_edited(part, old, new):
+    """An edit of `part` that gives the reference r:id="old" the id `new`."""
+    return lambda data: repacked(data, part, lambda body: body.replace(b'r:id="%s"' % old.encode(), b'r:id="%s"' % new.encode(), 1))
+
+
+class References(Packages):
+    BOOK_RELS, SHEET_RELS = "xl/_rels/workbook.xml.rels", "xl/worksheets/_rels/sheet2.xml.rels"
+    # kind: how a warning names the reference, its relationships part and id, the part that names it
+    # by id (None: found by its type), what it leads to, a relationship of another type there, and
+    # what is left of the book when it is left out
+    KINDS = {
+        "sheet": ('the sheet "Sheet2" of the workbook part', BOOK_RELS, "rId2", "xl/workbook.xml", "worksheet",
+                  "rId4", " and is not kept: a save leaves it out",
+                  lambda wb: [wb.worksheets.get(i).name for i in range(len(wb.worksheets))] == ["Sheet1"]),
+        "styles": ('the styles relationship "rId4" of the workbook part', BOOK_RELS, "rId4", None, "styles part", None,
+                   " and is not read: the cells take the default style", lambda wb: True),
+        "shared strings": ('the shared strings relationship "rId3" of the workbook part', BOOK_RELS, "rId3", None,
+                           "shared strings part", None, " and is not read: the cells naming its strings are left empty",
+                           lambda wb: wb.worksheets.get(0).duvov.get("A1").value is None),
+        "comments": ('the comments relationship "rId1" of the sheet "Sheet2"', SHEET_RELS, "rId1", None, "comments part", None,
+                     " and is not read: its notes are left out", lambda wb: len(wb.worksheets.get(1).comments) == 0),
+        "VML drawing": ('the VML drawing relationship "rId2" of the sheet "Sheet2"', SHEET_RELS, "rId2", None, "VML drawing",
+                        None, " and is not read: the notes keep the default box",
+                        lambda wb: len(wb.worksheets.get(1).comments) == 1),
+        "background picture": ('the background picture of the sheet "Sheet2"', SHEET_RELS, "rId3", "xl/worksheets/sheet2.xml",
+                               "picture", "rId1", " and is not read: the picture is left out",
+                               lambda wb: not wb.worksheets.get(1).background_image),
+        "core properties": ('the core properties relationship "rId2" of the package', "_rels/.rels", "rId2", None,
+                            "core properties part", None, " and is not read: its properties are left out",
+                            lambda wb: wb.built_in_document_properties.author != "Ann"),
+    }
+    # what a reference is made to lead to: the edit of (rels part, id, r:id part), why it leads nowhere
+    TARGETS = [
+        ("a missing part", lambda rels, rid, by: relationship_edited(rels, rid, target="/xl/missing.xml"),
+         'the part "xl/missing.xml" is missing'),
+        ("an external target", lambda rels, rid, by: relationship_edited(rels, rid, target="http://example.com/x.xml", external=True),
+         'it is the external target "http://example.com/x.xml"'),
+        ("a part of another kind", lambda rels, rid, by: relationship_edited(
+            rels, rid, target="/xl/worksheets/sheet1.xml" if rid == "rId4" and rels.startswith("xl/_") else "/xl/styles.xml"),
+         None),
+        ("no relationship", lambda rels, rid, by: rid_edited(by, rid, "rId99"), 'there is no relationship "rId99" in %s'),
+        ("an empty r:id", lambda rels, rid, by: rid_edited(by, rid, ""), "its r:id is empty"),
+        ("a relationship of another type", None, 'its relationship "%s" is of the type "%s"'),
+    ]
+
+    def test_each_reference_that_leads_nowhere_is_left_out_and_named(self):
+        source = referring_package()
+        wb, warnings = self.opened_with(source)
+        self.assertEqual(warnings, [])
+        for kind, (reference, rels, rid, by, noun, other, left, kept) in self.KINDS.items():
+            for target, edit, why in self.TARGETS:
+                if by is None and target in ("no relationship", "an empty r:id", "a relationship of another type"):
+                    continue
+                with self.subTest(kind=kind, target=target):
+                    if target == "a relationship of another type":
+                        edit = rid_edited(by, rid, other)
+                        other_type = re.search(r'Id="%s" Type="([^"]+)"' % other, self.entry(source, rels)).group(1)
+                        why = why % (other, other_type)
+                    else:
+                        edit = edit(rels, rid, by)
+                    if target == "a part of another kind":
+                        wrong = "xl/worksheets/sheet1.xml" if kind == "styles" else "xl/styles.xml"
+                        why = 'the part "%s" is of the content type "%s"' % (
+                            wrong, _SML + "worksheet+xml" if kind == "styles" else _STYLES_TYPE)
+                    elif target == "no relationship":
+                        why = why % ('"%s"' % rels if rels.startswith("xl/_") else "the sheet's relationships")
+                    wb, warnings = self.opened_with(edit(source))
+                    self.assertIn("%s leads to no %s (%s)%s" % (reference, noun, why, left), warnings)
+                    self.assertTrue(kept(wb))
+                    again = t.Workbook(self.saved(wb))
+                    self.assertEqual(len(again.worksheets), len(wb.worksheets))
+
+    def entry(self, data, name):
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            return z.read(name).decode()
 
 
 class Parts(Packages):
@@ -141,6 +287,68 @@ class Parts(Packages):
                     self.assertEqual(read, ["Ann", "2020-01-02T03:04:05"])
 
 
+    def test_of_two_core_properties_parts_of_the_standard_relationship_the_first_is_read(self):
+        standard = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"
+        kind = "application/vnd.openxmlformats-package.core-properties+xml"
+        parts = {"docProps/core.xml": (kind, standard, self.CORE % ("Ann", "2020-01-02T03:04:05Z")),
+                 "docProps/core2.xml": (kind, standard, self.CORE % ("Bob", "2001-01-01T00:00:00Z"))}
+        wb, warnings = self.opened_with(excel_package([("S", "<sheetData/>")], package_parts=parts))
+        self.assertEqual(warnings, ['the part "docProps/core2.xml" (a second core properties part beside "docProps/core.xml") '
+                                    'is not kept: a save leaves it out'])
+        properties = wb.built_in_document_properties
+        self.assertEqual((properties.author, properties.created_time.year), ("Ann", 2020))
+
+
+class NoteBoxes(Packages):
+    def opened_note(self, drawing):
+        data = with_parts(
+            excel_package([("S", '<sheetData/><legacyDrawing r:id="rId2"/>')]),
+            {"xl/comments1.xml": _NOTE, "xl/drawings/vmlDrawing1.vml": drawing},
+            {"xl/comments1.xml": _SML + "comments+xml"},
+            {"vml": "application/vnd.openxmlformats-officedocument.vmlDrawing"},
+            {"xl/worksheets/_rels/sheet1.xml.rels": [("rId1", "comments", "../comments1.xml"),
+                                                     ("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml")]})
+        return self.opened_with(data)
+
+    def test_a_value_of_a_notes_drawing_past_the_sheet_or_the_box_is_named(self):
+        cell = "<x:Row>1</x:Row><x:Column>1</x:Column>"
+        passed = "a note's box x:%s is not a %s of the sheet, from 0 to %d: the box is passed over, and its note keeps its text"
+        # the drawing's client data, the shape's style and fill, what is inside it; the warning; the
+        # note's width and height (pixels) and fill read
+        cases = [
+            ("<x:Row>99999999999999999999</x:Row><x:Column>1</x:Column>", {},
+             passed % ('Row="99999999999999999999"', "row", 1048575), (144, 79)),
+            ("<x:Row>1048576</x:Row><x:Column>1</x:Column>", {}, passed % ('Row="1048576"', "row", 1048575), (144, 79)),
+            ("<x:Row>1</x:Row><x:Column>-1</x:Column>", {}, passed % ('Column="-1"', "column", 16383), (144, 79)),
+            ("<x:Column>1</x:Column>", {}, passed % ("Row (none)", "row", 1048575), (144, 79)),
+            ("<x:Row>5</x:Row><x:Column>1</x:Column>", {}, "the note's box of B6 is of a cell without a note: it is passed over",
+             (144, 79)),
+            ("<x:Anchor>2, 15, 0, 10, 4, 15, 1048576, 4</x:Anchor>" + cell, {"shape_style": "width:150pt;height:60pt"},
+             "the note's box of B2 x:Anchor=\"2, 15, 0, 10, 4, 15, 1048576, 4\" is not eight whole numbers of the sheet's "
+             "columns, rows and offsets: a save places the box by its cell and size", (200, 80)),
+            ("<x:Anchor>2, 15, 0</x:Anchor>" + cell, {},
+             "the note's box of B2 x:Anchor=\"2, 15, 0\" is not eight whole numbers of the sheet's columns, rows and "
+             "offsets: a save places the box by its cell and size", (144, 79)),
+            (cell, {"shape_style": "width:-5pt;height:60pt"},
+             "the note's box of B2 width:-5pt is not a length from 0 to 1000000pt: 108pt is read", (144, 80)),
+            (cell, {"shape_style": "width:150pt;height:2e9pt"},
+             "the note's box of B2 height:2e9pt is not a length from 0 to 1000000pt: 59.25pt is read", (200, 79)),
+            (cell, {"fill": 'fillcolor="url(#pattern)"'},
+             "the note's box of B2 fillcolor=\"url(#pattern)\" is no colour a box keeps: #ffffe1 is read", (144, 79)),
+            (cell, {"inside": '<v:fill o:relid="rId1" o:title="image1" recolor="t" rotate="t" type="frame"/>'},
+             "the note's box of B2 is filled with a picture or a gradient (type \"frame\"), which is not kept: the box is "
+             "filled with its colour", (144, 79)),
+        ]
+        for client_data, shape, warning, size in cases:
+            with self.subTest(client_data=client_data, shape=shape):
+                wb, warnings = self.opened_note(note_drawing(client_data, **shape))
+                self.assertEqual(warnings, ['sheet "S": the VML drawing "xl/drawings/vmlDrawing1.vml": ' + warning])
+                comments = wb.worksheets.get(0).comments
+                self.assertEqual([(c.note, c.width, c.height) for c in comments], [("a note", ) + size])
+                again = t.Workbook(self.saved(wb)).worksheets.get(0).comments
+                self.assertEqual([(c.note, c.width, c.height) for c in again], [("a note", ) + size])
+
+
 class Rules(Packages):
     STYLES = ('<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="2"><fill>'
               '<patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
@@ -191,6 +399,22 @@ class Names(Packages):
             self.assertEqual(read, [42, 84, "=SUM(1,2)"])
 
 
+    def test_a_name_of_a_sheet_quoted_as_formulas_quote_it_is_that_sheets(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).name = "O'Ren"
+        names = wb.worksheets.names
+        names.get(names.add("'O''Ren'!Local")).refers_to = "='O''Ren'!$A$1"
+        wb.worksheets.get(0).duvov.create_range("B2:C3").name = "'O''Ren'!Area"
+        self.assertEqual(sorted((n.text, n.refers_to) for n in names),
+                         [("Area", "='O''Ren'!$B$2:$C$3"), ("Local", "='O''Ren'!$A$1")])
+        self.assertIsNotNone(names.get("'O''Ren'!Local"))
+        path = self.saved(wb)
+        if HAS_OPENPYXL:
+            read = openpyxl_reads("print(json.dumps(sorted([n.name, n.attr_text, n.localSheetId] "
+                                  "for n in wb.defined_names.definedName)))", path)
+            self.assertEqual(read, [["Area", "'O''Ren'!$B$2:$C$3", 0], ["Local", "'O''Ren'!$A$1", 0]])
+
+
 class SheetParts(Packages):
     NOTE = ('<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><authors><author>Ann</author>'
             '</authors><commentList><comment ref="B2" authorId="0"><text><r><t>a note</t></r></text></comment>'
@@ -238,6 +462,20 @@ class SheetParts(Packages):
         self.assertEqual(column.width, wb.worksheets.get(0).duvov.standard_width)
 
 
+    def test_the_default_width_of_a_base_in_another_normal_font_is_written_as_the_base(self):
+        styles = one_font_styles("Verdana", 10)
+        sheet = '<sheetFormatPr baseColWidth="10" defaultRowHeight="12.75"/><sheetData/>'
+        wb, warnings = self.opened_with(excel_package([("S", sheet)], styles=styles))
+        self.assertEqual(warnings, [])
+        path = self.saved(wb)
+        self.assertEqual(attributes(self.part(path, "xl/worksheets/sheet1.xml"), "sheetFormatPr"),
+                         {"baseColWidth": "10", "defaultRowHeight": "12.75"})
+        # A width of its own is written.
+        wb.worksheets.get(0).duvov.standard_width = 12
+        self.assertEqual(attributes(self.part(self.saved(wb), "xl/worksheets/sheet1.xml"), "sheetFormatPr")["defaultColWidth"],
+                         "12.7109375")
+
+
 class Links(Packages):
     LINK = ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
             'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><externalBook r:id="rId1">'
@@ -280,6 +518,26 @@ class Links(Packages):
                                   "wb.active['A1'].value, wb.defined_names['Burd'].attr_text]))", path)
             self.assertEqual(read, [["[AC 6 IIS Burd", "Plain"], ["='[AC 6 IIS Burd'!$B$2"], formulas["A1"],
                                     "'[1][AC 6 IIS Burd'!$B$2"])
+
+
+    def test_the_path_of_a_linked_book_that_was_not_found_stays_so(self):
+        missing = "http://schemas.microsoft.com/office/2006/relationships/xlExternalLinkPath/xlPathMissing"
+        sheet = '<sheetData><row r="1"><c r="A1"><f>[1]Plain!A1</f><v>5</v></c></row></sheetData>'
+        data = with_parts(
+            excel_package([("S", sheet)], calc_pr='<externalReferences><externalReference r:id="rId9"/></externalReferences>'),
+            {"xl/externalLinks/externalLink1.xml": self.LINK, "xl/externalLinks/_rels/externalLink1.xml.rels": _LINK_RELS % missing},
+            {"xl/externalLinks/externalLink1.xml": _SML + "externalLink+xml"},
+            rels={"xl/_rels/workbook.xml.rels": [("rId9", "externalLink", "externalLinks/externalLink1.xml")]})
+        wb, warnings = self.opened_with(data)
+        self.assertEqual(warnings, [])
+        path = self.saved(wb)
+        self.assertEqual(re.findall(r'Type="([^"]+)" Target="([^"]+)"', self.part(path, "xl/externalLinks/_rels/externalLink1.xml.rels")),
+                         [(missing, "Other.xlsx")])
+        self.assertEqual(t.Workbook(path).worksheets.get(0).duvov.get("A1").formula, "=[1]Plain!A1")
+        # Named anew, the file is no longer the one not found.
+        wb.worksheets.external_links[0].data_source = "Found.xlsx"
+        self.assertEqual(re.findall(r'Type="[^"]+/([^/"]+)"', self.part(self.saved(wb), "xl/externalLinks/_rels/externalLink1.xml.rels")),
+                         ["externalLinkPath"])
 
 
 class AttributeValues(Packages):

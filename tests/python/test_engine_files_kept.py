@@ -395,11 +395,16 @@ class XlsxOpen(Oracles):
         not_a_number = (SHEET, '<c r="A1"><v>1</v></c>', '<c r="A1"><v>1e999</v></c>')
         # name, edits, the error's text or None, the warnings, cells and the values they read
         cases = [
+            # The only sheet leads nowhere: the book has none left.
             ("no sheet part", [(SHEET, "", None)],
-             'the XLSX package is damaged: the part "xl/worksheets/sheet1.xml" of the sheet "Sheet1" is missing', [], {}),
+             'the XLSX file has no worksheets: the sheet "Sheet1" of the workbook part leads to no worksheet (the part '
+             '"xl/worksheets/sheet1.xml" is missing)', [], {}),
             ("no sheet relationship", [(RELS, SHEET_REL, "")],
-             'the XLSX package is damaged: the sheet "Sheet1" names the relationship "rId1", which '
-             '"xl/_rels/workbook.xml.rels" does not hold', [], {}),
+             'the XLSX file has no worksheets: the sheet "Sheet1" of the workbook part leads to no worksheet (there is no '
+             'relationship "rId1" in "xl/_rels/workbook.xml.rels")', [], {}),
+            ("no workbook part", [("xl/workbook.xml", "", None)],
+             'the XLSX package is damaged: its office document relationship leads to no workbook part (the part '
+             '"xl/workbook.xml" is missing)', [], {}),
             ("a row beyond the sheet", [(SHEET, '<row r="2" spans="1:1"><c r="A2">', '<row r="1048577"><c>')],
              '"xl/worksheets/sheet1.xml": row 1048577 is beyond the last row of a sheet (1048576)', [], {}),
             ("a hidden row beyond the sheet", [(SHEET, "</sheetData>", '<row r="1048577" hidden="1"/></sheetData>')],

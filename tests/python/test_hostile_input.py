@@ -927,7 +927,10 @@ class CorrectedValues(unittest.TestCase):
             'sheet "Sheet1": the comment of B2 authorId="9" is not the index of an author of the part, from 0 to 0: no '
             "author is read",
             'sheet "Sheet1": the comment ref="ZZZ0" is no cell of the sheet and is left out',
-            'sheet "Sheet1": the comment of B2 is the second of its cell and is left out'])
+            'sheet "Sheet1": the comment of B2 is the second of its cell and is left out'] + [
+            # The boxes of the notes left out have no note.
+            'sheet "Sheet1": the VML drawing "xl/drawings/vmlDrawing1.vml": the note\'s box of %s is of a cell without a '
+            'note: it is passed over' % cell for cell in ("C3", "D4")])
 
     def test_document_properties_and_font_families(self):
         def properties(wb):

@@ -4,14 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <utility>
 
+#include "engine/ascii.h"
 #include "engine/comment_box.h"
 #include "engine/datetime.h"
 #include "engine/errors.h"
+#include "engine/number_format.h"
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/part_references.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/workbook_build.h"
 
@@ -126,14 +130,15 @@ std::string fill_text_of(const std::string* fill, uint32_t argb) {
 }
 
 // A length of a shape's style ("width:108pt", in pt, px, in, cm or mm; px without a unit) in points,
-// `fallback` when the style has none or one no box can have.
-double style_length(sv style, sv key, double fallback) {
+// `fallback` when the style has none or one no box can have (then its text in `refused`).
+double style_length(sv style, sv key, double fallback, std::string& refused) {
   for (size_t at = style.find(key); at != sv::npos; at = style.find(key, at + 1)) {
     if (at > 0 && style[at - 1] != ';' && !xml_space(style[at - 1])) continue;
     size_t p = at + key.size();
     while (p < style.size() && xml_space(style[p])) ++p;
     if (p >= style.size() || style[p] != ':') continue;
     const std::string text(style.substr(p + 1, std::min<size_t>(32, style.size() - p - 1)));
+    refused = text.substr(0, text.find(';'));
     char* unit = nullptr;
     double v = std::strtod(text.c_str(), &unit);
     while (*unit == ' ') ++unit;
@@ -148,7 +153,9 @@ double style_length(sv style, sv key, double fallback) {
       v *= 72 / 25.4;
     else if (u != "pt")
       return fallback;
-    return std::isfinite(v) && v >= 0 && v <= kCommentMaxPt ? v : fallback;
+    if (unit == text.c_str() || !std::isfinite(v) || v < 0 || v > kCommentMaxPt) return fallback;
+    refused.clear();
+    return v;
   }
   return fallback;
 }
@@ -158,9 +165,10 @@ double style_length(sv style, sv key, double fallback) {
 struct ShapeRead {
   std::optional<std::string> style, fill;  // of the shape's start tag
   std::optional<std::string> box_style;    // of its text box
+  std::optional<std::string> fill_kind;    // of its <v:fill>: its type, when it names a picture
   bool data = false, note = false, visible = false;
-  std::optional<std::string> row, column, horizontal, vertical;  // the texts of the client data's elements
-  std::string* text = nullptr;                                   // taking the text that follows its start tag
+  std::optional<std::string> row, column, anchor, horizontal, vertical;  // the texts of the client data's elements
+  std::string* text = nullptr;                                           // taking the text that follows its start tag
 };
 
 std::optional<std::string> attribute(const PartTokens& t, sv name) {
@@ -189,31 +197,82 @@ constexpr ShapeElement kShapeElements[] = {
      const std::string* type = t.attr("ObjectType");
      s.note = type && *type == "Note";
    }},
+  // A fill of a picture (its relationship) or of a gradient, which a box does not keep.
+  {"fill", [](ShapeRead& s, const PartTokens& t) {
+     const std::string* type = t.attr("type");
+     if (!s.fill_kind && ((type && !type->empty() && *type != "solid") || t.attr("relid")))
+       s.fill_kind = type && !type->empty() ? type->substr(0, 32) : std::string("solid");
+   }},
   {"Visible", [](ShapeRead& s, const PartTokens&) { s.visible = s.visible || s.data; }},
+  {"Anchor", data_text<&ShapeRead::anchor>},
   {"Row", data_text<&ShapeRead::row>},
   {"Column", data_text<&ShapeRead::column>},
   {"TextHAlign", data_text<&ShapeRead::horizontal>},
   {"TextVAlign", data_text<&ShapeRead::vertical>},
 };
 
-// A shape read to its end gives its note's box, when it is a note's shape whose cell has one.
-void take_box(const ShapeRead& s, Worksheet& ws) {
+// Whether a note's x:Anchor is eight whole numbers of the sheet: its left column and offset, top
+// row and offset, right column and offset, bottom row and offset (the offsets in pixels, within a
+// cell). A save places the box anew from its cell and size.
+bool anchor_within_sheet(sv anchor) {
+  constexpr int32_t kMaxOffset = 65535;
+  int32_t count = 0;
+  for (size_t at = 0; at <= anchor.size(); ++count) {
+    const size_t comma = std::min(anchor.find(',', at), anchor.size());
+    const int32_t last = count == 8 ? -1 : count % 2      ? kMaxOffset
+                                         : count % 4 == 0 ? kMaxColumn
+                                                          : kMaxRow;
+    if (last < 0 || !checked_integer(anchor.substr(at, comma - at), 0, last)) return false;
+    at = comma + 1;
+  }
+  return count == 8;
+}
+
+// What a note's shape gives the note, or why it gives nothing: named in `warn`.
+using BoxWarn = std::function<void(const std::string&)>;
+
+// A shape read to its end gives its note's box, when it is a note's shape whose cell has one. A
+// value of its drawing that no box or sheet holds is named: a cell past the sheet passes the box
+// over (the note keeps its text), a size or an anchor is read as the default.
+void take_box(const ShapeRead& s, Worksheet& ws, const BoxWarn& warn) {
   if (!s.note) return;
-  const auto number = [](const std::optional<std::string>& v) -> long {
-    return !v || v->empty() ? -1 : long(integer_in(sv(*v).substr(0, 12), -1, INT32_MAX));
+  const auto place = [&](const std::optional<std::string>& v, sv name, int32_t last) -> std::optional<int32_t> {
+    std::optional<int64_t> n = v ? checked_integer(*v, 0, last) : std::nullopt;
+    if (!n)
+      warn("a note's box x:" + std::string(name) + (v ? "=\"" + v->substr(0, 64) + "\"" : std::string(" (none)")) +
+           " is not a " + ascii_lower(name) + " of the sheet, from 0 to " + std::to_string(last) +
+           ": the box is passed over, and its note keeps its text");
+    return n ? std::optional<int32_t>(int32_t(*n)) : std::nullopt;
   };
-  const long row = number(s.row), column = number(s.column);
-  if (row < 0 || column < 0) return;
-  const long i = ws.comment_index(int32_t(row), int32_t(column));
-  if (i < 0) return;
+  const std::optional<int32_t> row = place(s.row, "Row", kMaxRow);
+  const std::optional<int32_t> column = row ? place(s.column, "Column", kMaxColumn) : std::nullopt;
+  if (!row || !column) return;
+  const std::string cell = cell_name(*row, *column);
+  const long i = ws.comment_index(*row, *column);
+  if (i < 0) {
+    warn("the note's box of " + cell + " is of a cell without a note: it is passed over");
+    return;
+  }
   Comment& c = ws.comment(size_t(i));
+  const auto named = [&](const std::string& what) { warn("the note's box of " + cell + " " + what); };
+  if (s.anchor && !anchor_within_sheet(*s.anchor))
+    named("x:Anchor=\"" + s.anchor->substr(0, 64) + "\" is not eight whole numbers of the sheet's columns, rows and offsets: a save places the box by its cell and size");
+  if (s.fill_kind)
+    named("is filled with a picture or a gradient (type \"" + *s.fill_kind + "\"), which is not kept: the box is filled with its colour");
   c.visible = s.visible;
   const sv style = s.style ? sv(*s.style) : sv();
   const std::string* fill = s.fill ? &*s.fill : nullptr;
   c.fill_argb = fill_of(fill);
   c.fill_as_read = fill_text_of(fill, c.fill_argb);
-  c.width_pt = style_length(style, "width", c.width_pt);
-  c.height_pt = style_length(style, "height", c.height_pt);
+  if (fill && c.fill_as_read.empty() && *fill != comment_fill_text(c.fill_argb))
+    named("fillcolor=\"" + fill->substr(0, 64) + "\" is no colour a box keeps: " + comment_fill_text(c.fill_argb) + " is read");
+  for (auto [key, length] : {std::pair<sv, double*>("width", &c.width_pt), std::pair<sv, double*>("height", &c.height_pt)}) {
+    std::string refused;
+    *length = style_length(style, key, *length, refused);
+    if (!refused.empty())
+      named(std::string(key) + ":" + refused + " is not a length from 0 to " + number_to_text(kCommentMaxPt) + "pt: " +
+            number_to_text(*length) + "pt is read");
+  }
   if (s.box_style) {
     c.auto_size = s.box_style->find("mso-fit-shape-to-text:t") != std::string::npos;
     // The longer names hold the shorter: the last entries are tried first.
@@ -235,15 +294,20 @@ void take_box(const ShapeRead& s, Worksheet& ws) {
 // text flows and fits in its text box's, and client data that names its cell, says <x:Visible/>
 // when shown and names the text's alignments. The drawing is read as markup (such drawings are
 // often no well-formed XML), in one pass; shapes do not nest.
-void read_note_boxes(const Package& pkg, const PartReader& parts, const std::string& part, Worksheet& ws) {
+void read_note_boxes(const Package& pkg, const PartReader& parts, const std::string& part, Worksheet& ws,
+                     std::vector<FileWarning>* warnings) {
   if (!pkg.has(part)) return;
   PartTokens tokens(parts, part, PartTokens::Markup);
   std::optional<ShapeRead> shape;
+  size_t named = 0;  // as many as a list of warnings shows
+  const BoxWarn warn = [&](const std::string& what) {
+    if (named++ < kMaxCorrected) add_warning(warnings, WarningKind::InvalidData, "sheet \"" + ws.name() + "\": the VML drawing \"" + part + "\": " + what);
+  };
   for (PartTokens::Kind kind; (kind = tokens.next()) != PartTokens::End;) {
     std::string* text = shape ? std::exchange(shape->text, nullptr) : nullptr;
     if (kind == PartTokens::Text && text) *text = tokens.text();
     if (kind == PartTokens::Close && shape && tokens.name() == "shape") {
-      take_box(*shape, ws);
+      take_box(*shape, ws, warn);
       shape.reset();
     }
     if (kind != PartTokens::Start) continue;
@@ -254,7 +318,7 @@ void read_note_boxes(const Package& pkg, const PartReader& parts, const std::str
     for (const ShapeElement& e : kShapeElements)
       if (tokens.name() == e.name) e.start(*shape, tokens);
   }
-  if (shape) take_box(*shape, ws);  // a drawing that ends inside its last shape
+  if (shape) take_box(*shape, ws, warn);  // a drawing that ends inside its last shape
 }
 
 // The threads of a sheet's comments, each entry after the one it answers (as the part lists them).
@@ -312,12 +376,22 @@ void read_persons(const Package& pkg, const std::string& part, std::map<std::str
 void read_sheet_comments(const Package& pkg, const PartReader& parts, const std::map<std::string, Package::Rel>& rels,
                          const std::map<std::string, ThreadedNote>& persons, DateSystem dates, Worksheet& ws,
                          std::vector<FileWarning>* warnings) {
+  // Each relationship of the kind that leads to its kind of part (of the VML drawings, those that
+  // may place notes).
+  const auto leads = [&](const std::string& id, const Package::Rel& rel, Referred what) {
+    const std::string fault = reference_fault(pkg, rel, what);
+    if (!fault.empty())
+      add_warning(warnings, WarningKind::InvalidData,
+                  reference_left_out(relationship_named(what, id, "the sheet \"" + ws.name() + "\""), what, fault));
+    return fault.empty();
+  };
   for (auto& [id, rel] : rels)
-    if (rel.kind == RelType::Comments) read_notes(pkg, rel.target, ws, warnings);
+    if (rel.kind == RelType::Comments && leads(id, rel, Referred::Comments)) read_notes(pkg, rel.target, ws, warnings);
   for (auto& [id, rel] : rels)
-    if (rel.kind == RelType::ThreadedComment) read_threads(pkg, rel.target, persons, dates, ws);
+    if (rel.kind == RelType::ThreadedComment && leads(id, rel, Referred::ThreadedComments)) read_threads(pkg, rel.target, persons, dates, ws);
   for (auto& [id, rel] : rels)
-    if (rel.kind == RelType::VmlDrawing && !ws.comments().empty()) read_note_boxes(pkg, parts, rel.target, ws);
+    if (rel.kind == RelType::VmlDrawing && !ws.comments().empty() && leads(id, rel, Referred::VmlDrawing))
+      read_note_boxes(pkg, parts, rel.target, ws, warnings);
 }
 
 }  // namespace engine::files::xlsx

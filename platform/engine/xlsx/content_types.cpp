@@ -23,4 +23,9 @@ std::string ContentTypes::of(const std::string& part) const {
   return d == by_extension_.end() ? std::string() : d->second;
 }
 
+const ContentTypes& Package::types() const {
+  if (!types_) types_ = std::make_shared<const ContentTypes>(*this);
+  return *types_;
+}
+
 }  // namespace engine::files::xlsx

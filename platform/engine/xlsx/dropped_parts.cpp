@@ -140,7 +140,7 @@ const PartKind* kind_of_type(sv type) {
 }  // namespace
 
 std::vector<DroppedPart> dropped_parts(const Package& pkg) {
-  const ContentTypes types(pkg);
+  const ContentTypes& types = pkg.types();
   // Every relationship's target: the kind it names, and the sheets that keep their comments (and
   // with them the VML drawing that places them).
   std::map<std::string, RelType> named_as;  // part: the type of the first relationship naming it

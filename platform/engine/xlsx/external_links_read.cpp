@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/part_references.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/text_escape.h"
 #include "engine/xlsx/workbook_build.h"
@@ -28,12 +29,13 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
   if (!book->attr("id")) {
     size_t paths = 0;
     for (auto it = rels.begin(); it != rels.end(); ++it)
-      if (it->second.external && it->second.kind == RelType::ExternalLinkPath && ++paths == 1)
+      if (it->second.external && (it->second.kind == RelType::ExternalLinkPath || it->second.kind == RelType::ExternalLinkPathMissing) && ++paths == 1)
         rel = it;
     if (paths != 1) rel = rels.end();
   }
   if (rel == rels.end() || rel->second.target.empty()) throw_argument("it names no file");
   link.data_source = link.original_data_source = rel->second.target;
+  link.path_missing = rel->second.kind == RelType::ExternalLinkPathMissing;
   if (const XmlNode* names = book->child("sheetNames"))
     for (const XmlNode& n : names->children) {
       if (n.name != "sheetName") continue;
@@ -91,7 +93,7 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
 }  // namespace
 
 std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlNode& workbook,
-                                                  const std::map<std::string, Package::Rel>& rels) {
+                                                  const std::map<std::string, Package::Rel>& rels, const std::string& rels_in) {
   std::vector<ExternalLinkRead> out;
   const XmlNode* refs = workbook.child("externalReferences");
   if (!refs) return out;
@@ -101,7 +103,8 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
     const auto rel = rels.find(r.get("id"));
     read.part = rel == rels.end() || rel->second.external ? "(" + r.get("id") + ")" : rel->second.target;
     try {
-      if (rel == rels.end() || rel->second.external) throw_argument("the workbook has no such part");
+      if (const std::string why = reference_fault(pkg, rels, rels_in, r.get("id"), Referred::ExternalLink); !why.empty())
+        throw_argument("it leads to no external link part: " + why);
       read.link = read_link_part(pkg, read.part);
     } catch (const EngineError& e) {
       read.error = e.what();
@@ -123,6 +126,7 @@ void put_external_links(std::vector<ExternalLinkRead>& links, BookCells& book, s
         for (const ExternalSheet& s : r.link.sheets) sheets.push_back(s.name);
         const size_t i = wb.add_external_link(r.link.data_source, sheets);
         ExternalLink& link = wb.external_link(i);
+        link.path_missing = r.link.path_missing;
         for (size_t k = 0; k < sheets.size(); ++k) {
           link.sheets[k].cells = std::move(r.link.sheets[k].cells);
           link.sheets[k].refresh_error = r.link.sheets[k].refresh_error;

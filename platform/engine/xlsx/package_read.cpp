@@ -7,6 +7,8 @@ Package::Package(const PartReader& parts) : parts_(parts), index_(parts.names().
 
 const std::vector<std::string>& Package::names() const { return parts_.names(); }
 
+const std::string& Package::shown() const { return parts_.shown(); }
+
 bool Package::has(const std::string& name) const { return index_.count(name) > 0; }
 
 bool Package::read(const std::string& name, std::vector<unsigned char>& out, XmlSink* sink) const {

@@ -10,6 +10,7 @@
 #include "engine/ascii.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/part_references.h"
 #include "engine/xlsx/properties_parts.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/w3cdtf.h"
@@ -151,22 +152,27 @@ void read_document_properties(const Package& pkg, PackageExtras& x) {
     return !rel.external && rel.type == rel_type(RelType::CoreProperties);
   };
   const bool has_standard_core = std::any_of(rels.begin(), rels.end(), [&](const auto& r) { return standard_core(r.second); });
+  std::map<std::string, Package::Rel> read;
   for (const auto& [id, rel] : rels) {
-    if (rel.external) continue;
     if (rel.kind == RelType::CoreProperties && has_standard_core && !standard_core(rel)) {
-      if (pkg.has(rel.target))
+      if (!rel.external && pkg.has(rel.target))
         x.passed_over.emplace("the part \"" + rel.target + "\"", "core properties of a relationship of the type \"" +
                                                                    rel.type.substr(0, 128) + "\" beside the standard one");
       continue;
     }
-    const bool core = rel.kind == RelType::CoreProperties, extended = rel.kind == RelType::ExtendedProperties;
-    if (!core && !extended && rel.kind != RelType::CustomProperties) continue;
-    const std::optional<XmlNode> root = pkg.xml(rel.target);
+    read.emplace(id, rel);
+  }
+  // A package has one part of each kind: the first that leads to its kind is read.
+  for (const auto& [what, part] : {std::pair(Referred::CoreProperties, PropertiesPart::Core),
+                                   std::pair(Referred::ExtendedProperties, PropertiesPart::Extended),
+                                   std::pair(Referred::CustomProperties, PropertiesPart::Extended)}) {
+    const Package::Rel* rel = single_reference(pkg, read, what, "the package", x.corrected, x.passed_over);
+    const std::optional<XmlNode> root = rel ? pkg.xml(rel->target) : std::nullopt;
     if (!root) continue;
-    if (core || extended)
-      read_fixed_part(*root, core ? PropertiesPart::Core : PropertiesPart::Extended, rel.target, x);
+    if (what == Referred::CustomProperties)
+      read_custom_part(*root, rel->target, x);
     else
-      read_custom_part(*root, rel.target, x);
+      read_fixed_part(*root, part, rel->target, x);
   }
 }
 

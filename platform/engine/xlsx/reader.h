@@ -116,6 +116,7 @@ bool written_number(sv text, double& v);
 // --- the package (package_read.cpp) and its relationships (relationships.cpp) -------------------------
 
 class PartReader;
+class ContentTypes;
 
 // The package's parts as the XML trees and the relationships read them, through the part reader
 // (part_tokens.h): each as the screen handed it on when it did, else as it inflates.
@@ -136,9 +137,14 @@ class Package {
   // The relationships of a part by id (targets resolved to package paths unless external), its
   // relationships part read once.
   const std::map<std::string, Rel>& rels(const std::string& part) const;
+  // The content types of the parts, read once (content_types.cpp).
+  const ContentTypes& types() const;
+  // The file as errors name it.
+  const std::string& shown() const;
 
  private:
   const PartReader& parts_;
+  mutable std::shared_ptr<const ContentTypes> types_;
   std::set<std::string> index_;                                     // of the names
   mutable std::map<std::string, std::map<std::string, Rel>> rels_;  // by the part they are of
 };
@@ -264,7 +270,7 @@ struct SheetExtras {
   // Of the worksheet element, its sheetPr and the outline's summaries (sheetPr's outlinePr).
   std::string unique_id;
   SheetProperties properties;
-  std::string picture_rid;  // of the background picture
+  std::optional<std::string> picture_rid;  // of the background picture, when the part names one
   bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
@@ -349,7 +355,8 @@ void read_persons(const Package& pkg, const std::string& part, std::map<std::str
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {
-  std::string name, rid, part, state;  // part: "" when the workbook's relationships lack rid
+  std::string name, rid, part, state;  // part: "" for a sheet left out
+  std::string left_out;                // why the entry leads to no worksheet, as a warning names it
   std::string written_name;            // the name as the part spells it (its escapes not decoded)
   std::string sheet_id;
   bool worksheet = true;  // false for a chart, dialog or macro sheet
@@ -396,16 +403,16 @@ struct PackageExtras {
   std::vector<std::string> corrected;
   // Of each sheet part, its relationships.
   struct SheetPart {
-    bool missing = false;  // the part the sheet names is not in the package
     std::exception_ptr error;
     std::map<std::string, Package::Rel> rels;
   };
   std::vector<SheetPart> sheets;  // as sheet_infos
 };
 
-// The links of the workbook part's <externalReferences>, in order.
+// The links of the workbook part's <externalReferences>, in order (`rels_in`: where its
+// relationships are, as reference_fault names it).
 std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlNode& workbook,
-                                                  const std::map<std::string, Package::Rel>& rels);
+                                                  const std::map<std::string, Package::Rel>& rels, const std::string& rels_in);
 
 PackageExtras read_package_extras(const Package& pkg);
 

@@ -1,5 +1,6 @@
 // What a sheet part's tail holds, from what its reader gathered and the part's relationships: the
 // merged areas, the hyperlinks and the background picture (the other pictures named as not kept).
+#include "engine/xlsx/part_references.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/workbook_build.h"
 
@@ -68,7 +69,10 @@ void put_merges_and_links(const SheetExtras& extras, const std::map<std::string,
 void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const PartReader& parts,
                         const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
                         std::vector<FileWarning>* warnings) {
-  if (auto picture = rels.find(extras.picture_rid); picture != rels.end() && picture->second.kind == RelType::Image) {
+  const std::string fault = !extras.picture_rid ? "" : reference_fault(pkg, rels, "the sheet's relationships", *extras.picture_rid, Referred::Picture);
+  if (!fault.empty())
+    add_warning(warnings, WarningKind::InvalidData, reference_left_out("the background picture of the sheet \"" + ws.name() + "\"", Referred::Picture, fault));
+  if (auto picture = rels.find(extras.picture_rid.value_or("")); fault.empty() && picture != rels.end()) {
     // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
     std::string bytes;
     parts.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
@@ -85,7 +89,7 @@ void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const Par
   // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
   // parts the engine keeps no model of are.
   for (auto& [id, rel] : rels)
-    if (id != extras.picture_rid && !rel.external && rel.kind == RelType::Image && pkg.has(rel.target) &&
+    if (id != extras.picture_rid.value_or("") && !rel.external && rel.kind == RelType::Image && pkg.has(rel.target) &&
         named.insert(rel.target).second)
       add_warning(warnings, WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
 }

@@ -216,7 +216,7 @@ class SheetItems::Scanner {
   }
   bool read_picture(sv n) {
     if (depth_ != 2) return false;
-    if (const std::string* rid = attr(kId)) out_.picture_rid = *rid;
+    out_.picture_rid = attr(kId) ? *attr(kId) : std::string();
     return true;
   }
   bool read_sheet_properties(sv n) {

@@ -128,7 +128,10 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
 void write_format(XmlWriter& out, const Worksheet& ws) {
   out.start("sheetFormatPr");
   if (ws.base_column_width() != 8) out.int_attr("baseColWidth", ws.base_column_width());
-  if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_column_width(ws.standard_column_width()));
+  // The base's own default width is not written, as Excel writes it: a program reads it from the
+  // base in the digits of the book's normal font, whatever that font is.
+  if (ws.standard_column_width() != std::min(default_width_of_base(ws.base_column_width()), kMaxColumnWidth))
+    out.double_attr("defaultColWidth", file_column_width(ws.standard_column_width()));
   out.double_attr("defaultRowHeight", ws.standard_row_height());
   if (!ws.standard_height_matched()) out.attr("customHeight", "1");
   if (ws.rows_hidden_by_default()) out.attr("zeroHeight", "1");

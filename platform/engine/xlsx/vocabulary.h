@@ -132,6 +132,7 @@ enum class RelType : uint8_t {
   Hyperlink,
   ExternalLink,
   ExternalLinkPath,
+  ExternalLinkPathMissing,  // the path of a linked file that was not found
   ThreadedComment,
   Person,
   CoreProperties,
@@ -174,6 +175,7 @@ inline constexpr RelTypeName kRelTypes[] = {
   {RelType::Hyperlink, kRelTypePrefix, "hyperlink"},
   {RelType::ExternalLink, kRelTypePrefix, "externalLink"},
   {RelType::ExternalLinkPath, kRelTypePrefix, "externalLinkPath"},
+  {RelType::ExternalLinkPathMissing, kMsRelTypePrefix, "2006/relationships/xlExternalLinkPath/xlPathMissing"},
   {RelType::ThreadedComment, kMsRelTypePrefix, "2017/10/relationships/threadedComment"},
   {RelType::Person, kMsRelTypePrefix, "2017/10/relationships/person"},
   {RelType::CoreProperties, kPackageRelTypePrefix, "metadata/core-properties"},

@@ -8,6 +8,7 @@
 
 #include "engine/ascii.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/part_references.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/theme_part.h"
 #include "engine/xlsx/workbook_build.h"
@@ -127,10 +128,19 @@ PackageExtras read_package_extras(const Package& pkg) {
   PackageExtras x;
   try {
     std::string workbook_part = kWorkbookPart;
+    const Package::Rel* book = nullptr;
     for (const auto& [id, rel] : pkg.rels("")) {
-      if (rel.kind == RelType::OfficeDocument) workbook_part = rel.target;
+      if (rel.kind == RelType::OfficeDocument && !book) book = &rel;
       read_ribbon_part(pkg, rel, x.file_info);
     }
+    // The workbook part is the book itself: a package whose reference to it leads nowhere is refused.
+    const std::string why = book                     ? reference_fault(pkg, *book, Referred::Workbook)
+                            : pkg.has(workbook_part) ? ""
+                                                     : "it has none, and the part \"" + workbook_part + "\" is missing";
+    if (!why.empty())
+      fail(ErrorKind::FileFormat, "open", pkg.shown(),
+           "the XLSX package is damaged: " + reference_left_out("its office document relationship", Referred::Workbook, why));
+    if (book) workbook_part = book->target;
     read_document_properties(pkg, x);
     auto wbx = pkg.xml(workbook_part);
     auto rels = pkg.rels(workbook_part);
@@ -169,14 +179,17 @@ PackageExtras read_package_extras(const Package& pkg) {
           info.rid = s.get("id");
           info.state = s.get("state");
           info.sheet_id = s.get("sheetId");
-          auto it = rels.find(info.rid);
-          if (it != rels.end()) {
-            info.part = it->second.target;
-            info.worksheet = it->second.kind == RelType::Worksheet;
-          }
+          // A chart, dialog or macro sheet is named as the part it is; an entry that leads to no
+          // worksheet is left out with its reason.
+          if (auto it = rels.find(info.rid); it != rels.end() && names_other_sheet(pkg, it->second))
+            info.worksheet = false;
+          else if (std::string fault = reference_fault(pkg, rels, "\"" + x.workbook_rels + "\"", info.rid, Referred::Worksheet); !fault.empty())
+            info.left_out = reference_left_out("the sheet \"" + info.name + "\" of the workbook part", Referred::Worksheet, fault);
+          else
+            info.part = rels.at(info.rid).target;
           x.sheet_infos.push_back(info);
         }
-      x.external_links = read_external_links(pkg, *wbx, rels);
+      x.external_links = read_external_links(pkg, *wbx, rels, "\"" + x.workbook_rels + "\"");
       if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
       if (const XmlNode* fs = wbx->child("fileSharing")) x.file_sharing = fs->attrs;
       if (const XmlNode* cp = wbx->child("calcPr")) x.calc = cp->attrs;
@@ -187,22 +200,22 @@ PackageExtras read_package_extras(const Package& pkg) {
                                        truthy(n.get("hidden")), n.xstring("comment"),
                                        n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
     }
-    for (auto& [id, rel] : rels) {
-      if (rel.kind == RelType::Person && !rel.external) read_persons(pkg, rel.target, x.persons);
-      if (rel.kind == RelType::Styles)
-        if (auto st = pkg.xml(rel.target)) {
-          x.styles = read_styles(*st);
-          passed_over(*st, "the styles part", kStylesItems, x);
-          survey_styles(*st, x.passed_over);
-        }
-      if (rel.kind == RelType::SharedStrings && !rel.external) x.shared_strings_part = rel.target;
-      if (rel.kind == RelType::Theme && !rel.external && !x.theme) {
-        std::vector<unsigned char> bytes;
-        ThemeScheme scheme;
-        if (pkg.read(rel.target, bytes, &scheme)) {
-          while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
-          x.theme = read_theme(bytes, scheme);
-        }
+    // Each of these the workbook has one of: the first that leads to its kind is read.
+    const auto single = [&](Referred what) { return single_reference(pkg, rels, what, "the workbook part", x.corrected, x.passed_over); };
+    if (const Package::Rel* persons = single(Referred::Persons)) read_persons(pkg, persons->target, x.persons);
+    if (const Package::Rel* styles = single(Referred::Styles))
+      if (auto st = pkg.xml(styles->target)) {
+        x.styles = read_styles(*st);
+        passed_over(*st, "the styles part", kStylesItems, x);
+        survey_styles(*st, x.passed_over);
+      }
+    if (const Package::Rel* strings = single(Referred::SharedStrings)) x.shared_strings_part = strings->target;
+    if (const Package::Rel* theme = single(Referred::Theme)) {
+      std::vector<unsigned char> bytes;
+      ThemeScheme scheme;
+      if (pkg.read(theme->target, bytes, &scheme)) {
+        while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
+        x.theme = read_theme(bytes, scheme);
       }
     }
   } catch (...) {
@@ -215,7 +228,6 @@ PackageExtras read_package_extras(const Package& pkg) {
     PackageExtras::SheetPart& sp = x.sheets[i];
     if (part.empty()) continue;
     try {
-      sp.missing = !pkg.has(part);
       sp.rels = pkg.rels(part);
     } catch (...) {
       sp.error = std::current_exception();
@@ -246,12 +258,14 @@ std::vector<int> put_sheets(const std::vector<SheetInfo>& sheets, const std::str
                             std::vector<FileWarning>* warnings) {
   std::vector<int> model_of;
   // Chart, dialog and macro sheets have no model: they are left out whole (their parts are named
-  // as dropped), and the workbook's sheets are its worksheets. An entry that names no part at all
-  // (r:id="", as a macro sheet of an older format is listed) is left out with a warning.
+  // as dropped), and the workbook's sheets are its worksheets. An entry that leads to no worksheet
+  // (r:id="", as a macro sheet of an older format is listed) is left out with its reason.
   bool made = false;
+  const std::string* left_out = nullptr;  // the first
   for (size_t i = 0; i < sheets.size(); ++i) {
-    if (sheets[i].rid.empty()) {
-      add_warning(warnings, WarningKind::Limitation, "the sheet \"" + sheets[i].name + "\" of the workbook part names no part (its r:id is empty) and is not kept: a save leaves it out");
+    if (!sheets[i].left_out.empty()) {
+      add_warning(warnings, WarningKind::InvalidData, sheets[i].left_out + " and is not kept: a save leaves it out");
+      if (!left_out) left_out = &sheets[i].left_out;
       model_of.push_back(-1);
       continue;
     }
@@ -273,7 +287,7 @@ std::vector<int> put_sheets(const std::vector<SheetInfo>& sheets, const std::str
     model_of.push_back(int(wb.sheet_count()) - 1);
     made = true;
   }
-  if (!made) fail(ErrorKind::FileFormat, "open", shown, "the XLSX file has no worksheets");
+  if (!made) fail(ErrorKind::FileFormat, "open", shown, "the XLSX file has no worksheets" + (left_out ? ": " + *left_out : ""));
   if (active_tab < 0 || size_t(active_tab) >= model_of.size()) {
     std::vector<std::string> corrected;
     note_corrected(corrected, "the workbook part: the workbookView", "activeTab", std::to_string(active_tab),

@@ -84,15 +84,7 @@ class Builder {
     SheetExtras extras;
     std::map<std::string, Package::Rel> rels;
     part_ = "the sheet part";
-    if (index < sheet_infos_.size()) {
-      const SheetInfo& info = sheet_infos_[index];
-      if (info.part.empty())
-        damaged("the sheet \"" + info.name + "\" names the relationship \"" + info.rid + "\", which \"" +
-                extras_.workbook_rels + "\" does not hold");
-      part_ = "\"" + info.part + "\"";
-      if (index < extras_.sheets.size() && extras_.sheets[index].missing)
-        damaged("the part " + part_ + " of the sheet \"" + info.name + "\" is missing");
-    }
+    if (index < sheet_infos_.size()) part_ = "\"" + sheet_infos_[index].part + "\"";
     if (index < extras_.sheets.size()) {
       PackageExtras::SheetPart& part = extras_.sheets[index];
       if (part.error) std::rethrow_exception(part.error);
@@ -108,11 +100,6 @@ class Builder {
     put_merges_and_links(extras, rels, ws, options_.warnings);
     put_sheet_pictures(extras, pkg_, parts_, rels, named_pictures_, ws, options_.warnings);
     read_sheet_comments(pkg_, parts_, rels, extras_.persons, wb_.date_system(), ws, options_.warnings);
-  }
-
-  // A package that cannot be read as it is.
-  [[noreturn]] void damaged(const std::string& what) const {
-    fail(ErrorKind::FileFormat, "open", shown_, "the XLSX package is damaged: " + what);
   }
 
   Workbook& wb_;

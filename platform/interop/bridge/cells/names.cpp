@@ -1,5 +1,6 @@
 // Defined names over the engine: Name and NameCollection (the workbook's names, reached through
 // WorksheetCollection.names).
+#include "engine/area_lists.h"
 #include "engine_cells.h"
 
 namespace interop {
@@ -29,9 +30,7 @@ std::pair<std::string, int> scoped_name(::engine::Workbook& wb, std::string text
     size_t bang = text.rfind('!');
     if (bang == std::string::npos)
         return {text, -1};
-    std::string sheet_name = text.substr(0, bang);
-    if (sheet_name.size() >= 2 && sheet_name.front() == '\'' && sheet_name.back() == '\'')
-        sheet_name = sheet_name.substr(1, sheet_name.size() - 2);
+    std::string sheet_name = ::engine::unquoted_sheet_name(text.substr(0, bang));
     ::engine::Worksheet* sheet = wb.find_sheet(sheet_name);
     if (sheet == nullptr)
         throw_argument("There is no worksheet named \"" + sheet_name + "\".");

@@ -82,9 +82,7 @@ void set_name(void* self, const StringArg* value) {
         int scope = -1;
         size_t bang = name.rfind('!');
         if (bang != std::string::npos) {
-            std::string sheet_name = name.substr(0, bang);
-            if (sheet_name.size() >= 2 && sheet_name.front() == '\'' && sheet_name.back() == '\'')
-                sheet_name = sheet_name.substr(1, sheet_name.size() - 2);
+            std::string sheet_name = ::engine::unquoted_sheet_name(name.substr(0, bang));
             ::engine::Worksheet* sheet = wb.find_sheet(sheet_name);
             if (sheet == nullptr)
                 throw_argument("There is no worksheet named \"" + sheet_name + "\".");

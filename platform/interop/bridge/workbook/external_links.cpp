@@ -216,7 +216,11 @@ PyRef link_get_data_source(void* self) {
 void link_set_data_source(void* self, const StringArg* value) {
     call_void([&] {
         auto link = receiver_as<LinkObject>(self);
-        link->link().data_source = text(value, "value");
+        std::string source = text(value, "value");
+        // A file named anew is no longer the one that was not found.
+        if (source != link->link().data_source)
+            link->link().path_missing = false;
+        link->link().data_source = std::move(source);
     });
 }
 
