@@ -27,22 +27,23 @@ from tests.python.lo_support import uno_available
 SEED = "number formats"
 DRAWS = 800
 
-# (code, value, what a cell and TEXT show): each once a fault of the engine's, shown so by both programs.
+# (code, value, what a cell and TEXT show): each once a fault of the engine's, shown so by both programs
+# (but a fixed denominator of a fraction of nothing, blanked as Excel's export shows: see CONVENTIONS).
 FIXED = [
     ('[Black]#;[>=0][ss];"-"', 59, "59"),
     ('[=0]# ?/?;_)#0;"nil"', 7, "nil"),
     ('[>1E3]#,#.?#;[Cyan]"at "mm:ss.0;,##0.0##%', 3.14159, ",314.159%"),
     ('[=0]# ?/?;_)#0;"nil"', -10, " 10"),
-    ("#,##0 ?/2", 45292.999988, "45,293   "),
+    ("#,##0 ?/2", 45292.999988, "45,293    "),
     ('0 0/3" in"', 7, "7 0/3 in"),
-    ("# ?/2", 0.001, "0   "),
+    ("# ?/2", 0.001, "0    "),
     ("#.0?0", 100, "100.0 0"),
     ('"It was "[h]" [yes, "h"] hours and "mm:ss', 3.14159, "It was 75 [yes, 75] hours and 23:53"),
     ("#E+0", 0, "0E+0"),
     ("##0.##?E-#0$", 0.00197, "1.97 E-3$"),
     ("0 ##?/8", 1.08932853, "1 1/8"),
     ("+? #/?", 13453, "+13453   "),
-    ("#,##0 #?/8", 44597, "44,597   "),
+    ("#,##0 #?/8", 44597, "44,597    "),
     ("?/##0", 0.5, "1/2"),
     ("?/0?#", 0.5, "1/02 "),
     (",0?,?#", 4.263444, ",0,  4"),
@@ -318,6 +319,10 @@ def without_fill(code):
 # it departs from (both: LibreOffice and Gnumeric alike) and when it holds, given the code, the value,
 # the engine's text and the program's.
 CONVENTIONS = [
+    ("a fraction of nothing blanks a fixed denominator's digits too, as Excel's export of number_format.xlsm "
+     "shows (the programs may drop them)", "both",
+     lambda code, value, ours, theirs: re.search(r"/[0-9]", code) is not None and len(ours) > len(theirs) and
+     without(ours, " ") == without(theirs, " ")),
     ("General fits 11 characters, as Excel (LibreOffice shows 15 digits, Gnumeric fits the column)", "both",
      lambda code, value, ours, theirs: ("general" in code.lower() or conditional(code)) and numbers_apart(ours, theirs)),
     ("a serial before 1 is in January 1900, as Excel (the programs show December 1899)", "both",
