@@ -81,7 +81,10 @@ double round_decimal(double v, int digits, RoundMode mode) {
   int exp10 = std::atoi(buf + 17);
   // value = 0.d * 10^(exp10 + 1); keep the first k digits.
   int k = exp10 + 1 + digits;
-  if (k >= 15) return v;
+  if (k >= 15) {  // nothing to round: the 15 digits themselves
+    const double r = std::strtod(("0." + std::string(d) + "e" + std::to_string(exp10 + 1)).c_str(), nullptr);
+    return negative ? -r : r;
+  }
   bool rest_nonzero = false;
   bool up = false;
   if (k < 0) {
@@ -744,16 +747,17 @@ std::string grouped(const std::string& digits) {
   return out;
 }
 
-// The fraction a number shows over a denominator of at most max_den, as Excel's export of its
-// fraction codes shows it: the last convergent of the continued fraction of the number's 15
-// significant digits that fits, not the nearest fraction: 0.3 under "?/?" is 1/3 (not 2/7), 0.456
-// is 1/2 (not 4/9) and under "??/??" 26/57 (not 31/68).
-void convergent_fraction(double f, int64_t max_den, int64_t& num, int64_t& den) {
+// The fraction a number shows beside its whole part `whole` (0 without one) over a denominator of at
+// most max_den, as Excel's export of its fraction codes shows it: the last convergent of the continued
+// fraction of the number's 15 significant digits (less the whole part) that fits, not the nearest
+// fraction: 0.3 under "?/?" is 1/3 (not 2/7), 0.456 is 1/2 (not 4/9) and under "??/??" 26/57 (not
+// 31/68), and 134.431 under "# ???/???" 134 203/471.
+void convergent_fraction(double v, double whole, int64_t max_den, int64_t& num, int64_t& den) {
   num = 0, den = 1;
-  if (!(f > 0)) return;
+  if (!(v > 0)) return;
   using Wide = unsigned __int128;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.14e", f);  // d.dddddddddddddde+XX: f is p / q
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX: v is p / q
   Wide p = 0, q = 1;
   const char* c = buf;
   for (; *c && *c != 'e'; ++c)
@@ -762,6 +766,9 @@ void convergent_fraction(double f, int64_t max_den, int64_t& num, int64_t& den) 
   if (scale > 36) return;  // below 1E-22: 0 over every denominator within reach
   for (; scale < 0; ++scale) p *= 10;
   for (; scale > 0; --scale) q *= 10;
+  const Wide whole_part = Wide(whole) * q;  // whole < 2^53 and q <= 10^14 once whole > 0
+  if (p <= whole_part) return;
+  p -= whole_part;
   Wide h0 = 0, h1 = 1, k0 = 1, k1 = 0;  // the convergents before the last: h/k
   while (q != 0) {
     const Wide a = p / q, h = a * h1 + h0, k = a * k1 + k0;
@@ -823,7 +830,7 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   } else {
     int64_t max_den = 1;
     for (int i = 0; i < den_width && max_den < 100000; ++i) max_den *= 10;
-    convergent_fraction(f, max_den - 1, num, den);
+    convergent_fraction(v, ip, max_den - 1, num, den);
   }
   if (!int_ph.empty() && num == den && num > 0) {
     ip += 1;

@@ -255,9 +255,11 @@ TEST(EngineFormulas, EmptyArgumentsAreTheValuesOfTheirKind) {
                       {"=VLOOKUP(55.5,{10,\"a\";50,\"b\";60,\"c\"},2,)", "e", "#N/A"},  // LO; GN "b"
                       {"=HLOOKUP(55.5,{10,50,60;\"a\",\"b\",\"c\"},2,)", "e", "#N/A"},  // LO; GN "b"
                       {"=MATCH(,{1,0,2},0)", "n", "2"},                                 // LO; GN #N/A
-                      {"=LOOKUP(2,{1,3,5},)", "n", "0"},                                // LO; GN #VALUE!
-                      {"=LEFT(\"abc\",)", "s", ""},                                     // LO; GN "a"
-                      {"=RIGHT(\"abc\",)", "s", ""},                                    // LO; GN "c"
+                      {"=MATCH(3,,2)", "e", "#VALUE!"},
+                      {"=TEXT(1.5,)", "s", ""},
+                      {"=LOOKUP(2,{1,3,5},)", "n", "0"},  // LO; GN #VALUE!
+                      {"=LEFT(\"abc\",)", "s", ""},       // LO; GN "a"
+                      {"=RIGHT(\"abc\",)", "s", ""},      // LO; GN "c"
                       {"=MID(\"abc\",2,)", "s", ""},
                       {"=FIND(\"a\",\"abc\",)", "e", "#VALUE!"},  // LO; GN 1
                       {"=SEARCH(\"a\",\"abc\",)", "e", "#VALUE!"},

@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from fractions import Fraction
 from xml.sax.saxutils import escape
 
 import orvane.tabrix as t
@@ -294,6 +295,27 @@ def nearer_fraction(ours, theirs, value):
     return a is not None and b is not None and a <= b
 
 
+def convergent_fraction(text, value):
+    """Whether the fraction a text shows ("1 2/3", "5/3") is a convergent of the continued fraction of
+    the value's 15 significant digits (or of their fractional part)."""
+    m = re.search(r"([0-9]+)/([0-9]+)", text)
+    if not m:
+        return False
+    shown = (int(m.group(1)), int(m.group(2)))
+    x = Fraction("%.15g" % abs(value))
+    for y in (x, x - int(x)):
+        h0, h1, k0, k1 = 0, 1, 1, 0
+        while k1 <= shown[1]:
+            a = y.numerator // y.denominator
+            h0, h1, k0, k1 = h1, a * h1 + h0, k1, a * k1 + k0
+            if (h1, k1) == shown:
+                return True
+            if y == a:
+                break
+            y = 1 / (y - a)
+    return False
+
+
 def without(text, characters):
     return "".join(c for c in text if c not in characters)
 
@@ -353,8 +375,13 @@ CONVENTIONS = [
      lambda code, value, ours, theirs: theirs in ("", "#VALUE!")),
     ("a fraction pads no further than its placeholders (Gnumeric pads each part)", "Gnumeric",
      lambda code, value, ours, theirs: "/" in code and without(ours, " ") == without(theirs, " ")),
-    ("a fraction is the nearest with its denominator's digits (Gnumeric may find one further)", "Gnumeric",
+    ("a fraction is as near with its denominator's digits (Gnumeric may find one further)", "Gnumeric",
      lambda code, value, ours, theirs: "/" in code and nearer_fraction(ours, theirs, value)),
+    ("a fraction is the last convergent of the value's continued fraction that its denominator's digits "
+     "hold, as Excel's export of number_format.xlsm shows (123.456 under ??/?? as 26/57); the programs find "
+     "the nearest", "both",
+     lambda code, value, ours, theirs: "/" in code and convergent_fraction(ours, value) and
+     fraction_error(theirs, value) is not None),
     ("a '?' past the digits is a space, a '#' nothing, a comma only between digits, a zero mantissa its digit "
      "(Gnumeric a zero in the last place, commas among spaces, none in a mantissa)", "Gnumeric",
      lambda code, value, ours, theirs: without(ours, "0 ,") == without(theirs, "0 ,")),

@@ -888,6 +888,7 @@ Operand fn_text(Call& c) {
   Scalar v = c.scalar(0);
   TEXT(format, 1);
   if (v.is_error()) return Operand::error(v.error);
+  if (format.empty()) return text_result("");  // no code shows nothing (a cell's empty code is General)
   double d = 0;
   if (v.is_bool()) return text_result(format_text(v.boolean ? "TRUE" : "FALSE", format));
   if (v.is_string() && !parse_number_text(v.text, sys(c), d)) return text_result(format_text(v.text, format));
@@ -1072,6 +1073,7 @@ Operand fn_lookup(Call& c) {
 Operand fn_match(Call& c) {
   Scalar v = value_arg(c, 0);
   if (v.is_error()) return Operand::error(v.error);
+  if (c.missing(1)) return Operand::error(ErrorValue::Value);  // an empty line is none
   const Operand& arr = c.arg(1);
   if (arr.is_error()) return arr;
   NUM_OR(type, 2, 1);
