@@ -754,7 +754,7 @@ std::string grouped(const std::string& digits) {
 // 31/68), and 134.431 under "# ???/???" 134 203/471.
 void convergent_fraction(double v, double whole, int64_t max_den, int64_t& num, int64_t& den) {
   num = 0, den = 1;
-  if (!(v > 0)) return;
+  if (!(v > 0) || v >= 0x1p53) return;  // from 2^53 on a double is whole
   using Wide = unsigned __int128;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX: v is p / q
