@@ -81,7 +81,10 @@ double round_decimal(double v, int digits, RoundMode mode) {
   int exp10 = std::atoi(buf + 17);
   // value = 0.d * 10^(exp10 + 1); keep the first k digits.
   int k = exp10 + 1 + digits;
-  if (k >= 15) return v;
+  if (k >= 15) {  // nothing to round: the 15 digits themselves
+    const double r = std::strtod(("0." + std::string(d) + "e" + std::to_string(exp10 + 1)).c_str(), nullptr);
+    return negative ? -r : r;
+  }
   bool rest_nonzero = false;
   bool up = false;
   if (k < 0) {
@@ -632,13 +635,14 @@ std::string render_number(double v, const Section& s) {
   if (exp < t.size()) {
     if (v != 0) {
       exponent = int(std::floor(std::log10(v)));
+      // The exponent a multiple of the integer placeholders (engineering: "##0.0E+0" by threes), the
+      // mantissa below 10 to their power, again once rounding carries into a further digit.
       int int_digits = int_ph.empty() ? 1 : int(int_ph.size());
-      if (int_digits > 1) exponent -= ((exponent % int_digits) + int_digits) % int_digits;  // engineering
+      if (int_digits > 1) exponent -= ((exponent % int_digits) + int_digits) % int_digits;
       v = divided_by_power_of_ten(v, exponent);
-      double r = round_decimal(v, decimals);
-      if (int_digits == 1 && r >= 10) {
-        ++exponent;
-        v /= 10;
+      if (round_decimal(v, decimals) >= std::pow(10.0, int_digits)) {
+        exponent += int_digits;
+        v = divided_by_power_of_ten(v, int_digits);
       }
     }
   }
@@ -743,6 +747,39 @@ std::string grouped(const std::string& digits) {
   return out;
 }
 
+// The fraction a number shows beside its whole part `whole` (0 without one) over a denominator of at
+// most max_den, as Excel's export of its fraction codes shows it: the last convergent of the continued
+// fraction of the number's 15 significant digits (less the whole part) that fits, not the nearest
+// fraction: 0.3 under "?/?" is 1/3 (not 2/7), 0.456 is 1/2 (not 4/9) and under "??/??" 26/57 (not
+// 31/68), and 134.431 under "# ???/???" 134 203/471.
+void convergent_fraction(double v, double whole, int64_t max_den, int64_t& num, int64_t& den) {
+  num = 0, den = 1;
+  if (!(v > 0) || v >= 0x1p53) return;  // from 2^53 on a double is whole
+  using Wide = unsigned __int128;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde+XX: v is p / q
+  Wide p = 0, q = 1;
+  const char* c = buf;
+  for (; *c && *c != 'e'; ++c)
+    if (*c != '.') p = p * 10 + Wide(*c - '0');
+  int scale = 14 - std::atoi(c + 1);
+  if (scale > 36) return;  // below 1E-22: 0 over every denominator within reach
+  for (; scale < 0; ++scale) p *= 10;
+  for (; scale > 0; --scale) q *= 10;
+  const Wide whole_part = Wide(whole) * q;  // whole < 2^53 and q <= 10^14 once whole > 0
+  if (p <= whole_part) return;
+  p -= whole_part;
+  Wide h0 = 0, h1 = 1, k0 = 1, k1 = 0;  // the convergents before the last: h/k
+  while (q != 0) {
+    const Wide a = p / q, h = a * h1 + h0, k = a * k1 + k0;
+    if (k > Wide(max_den)) break;
+    h0 = h1, h1 = h, k0 = k1, k1 = k;
+    const Wide r = p - a * q;
+    p = q, q = r;
+  }
+  num = int64_t(h1), den = int64_t(k1);
+}
+
 // A non-negative number through a fraction section.
 std::string render_fraction(double v, const Section& s, size_t slash) {
   const std::vector<Token>& t = s.tokens;
@@ -755,7 +792,7 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   size_t den_begin = slash + 1, den_end = den_begin;
   int64_t fixed = 0;
   std::string den_rest;  // text after the digits of a fixed denominator
-  int den_width = 0;
+  int den_width = 0;     // placeholders of the denominator, or digits of a fixed one
   if (t[den_begin].kind == Tok::Literal) {
     const std::string& lit = t[den_begin].text;
     size_t k = 0;
@@ -766,6 +803,7 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     den_end = den_begin + 1;
     while (den_rest.empty() && den_end < t.size() && t[den_end].kind == Tok::Zero)
       fixed = std::min(fixed * 10, kMaxDenominator), ++den_end;
+    den_width = int(k + (den_end - den_begin - 1));
   } else {
     while (den_end < t.size() && is_placeholder(t[den_end].kind)) ++den_end;
     den_width = int(den_end - den_begin);
@@ -792,33 +830,27 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
   } else {
     int64_t max_den = 1;
     for (int i = 0; i < den_width && max_den < 100000; ++i) max_den *= 10;
-    max_den -= 1;
-    double best = 2;
-    // Past 2^53 no numerator is exact: larger denominators are not tried.
-    for (int64_t d = 1; d <= max_den && f * double(d) < 0x1p53; ++d) {
-      int64_t n = std::llround(f * double(d));
-      double err = std::fabs(f - double(n) / double(d));
-      if (err < best - 1e-12) {
-        best = err;
-        num = n;
-        den = d;
-      }
-    }
+    convergent_fraction(v, ip, max_den - 1, num, den);
   }
   if (!int_ph.empty() && num == den && num > 0) {
     ip += 1;
     num = 0;
   }
+  // The whole part's digits (none for a zero beside a fraction), each placeholder past them from the
+  // right a zero, a space or nothing: "00 ?/?" of 5.5 is "05 1/2".
   std::string int_text;
   if (!int_ph.empty()) {
     char buf[400];  // the largest double has 309 digits
     std::snprintf(buf, sizeof buf, "%.0f", ip);
-    if (ip > 0 || num == 0)
-      int_text = s.layout.grouping ? grouped(buf) : buf;
-    else if (t[int_ph.back()].kind == Tok::Zero)
-      int_text = "0";
-    else if (t[int_ph.back()].kind == Tok::Question)
-      int_text = " ";
+    const std::string digits = ip > 0 || num == 0 ? buf : "";
+    size_t zeros = 0, spaces = 0;
+    for (size_t k = digits.size(); k < int_ph.size(); ++k) {
+      const Tok kind = t[int_ph[int_ph.size() - 1 - k]].kind;
+      zeros += kind == Tok::Zero;
+      spaces += kind == Tok::Question;
+    }
+    const std::string padded = std::string(zeros, '0') + digits;
+    int_text = std::string(spaces, ' ') + (s.layout.grouping ? grouped(padded) : padded);
   }
   // A fraction of nothing shows as spaces, unless its numerator holds a "0".
   bool zero_numerator = false;
@@ -843,14 +875,14 @@ std::string render_fraction(double v, const Section& s, size_t slash) {
     den_text = zeros + den_text + spaces;
   }
   if (blank_fraction) {
-    // A space for each placeholder but a "#"; a fixed denominator vanishes.
+    // A space for each placeholder but a "#", and for each digit of a fixed denominator.
     auto spaces = [&](size_t from, size_t to) {
       return std::string(size_t(std::count_if(t.begin() + long(from), t.begin() + long(to),
                                               [](const Token& k) { return k.kind != Tok::Hash; })),
                          ' ');
     };
     num_text = spaces(num_begin, slash);
-    den_text = fixed > 0 ? "" : spaces(den_begin, den_end);
+    den_text = fixed > 0 ? std::string(size_t(den_width), ' ') : spaces(den_begin, den_end);
   }
   std::string out;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -1025,8 +1057,7 @@ std::string render_without_digits(double v, const Section& s, bool sign) {
 
 std::string general_text(double v) {
   if (v == 0 || !std::isfinite(v)) return "0";
-  constexpr int kWidth = 11;
-  const int width = kWidth - (v < 0 ? 1 : 0);
+  constexpr int width = 11;  // the sign beside them
   const double a = std::fabs(v);
   char buf[400];
   // The number at 15 significant digits, and its decimal exponent ("d.dddddddddddddde+XX").

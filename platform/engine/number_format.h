@@ -30,12 +30,13 @@ enum class RoundMode { HalfAway,
                        Up,
                        Down };  // Up is away from zero, Down toward zero
 // Rounds to `digits` decimals (negative: to tens, hundreds, ...) on the number's 15-digit decimal
-// form, so that 2.675 rounds to 2.68 as it is written.
+// form, so that 2.675 rounds to 2.68 as it is written; where the 15 digits hold no more decimals,
+// the number is those digits (1/3 to 15 decimals is 0.333333333333333).
 double round_decimal(double v, int digits, RoundMode mode = RoundMode::HalfAway);
 
-// A number as General shows it in a cell and in TEXT: in 11 characters, the sign included, in the
-// decimal form where it holds as many significant digits as the scientific one ("1.234567891",
-// "0.000000001"), else in the scientific one ("1E+11", "1.23457E-05").
+// A number as General shows it in a cell and in TEXT: in 11 characters and its sign (Excel's export
+// shows -12345.67891), in the decimal form where it holds as many significant digits as the
+// scientific one ("1.234567891", "0.000000001"), else in the scientific one ("1E+11", "1.23457E-05").
 std::string general_text(double v);
 
 // Formats a number with a format code, parsed once by the grammar of codes: up to four sections

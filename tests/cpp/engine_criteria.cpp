@@ -12,16 +12,17 @@ namespace {
 
 constexpr int32_t kRows = 200;
 
-// A: texts in several cases, numbers, texts of numbers, logical values and blanks; B: a second
-// key; C: the values, with an error in one row that only some criteria reach.
+// A: texts in several cases, numbers, texts of numbers (which a number's equality counts), logical
+// values and blanks; B: a second key; C: the values, with an error in one row that only some
+// criteria reach.
 void fill(Worksheet& s) {
-  static const char* const kTexts[] = {"apple", "APPLE", "Äpfel", "äpfel", "pear", "5", "apricot"};
+  static const char* const kTexts[] = {"apple", "APPLE", "Äpfel", "äpfel", "pear", "5", "apricot", "5.0"};
   for (int32_t r = 0; r < kRows; ++r) {
     switch (r % 11) {
     case 0: s.set_value(r, 0, CellValue::number(5)); break;
     case 1: s.set_value(r, 0, CellValue::boolean(r % 2 == 0)); break;
     case 2: break;
-    default: s.set_value(r, 0, CellValue::string(kTexts[r % 7]));
+    default: s.set_value(r, 0, CellValue::string(kTexts[r % 8]));
     }
     s.set_value(r, 1, CellValue::string(r % 3 ? "x" : "Y"));
     if (r == 150)

@@ -193,14 +193,11 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
     {"=1+2^-49=1", "b", "TRUE"},
     {"=1+2^-47>1", "b", "TRUE"},
     {"=ROUND(1/3,16)=1/3", "b", "TRUE"},
-    {"=ROUNDUP(1.0000000000000002,0)", "n", "1"},  // within two units of the last place of 1
-    {"=ROUNDUP(1.000000000000002,0)", "n", "2"},
     // Simple case folding keeps one character for one; upper case is the full mapping.
     {"=\"ß\"=\"SS\"", "b", "FALSE"},
     {"=UPPER(\"ß\")", "s", "SS"},
     {"=\"Äpfel\"<\"b\"", "b", "TRUE"},  // texts order by collation, not by bytes
     {"=COUNTIF(L1:L6,\"<b\")", "n", "3"},
-    {"=COUNTIF(L4:L5,5)", "n", "1"},  // a number criterion counts numbers only
     {"=VALUE(\"TRUE\")", "e", "#VALUE!"},
     {"=SUMPRODUCT(LEN(M1:M3))", "n", "17"},  // SUMPRODUCT's arguments are arrays
     // Arguments far out of range take the error of any argument out of range on that side.
@@ -231,6 +228,134 @@ TEST(EngineFormulas, ConventionsWhereGnumericDiffers) {
     CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
     EXPECT_TRUE(matches(v, r.kind, r.value)) << r.formula << ": expected " << r.value << ", got " << describe(v);
   }
+}
+
+struct Expected {
+  const char* formula;
+  const char* kind;
+  const char* value;
+};
+
+void expect_values(Fixture& fx, std::initializer_list<Expected> rows) {
+  for (const Expected& r : rows) {
+    CellValue v = fx.wb->calculate_formula(r.formula, 0, {299, 9});
+    EXPECT_TRUE(matches(v, r.kind, r.value)) << r.formula << ": expected " << r.value << ", got " << describe(v);
+  }
+}
+
+// An empty argument is the value of its kind an empty value converts to (0, FALSE, ""), where only
+// an argument left out takes the default: "VLOOKUP(x,table,2,)" is an exact match. Where a function
+// tells an empty value from others (the value MATCH seeks, a criterion, a value counted), it is 0.
+// LibreOffice (LO) and Gnumeric (GN) where they differ: GN takes an empty argument as left out, LO
+// refuses some.
+TEST(EngineFormulas, EmptyArgumentsAreTheValuesOfTheirKind) {
+  Fixture fx;
+  expect_values(fx, {
+                      {"=MATCH(55.5,{10,20,30,40,50,60,70,80},)", "e", "#N/A"},         // LO; GN 5
+                      {"=VLOOKUP(55.5,{10,\"a\";50,\"b\";60,\"c\"},2,)", "e", "#N/A"},  // LO; GN "b"
+                      {"=HLOOKUP(55.5,{10,50,60;\"a\",\"b\",\"c\"},2,)", "e", "#N/A"},  // LO; GN "b"
+                      {"=MATCH(,{1,0,2},0)", "n", "2"},                                 // LO; GN #N/A
+                      {"=MATCH(3,,2)", "e", "#VALUE!"},
+                      {"=TEXT(1.5,)", "s", ""},
+                      {"=LOOKUP(2,{1,3,5},)", "n", "0"},  // LO; GN #VALUE!
+                      {"=LEFT(\"abc\",)", "s", ""},       // LO; GN "a"
+                      {"=RIGHT(\"abc\",)", "s", ""},      // LO; GN "c"
+                      {"=MID(\"abc\",2,)", "s", ""},
+                      {"=FIND(\"a\",\"abc\",)", "e", "#VALUE!"},  // LO; GN 1
+                      {"=SEARCH(\"a\",\"abc\",)", "e", "#VALUE!"},
+                      {"=SUBSTITUTE(\"aaa\",\"a\",\"b\",)", "e", "#VALUE!"},  // LO; GN "bbb"
+                      {"=LOG(100,)", "e", "#NUM!"},                           // as LOG(100,0); LO #VALUE!, GN 2
+                      {"=WEEKDAY(2,)", "e", "#NUM!"},                         // as WEEKDAY(2,0); LO #VALUE!, GN 3
+                      {"=ROUND(2.5,)", "n", "3"},
+                      {"=POWER(2,)", "n", "1"},
+                      {"=MOD(2,)", "e", "#DIV/0!"},
+                      {"=AND(TRUE,)", "b", "FALSE"},
+                      {"=OR(,TRUE)", "b", "TRUE"},
+                      {"=SUM(1,,2)", "n", "3"},
+                      {"=COUNT(1,,2)", "n", "3"},    // LO; GN 2
+                      {"=COUNTA(1,,2)", "n", "3"},   // LO; GN 2
+                      {"=AVERAGE(1,,2)", "n", "1"},  // LO; GN 1.5
+                      {"=MIN(5,,2)", "n", "0"},      // LO; GN 2
+                      {"=PRODUCT(2,,3)", "n", "0"},  // LO; GN 6
+                      {"=CONCATENATE(\"a\",,\"b\")", "s", "ab"},
+                      {"=IF(TRUE,,2)", "n", "0"},
+                      {"=CHOOSE(2,1,,3)", "n", "0"},
+                      {"=COUNTIF(A7:A8,)", "n", "1"},             // the 0 of A8; LO; GN 0
+                      {"=SUMIF(A1:A3,\">5\",)", "e", "#VALUE!"},  // no area to sum
+                      {"=AVERAGEIF(A1:A3,\">5\",)", "e", "#VALUE!"},
+                    });
+}
+
+// ROUNDUP, ROUNDDOWN and TRUNC round the number's 15 significant digits, as ROUND does (LO; GN
+// rounds the binary value).
+TEST(EngineFormulas, RoundingTakesTheFifteenDigitsFirst) {
+  Fixture fx;
+  expect_values(fx, {
+                      {"=ROUND(0.049999999999999975,2)", "n", "0.05"},
+                      {"=ROUNDDOWN(0.049999999999999975,2)", "n", "0.05"},  // GN 0.04
+                      {"=TRUNC(0.049999999999999975,2)", "n", "0.05"},      // GN 0.04
+                      {"=ROUNDDOWN(-0.049999999999999975,2)", "n", "-0.05"},
+                      {"=ROUNDUP(0.049999999999999975,3)", "n", "0.05"},
+                      {"=ROUNDUP(1.0000000000000002,0)", "n", "1"},    // GN 2
+                      {"=ROUNDUP(1.000000000000002,0)", "n", "1"},     // GN 2
+                      {"=ROUNDDOWN(0.9999999999999999,0)", "n", "1"},  // GN 0
+                      {"=ROUNDDOWN(0.29999999999999993,1)", "n", "0.3"},
+                      {"=ROUNDUP(0.30000000000000004,1)", "n", "0.3"},
+                      {"=ROUNDDOWN(2.675,2)", "n", "2.67"},
+                      {"=ROUNDUP(2.675,2)", "n", "2.68"},
+                      {"=ROUNDUP(5,-2)", "n", "100"},
+                      {"=ROUNDDOWN(1234.5,-2)", "n", "1200"},
+                      {"=ROUNDUP(1E-20,0)", "n", "1"},
+                      {"=ROUNDUP(-1E-20,0)", "n", "-1"},
+                      {"=ROUNDDOWN(99.999,-3)", "n", "0"},
+                    });
+}
+
+// HOUR, MINUTE and SECOND split the time rounded to the second, a carry included (GN; LO carries
+// into no other part).
+TEST(EngineFormulas, TimePartsSplitTheTimeRoundedToTheSecond) {
+  Fixture fx;
+  expect_values(fx, {
+                      {"=SECOND(59.5/86400)", "n", "0"},
+                      {"=MINUTE(59.5/86400)", "n", "1"},
+                      {"=SECOND(59.4996/86400)", "n", "59"},
+                      {"=SECOND(59.499996/86400)", "n", "59"},
+                      {"=SECOND(0.5/86400)", "n", "1"},
+                      {"=SECOND(2.5/86400)", "n", "3"},
+                      {"=MINUTE(3599.5/86400)", "n", "0"},  // LO 59
+                      {"=HOUR(3599.5/86400)", "n", "1"},    // LO 0
+                      {"=HOUR(0.99999999)", "n", "0"},      // LO 23
+                      {"=SECOND(45000+59.5/86400)", "n", "0"},
+                      {"=MINUTE(45000+59.5/86400)", "n", "1"},  // LO 0
+                      {"=SECOND(45000+59.4996/86400)", "n", "59"},
+                      {"=SECOND(TIME(1,2,3)+0.5/86400)", "n", "4"},
+                    });
+}
+
+// A number criterion, given as a number or as text, counts the numbers equal to it and the texts that
+// read as it (L4 holds the text "5", L5 the number; GN; LO counts no text for the number 5); the
+// other comparisons read numbers only. MATCH and the other lookups compare a value with its own
+// kind only (GN; LO finds the number 5 for "5").
+TEST(EngineFormulas, NumberCriteriaCountTheTextsThatReadAsThem) {
+  Fixture fx;
+  Worksheet& ws = fx.main();
+  ws.set_value(299, 11, CellValue::string("5.0"));  // L300
+  ws.set_value(299, 12, CellValue::number(7));      // M300
+  expect_values(fx, {
+                      {"=COUNTIF(L4:L5,5)", "n", "2"},
+                      {"=COUNTIF(L4:L5,\"5\")", "n", "2"},
+                      {"=COUNTIF(L4:L5,\"=5\")", "n", "2"},
+                      {"=COUNTIF(L4:L5,\"<>5\")", "n", "0"},
+                      {"=COUNTIF(L4:L5,\">4\")", "n", "1"},
+                      {"=COUNTIF(L300,5)", "n", "1"},
+                      {"=COUNTIFS(L4:L5,5,L4:L5,\"5\")", "n", "2"},
+                      {"=SUMIF(L300,5,M300)", "n", "7"},
+                      {"=SUMIFS(M300,L300,\"5\")", "n", "7"},
+                      {"=AVERAGEIF(L300,5,M300)", "n", "7"},
+                      {"=MATCH(5,L4:L5,0)", "n", "2"},
+                      {"=MATCH(\"5\",L4:L5,0)", "n", "1"},
+                      {"=VLOOKUP(\"5\",L4:L5,1,FALSE)", "s", "5"},
+                    });
 }
 
 // The text of every fixture formula is kept as written, and survives a trip through R1C1.

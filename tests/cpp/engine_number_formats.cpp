@@ -97,17 +97,18 @@ TEST(EngineNumberFormats, DamagedCodesShowWhatTheyHold) {
   }
 }
 
-// General in 11 characters at the edges of its two forms.
+// General in 11 characters (and the sign) at the edges of its two forms.
 TEST(EngineNumberFormats, GeneralChoosesItsForm) {
   const std::pair<double, const char*> rows[] = {
-    {99999999999.7, "1E+11"},  // rounds past 11 characters
-    {-99999999999, "-1E+11"},
+    {99999999999.7, "1E+11"},        // rounds past 11 characters
+    {-99999999999, "-99999999999"},  // the sign beside the 11 characters
+    {-999999999999, "-1E+12"},
     {9999999999.4, "9999999999"},
     {0.1 + 0.2, "0.3"},  // at 15 significant digits first
     {1.0 / 3, "0.333333333"},
-    {-1.0 / 3, "-0.33333333"},
+    {-1.0 / 3, "-0.333333333"},
     {1e-100, "1E-100"},
-    {-1.23456789e-200, "-1.235E-200"},
+    {-1.23456789e-200, "-1.2346E-200"},
     {1.7976931348623157e308, "1.7977E+308"},
     {123456789.123, "123456789.1"},
   };

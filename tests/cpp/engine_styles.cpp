@@ -410,7 +410,9 @@ TEST(EngineStyles, NumberFormatsShowValuesAsASpreadsheetDoes) {
     {CellValue::number(1.5), "# ?/?", "1 1/2"},
     {CellValue::number(0.75), "# ?/?", " 3/4"},
     {CellValue::number(2.5), "?/?", "5/2"},
-    {CellValue::number(3.14159), "# ?\?/?\?", "3 14/99"},
+    // the last convergent of the continued fraction that fits, as Excel's export shows fractions
+    // (123.456 as -123 26/57, not the nearer 31/68): 1/7, before 15/106
+    {CellValue::number(3.14159), "# ?\?/?\?", "3  1/7 "},
     {CellValue::number(0.3), "# ?/8", " 2/8"},
     {CellValue::number(2), "# ?/?", "2    "},
     {CellValue::number(45352.5), "yyyy-mm-dd hh:mm", "2024-03-01 12:00"},

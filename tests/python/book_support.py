@@ -4,6 +4,7 @@ warnings a load reports to a callback of the CLR side."""
 import ctypes
 import io
 import json
+import math
 import zipfile
 
 import orvane.tabrix as t
@@ -30,6 +31,31 @@ class Files(TempFolder):
                     data = edits[item.filename](data.decode("utf-8")).encode("utf-8")
                 out.writestr(item, data)
         return t.Workbook(self.path(name))
+
+
+KINDS = {int(t.CellValueType.IS_NUMERIC): "n", int(t.CellValueType.IS_DATE_TIME): "n",
+         int(t.CellValueType.IS_STRING): "s", int(t.CellValueType.IS_BOOL): "b", int(t.CellValueType.IS_ERROR): "e",
+         int(t.CellValueType.IS_NULL): "s"}
+
+
+def engine_value(cell):
+    """A cell's value as [kind, value] (kind "n", "s", "b" or "e"; dates and times as their serials), as
+    the typed values other programs' files read back are compared."""
+    kind = KINDS[int(cell.type)]
+    if kind == "n":
+        return ["n", cell.double_value]
+    if kind == "b":
+        return ["b", bool(cell.bool_value)]
+    return [kind, cell.string_value if kind == "e" else (cell.value or "")]
+
+
+def same_value(a, b, rel_tol=1e-9, abs_tol=1e-12):
+    """Whether two [kind, value] pairs are the same value, numbers within the tolerances."""
+    if a[0] != b[0]:
+        return False
+    if a[0] == "n":
+        return math.isclose(a[1], b[1], rel_tol=rel_tol, abs_tol=abs_tol)
+    return a[1] == b[1]
 
 
 def saved(edit_workbook=None):

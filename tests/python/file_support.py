@@ -277,10 +277,18 @@ def declared_namespaces(package, count, rows):
 def number_format_styles(codes):
     """The content of a styles part as Excel writes it whose cell formats 1, 2, ... show the number
     format codes given, in order."""
-    formats = "".join('<numFmt numFmtId="%d" formatCode="%s"/>' % (164 + i, xml_escape(code, {'"': "&quot;"}))
-                      for i, code in enumerate(codes))
-    xfs = "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' % (164 + i)
-                  for i in range(len(codes)))
+    return cell_format_styles([(164 + i, code) for i, code in enumerate(codes)])
+
+
+def cell_format_styles(formats):
+    """The content of a styles part as Excel writes it whose cell formats 1, 2, ... show the number
+    formats given, in order, as (id, code): a code for a format of the file's own, None for a
+    built-in one."""
+    codes = sorted({(i, code) for i, code in formats if code is not None})
+    numfmts = "".join('<numFmt numFmtId="%d" formatCode="%s"/>' % (i, xml_escape(code, {'"': "&quot;"}))
+                      for i, code in codes)
+    xfs = "".join('<xf numFmtId="%d" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>' % i
+                  for i, _ in formats)
     return ('<numFmts count="%d">%s</numFmts>'
             '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
             '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
@@ -288,7 +296,7 @@ def number_format_styles(codes):
             '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
             '<cellXfs count="%d"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>%s</cellXfs>'
             '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>'
-            % (len(codes), formats, len(codes) + 1, xfs))
+            % (len(codes), numfmts, len(formats) + 1, xfs))
 
 
 def excel_package(sheets, strings=(), styles=None, workbook_extra="", calc_pr="", parts=None, line_end="\r\n",

@@ -1,7 +1,8 @@
 """Formulas drawn at random from the grammar of formulas (literals of every kind, references plain,
 absolute, qualified by a sheet and of whole columns, areas, array constants, unary and binary operators
 with their precedence, percent, intersections and unions, and calls of every function of the engine's
-table with arguments of the kinds each takes), calculated by this module and by LibreOffice (headless)
+table with arguments of the kinds each takes; and every function called with each of its arguments in
+turn empty), calculated by this module and by LibreOffice (headless)
 and Gnumeric (ssconvert --recalc) from one package made as Excel writes it. Where the two programs give
 the same typed value, the engine gives it too, unless a convention of CONVENTIONS names why it keeps
 another; where they differ, the engine's value is one of theirs or a convention names it. The seed is
@@ -10,7 +11,6 @@ openpyxl (python3-openpyxl), which reads their results."""
 
 import datetime
 import json
-import math
 import os
 import random
 import re
@@ -21,6 +21,7 @@ from xml.sax.saxutils import escape
 
 import orvane.tabrix as t
 
+from tests.python.book_support import engine_value, same_value
 from tests.python.file_support import TempFolder, excel_package, has_openpyxl, run_openpyxl, system_env
 from tests.python.support import soffice_command
 
@@ -244,14 +245,34 @@ FUNCTIONS = [
 ]
 
 
+# An argument of each kind, for the calls of every function with one of its arguments empty.
+ARGUMENT_OF_KIND = {"n": "2", "t": '"abc"', "b": "TRUE", "r": "A1:A3", "l": "D1:D5", "c": '">5"', "f": '"0.00"',
+                    "v": "A1:A3", "x": "D2"}
+
+
+def empty_arguments():
+    """Each function of FUNCTIONS called with all its arguments (its group once), each in turn empty (of
+    one argument none: "ABS()" has no argument)."""
+    out = []
+    for name, fixed, repeated, optional in FUNCTIONS:
+        kinds = fixed + repeated + optional
+        for k in range(len(kinds) if len(kinds) > 1 else 0):
+            out.append("=%s(%s)" % (name, ",".join("" if i == k else ARGUMENT_OF_KIND[c] for i, c in enumerate(kinds))))
+    return out
+
+
 def draws():
     drawer = Drawer(SEED)
-    seen, out = set(FIXED), list(FIXED)
-    while len(out) < len(FIXED) + DRAWS:
+    seen = set(FIXED)
+    out = list(FIXED) + [f for f in empty_arguments() if f not in seen]
+    seen.update(out)
+    drawn = 0
+    while drawn < DRAWS:
         f = drawer.formula()
         if f not in seen and len(f) < 400:
             seen.add(f)
             out.append(f)
+            drawn += 1
     return out
 
 
@@ -320,26 +341,7 @@ for row in range(1, int(sys.argv[2]) + 1):
 print(json.dumps(out))
 '''
 
-KINDS = {int(t.CellValueType.IS_NUMERIC): "n", int(t.CellValueType.IS_DATE_TIME): "n",
-         int(t.CellValueType.IS_STRING): "s", int(t.CellValueType.IS_BOOL): "b", int(t.CellValueType.IS_ERROR): "e",
-         int(t.CellValueType.IS_NULL): "s"}
-
-
-def engine_value(cell):
-    kind = KINDS[int(cell.type)]
-    if kind == "n":
-        return ["n", cell.double_value]
-    if kind == "b":
-        return ["b", bool(cell.bool_value)]
-    return [kind, cell.string_value if kind == "e" else (cell.value or "")]
-
-
-def same(a, b):
-    if a[0] != b[0]:
-        return False
-    if a[0] == "n":
-        return math.isclose(a[1], b[1], rel_tol=1e-9, abs_tol=1e-12)
-    return a[1] == b[1]
+same = same_value
 
 
 # --- the comparison ---------------------------------------------------------------------------------
@@ -380,6 +382,9 @@ CONVENTIONS = [
     ("SUMPRODUCT of arrays of other sizes is #VALUE!", r"SUMPRODUCT", r"e #VALUE!"),
     ("a text given as an argument of a function of numbers counts as its number",
      r"STDEV|SUM|AVERAGE|MAX|MIN|MEDIAN|PRODUCT|COUNT", r"n .*"),
+    ("an empty argument is 0: a base or a type of 0 is none, and IFERROR of an empty value is 0 "
+     "(LibreOffice refuses the empty argument, Gnumeric takes it as left out)",
+     r"^=(LOG\(2,\)|WEEKDAY\(2,\)|IFERROR\(,D2\)|_xlfn\.IFNA\(,D2\))$", r"e #NUM!|n 0(\.0)?"),
 ]
 
 

@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+from fractions import Fraction
 from xml.sax.saxutils import escape
 
 import orvane.tabrix as t
@@ -27,22 +28,23 @@ from tests.python.lo_support import uno_available
 SEED = "number formats"
 DRAWS = 800
 
-# (code, value, what a cell and TEXT show): each once a fault of the engine's, shown so by both programs.
+# (code, value, what a cell and TEXT show): each once a fault of the engine's, shown so by both programs
+# (but a fixed denominator of a fraction of nothing, blanked as Excel's export shows: see CONVENTIONS).
 FIXED = [
     ('[Black]#;[>=0][ss];"-"', 59, "59"),
     ('[=0]# ?/?;_)#0;"nil"', 7, "nil"),
     ('[>1E3]#,#.?#;[Cyan]"at "mm:ss.0;,##0.0##%', 3.14159, ",314.159%"),
     ('[=0]# ?/?;_)#0;"nil"', -10, " 10"),
-    ("#,##0 ?/2", 45292.999988, "45,293   "),
+    ("#,##0 ?/2", 45292.999988, "45,293    "),
     ('0 0/3" in"', 7, "7 0/3 in"),
-    ("# ?/2", 0.001, "0   "),
+    ("# ?/2", 0.001, "0    "),
     ("#.0?0", 100, "100.0 0"),
     ('"It was "[h]" [yes, "h"] hours and "mm:ss', 3.14159, "It was 75 [yes, 75] hours and 23:53"),
     ("#E+0", 0, "0E+0"),
     ("##0.##?E-#0$", 0.00197, "1.97 E-3$"),
     ("0 ##?/8", 1.08932853, "1 1/8"),
     ("+? #/?", 13453, "+13453   "),
-    ("#,##0 #?/8", 44597, "44,597   "),
+    ("#,##0 #?/8", 44597, "44,597    "),
     ("?/##0", 0.5, "1/2"),
     ("?/0?#", 0.5, "1/02 "),
     (",0?,?#", 4.263444, ",0,  4"),
@@ -293,6 +295,27 @@ def nearer_fraction(ours, theirs, value):
     return a is not None and b is not None and a <= b
 
 
+def convergent_fraction(text, value):
+    """Whether the fraction a text shows ("1 2/3", "5/3") is a convergent of the continued fraction of
+    the value's 15 significant digits (or of their fractional part)."""
+    m = re.search(r"([0-9]+)/([0-9]+)", text)
+    if not m:
+        return False
+    shown = (int(m.group(1)), int(m.group(2)))
+    x = Fraction("%.15g" % abs(value))
+    for y in (x, x - int(x)):
+        h0, h1, k0, k1 = 0, 1, 1, 0
+        while k1 <= shown[1]:
+            a = y.numerator // y.denominator
+            h0, h1, k0, k1 = h1, a * h1 + h0, k1, a * k1 + k0
+            if (h1, k1) == shown:
+                return True
+            if y == a:
+                break
+            y = 1 / (y - a)
+    return False
+
+
 def without(text, characters):
     return "".join(c for c in text if c not in characters)
 
@@ -318,6 +341,10 @@ def without_fill(code):
 # it departs from (both: LibreOffice and Gnumeric alike) and when it holds, given the code, the value,
 # the engine's text and the program's.
 CONVENTIONS = [
+    ("a fraction of nothing blanks a fixed denominator's digits too, as Excel's export of number_format.xlsm "
+     "shows (the programs may drop them)", "both",
+     lambda code, value, ours, theirs: re.search(r"/[0-9]", code) is not None and len(ours) > len(theirs) and
+     without(ours, " ") == without(theirs, " ")),
     ("General fits 11 characters, as Excel (LibreOffice shows 15 digits, Gnumeric fits the column)", "both",
      lambda code, value, ours, theirs: ("general" in code.lower() or conditional(code)) and numbers_apart(ours, theirs)),
     ("a serial before 1 is in January 1900, as Excel (the programs show December 1899)", "both",
@@ -348,8 +375,13 @@ CONVENTIONS = [
      lambda code, value, ours, theirs: theirs in ("", "#VALUE!")),
     ("a fraction pads no further than its placeholders (Gnumeric pads each part)", "Gnumeric",
      lambda code, value, ours, theirs: "/" in code and without(ours, " ") == without(theirs, " ")),
-    ("a fraction is the nearest with its denominator's digits (Gnumeric may find one further)", "Gnumeric",
+    ("a fraction is as near with its denominator's digits (Gnumeric may find one further)", "Gnumeric",
      lambda code, value, ours, theirs: "/" in code and nearer_fraction(ours, theirs, value)),
+    ("a fraction is the last convergent of the value's continued fraction that its denominator's digits "
+     "hold, as Excel's export of number_format.xlsm shows (123.456 under ??/?? as 26/57); the programs find "
+     "the nearest", "both",
+     lambda code, value, ours, theirs: "/" in code and convergent_fraction(ours, value) and
+     fraction_error(theirs, value) is not None),
     ("a '?' past the digits is a space, a '#' nothing, a comma only between digits, a zero mantissa its digit "
      "(Gnumeric a zero in the last place, commas among spaces, none in a mantissa)", "Gnumeric",
      lambda code, value, ours, theirs: without(ours, "0 ,") == without(theirs, "0 ,")),

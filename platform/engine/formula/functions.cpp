@@ -36,6 +36,14 @@ Operand num_result(double v) {
   return Operand::of(Scalar::num(v == 0 ? 0 : v));
 }
 
+// Whether an argument is written: an empty one ("MATCH(x,line,)") is the value of its kind that
+// an empty value converts to (0, FALSE, ""), where only one left out takes the default.
+bool written(const Call& c, size_t i) { return i < c.count(); }
+
+// An argument where the function tells an empty value from others (a value sought, a criterion, a
+// value counted): an empty one is 0, as MATCH(,A1:A3,0) finds a 0.
+Scalar value_arg(Call& c, size_t i) { return c.missing(i) && written(c, i) ? Scalar::num(0) : c.scalar(i); }
+
 // Argument conversions that return the error from the function when they fail.
 #define NUM(var, i)                                                      \
   double var = 0;                                                        \
@@ -46,7 +54,7 @@ Operand num_result(double v) {
   }
 #define NUM_OR(var, i, dflt)                                             \
   double var = dflt;                                                     \
-  if (!c.missing(i)) {                                                   \
+  if (written(c, i)) {                                                   \
     Scalar s_ = c.scalar(i);                                             \
     ErrorValue e_ = ErrorValue::Value;                                   \
     if (!to_number(s_, c.context(), var, e_)) return Operand::error(e_); \
@@ -60,7 +68,7 @@ Operand num_result(double v) {
   }
 #define BOOL_OR(var, i, dflt)                             \
   bool var = dflt;                                        \
-  if (!c.missing(i)) {                                    \
+  if (written(c, i)) {                                    \
     Scalar s_ = c.scalar(i);                              \
     ErrorValue e_ = ErrorValue::Value;                    \
     if (!to_bool(s_, var, e_)) return Operand::error(e_); \
@@ -72,7 +80,10 @@ Operand num_result(double v) {
 template <class F>
 void visit(Call& c, size_t first, F fn) {
   for (size_t i = first; i < c.count(); ++i) {
-    if (c.missing(i)) continue;
+    if (c.missing(i)) {
+      if (!fn(value_arg(c, i), true)) return;
+      continue;
+    }
     const Operand& o = c.arg(i);
     bool go = true;
     switch (o.kind) {
@@ -307,70 +318,10 @@ Operand fn_mod(Call& c) {
   return num_result(r);
 }
 
-// The shortest decimal digits that read back as |v|: |v| is 0.digits x 10^exponent.
-struct Decimal {
-  std::string digits;
-  int exponent = 0;
-};
-
-Decimal shortest_decimal(double v, int most_digits = 17) {
-  char buf[40];
-  for (int precision = 15; precision <= most_digits; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
-    if (std::strtod(buf, nullptr) == std::fabs(v)) break;
-  }
-  Decimal d;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p != '.') d.digits += *p;
-  d.exponent = std::atoi(p + 1) + 1;
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
-  return d;
-}
-
-double decimal_value(bool negative, const std::string& digits, int exponent) {
-  if (digits.empty()) return 0;
-  std::string text = (negative ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
-  return std::strtod(text.c_str(), nullptr);
-}
-
-// ROUND rounds the number's 15 significant digits: ROUND(0.285,2) is 0.29 and
-// ROUND(0.049999999999999975,1) is 0.1. ROUNDUP and ROUNDDOWN work on its shortest decimal form,
-// and a value within two units of the last place of a rounded one counts as that one:
-// ROUNDUP(0.1+0.2,1) is 0.3. The result is the double nearest the rounded decimal:
-// ROUND(202.23000000000002,2) is 202.23.
-double round_to_digits(double x, int places, RoundMode mode) {
-  if (x == 0 || !std::isfinite(x)) return x;
-  const Decimal d = shortest_decimal(x, mode == RoundMode::HalfAway ? 15 : 17);
-  const long kept = long(d.exponent) + places;  // digits before the rounding position
-  if (kept >= long(d.digits.size())) return decimal_value(x < 0, d.digits, d.exponent);
-  if (mode == RoundMode::HalfAway) {
-    if (kept < 0) return 0;
-    std::string digits = d.digits.substr(0, size_t(kept));
-    int exponent = d.exponent;
-    if (d.digits[size_t(kept)] >= '5') {  // carry from the last kept digit
-      long i = kept - 1;
-      for (; i >= 0 && digits[size_t(i)] == '9'; --i) digits[size_t(i)] = '0';
-      if (i >= 0)
-        ++digits[size_t(i)];
-      else
-        digits.insert(digits.begin(), '1'), ++exponent;
-    }
-    return decimal_value(x < 0, digits, exponent);
-  }
-  const double scaled = std::fabs(decimal_value(false, d.digits, d.exponent + places));
-  if (scaled >= 0x1p52) return x;
-  const double nearest = std::round(scaled);
-  double units;
-  if (std::fabs(scaled - nearest) <= nearest * 0x1p-51)
-    units = nearest;
-  else
-    units = mode == RoundMode::Up ? std::ceil(scaled) : std::floor(scaled);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%s%.0fe%d", x < 0 ? "-" : "", units, -places);
-  return std::strtod(buf, nullptr);
-}
-
+// ROUND, ROUNDUP, ROUNDDOWN and TRUNC round the number's 15 significant digits (round_decimal):
+// ROUND(0.285,2) is 0.29, ROUND(0.049999999999999975,1) is 0.1 and ROUNDDOWN(0.049999999999999975,2)
+// is 0.05 (its digits are 0.0500000000000000); ROUNDUP(0.1+0.2,1) is 0.3. The result is the double
+// nearest the rounded decimal: ROUND(202.23000000000002,2) is 202.23.
 Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
   NUM(x, 0);
   double d = 0;
@@ -381,7 +332,7 @@ Operand round_with(Call& c, RoundMode mode, bool digits_optional) {
     NUM(dd, 1);
     d = dd;
   }
-  return num_result(round_to_digits(x, int(std::max<int64_t>(-400, std::min<int64_t>(400, whole_number(d)))), mode));
+  return num_result(round_decimal(x, int(std::max<int64_t>(-400, std::min<int64_t>(400, whole_number(d)))), mode));
 }
 
 Operand fn_round(Call& c) { return round_with(c, RoundMode::HalfAway, false); }
@@ -399,8 +350,9 @@ struct Criterion {
                    Gt,
                    Ge } cmp = Cmp::Eq;
   Scalar operand;
-  std::string folded;  // the criterion's text, folded, when it was given as text
+  std::string folded;  // the criterion's text, folded, when it is a text
   bool wildcard = false;
+  DateSystem system = DateSystem::D1900;
 
   bool matches(const Scalar& v) const {
     bool eq = equal(v);
@@ -426,8 +378,8 @@ struct Criterion {
   bool equal(const Scalar& v) const {
     switch (operand.type) {
     case Scalar::Type::Number:
-      // "5" given as text counts the text "5" as well as the number.
-      return v.is_number() ? v.number == operand.number : v.is_string() && !folded.empty() && fold_case(v.text) == folded;
+      // A number, given as one or as text (5 and "5" alike), counts the texts that read as it too.
+      return v.is_number() ? v.number == operand.number : v.is_string() && text_reads_as(v.text, operand.number, system);
     case Scalar::Type::Bool: return v.is_bool() && v.boolean == operand.boolean;
     case Scalar::Type::Error: return v.is_error() && v.error == operand.error;
     case Scalar::Type::Empty: return v.is_empty() || (v.is_string() && v.text.empty());
@@ -441,6 +393,7 @@ struct Criterion {
 
 Criterion make_criterion(const Scalar& s, DateSystem system) {
   Criterion c;
+  c.system = system;
   if (!s.is_string()) {
     c.operand = s;
     return c;
@@ -466,7 +419,6 @@ Criterion make_criterion(const Scalar& s, DateSystem system) {
     c.operand = Scalar::empty();
   } else if (parse_number_text(t, system, d)) {
     c.operand = Scalar::num(d);
-    c.folded = fold_case(t);
   } else if (lower == "true" || lower == "false") {
     c.operand = Scalar::logical(lower == "true");
   } else if (parse_error_text(t, e)) {
@@ -505,8 +457,8 @@ bool indexed_offsets(Call& c, LookupCache& cache, const Condition& k, std::vecto
   if (!index) return false;
   offsets.clear();
   index->equal_offsets(crit.operand, offsets);
-  if (crit.operand.is_number() && !crit.folded.empty()) {  // "5" counts the text "5" too
-    index->equal_offsets(Scalar::str(crit.folded), offsets);
+  if (crit.operand.is_number()) {  // and the texts that read as the number
+    index->numeric_text_offsets(crit.operand.number, offsets);
     std::sort(offsets.begin(), offsets.end());
   }
   return true;
@@ -678,11 +630,10 @@ bool range_arg(Call& c, size_t i, RefValue& out, Operand& err) {
 
 Operand single_if(Call& c, Aggregate mode) {
   RANGE(range, 0);
-  Scalar crit = c.scalar(1);
-  std::vector<Condition> conds{{range, make_criterion(crit, sys(c))}};
+  std::vector<Condition> conds{{range, make_criterion(value_arg(c, 1), sys(c))}};
   if (mode == Aggregate::Count) return conditional(c, conds, nullptr, mode);
   RefValue values = range;
-  if (!c.missing(2)) {
+  if (written(c, 2)) {
     RANGE(v, 2);
     values.sheet_id = v.sheet_id;
     values.area.first_row = v.area.first_row;
@@ -697,7 +648,7 @@ Operand multi_if(Call& c, Aggregate mode) {
   std::vector<Condition> conds;
   for (size_t i = first; i < c.count(); i += 2) {
     RANGE(r, i);
-    conds.push_back({r, make_criterion(c.scalar(i + 1), sys(c))});
+    conds.push_back({r, make_criterion(value_arg(c, i + 1), sys(c))});
     if (r.area.row_count() != conds[0].range.area.row_count() ||
         r.area.column_count() != conds[0].range.area.column_count())
       return Operand::error(ErrorValue::Value);
@@ -887,7 +838,7 @@ Operand fn_substitute(Call& c) {
   TEXT(from, 1);
   TEXT(to, 2);
   NUM_OR(which, 3, 0);
-  if (!c.missing(3) && which < 1) return Operand::error(ErrorValue::Value);
+  if (written(c, 3) && which < 1) return Operand::error(ErrorValue::Value);
   if (from.empty()) return text_result(t);
   std::string out;
   size_t pos = 0, n = 0;
@@ -937,6 +888,7 @@ Operand fn_text(Call& c) {
   Scalar v = c.scalar(0);
   TEXT(format, 1);
   if (v.is_error()) return Operand::error(v.error);
+  if (format.empty()) return text_result("");  // no code shows nothing (a cell's empty code is General)
   double d = 0;
   if (v.is_bool()) return text_result(format_text(v.boolean ? "TRUE" : "FALSE", format));
   if (v.is_string() && !parse_number_text(v.text, sys(c), d)) return text_result(format_text(v.text, format));
@@ -1103,7 +1055,7 @@ Operand fn_lookup(Call& c) {
   Grid g = make_grid(c, line);
   if (v.is_empty()) return Operand::error(ErrorValue::NA);
   const bool along_rows = g.rows >= g.columns;
-  if (c.count() < 3 || c.missing(2)) {
+  if (!written(c, 2)) {
     const int64_t pos = lookup(g, along_rows, 0, v, 1);
     if (pos < 0) return Operand::error(ErrorValue::NA);
     return Operand::of(along_rows ? g.at(int32_t(pos), g.columns - 1) : g.at(g.rows - 1, int32_t(pos)));
@@ -1119,8 +1071,9 @@ Operand fn_lookup(Call& c) {
 }
 
 Operand fn_match(Call& c) {
-  Scalar v = c.scalar(0);
+  Scalar v = value_arg(c, 0);
   if (v.is_error()) return Operand::error(v.error);
+  if (c.missing(1)) return Operand::error(ErrorValue::Value);  // an empty line is none
   const Operand& arr = c.arg(1);
   if (arr.is_error()) return arr;
   NUM_OR(type, 2, 1);
@@ -1162,7 +1115,7 @@ Operand fn_index(Call& c) {
   const Operand& given = c.arg(0);
   if (given.is_error()) return given;
   NUM_OR(area_arg, 3, 1);
-  if (given.kind != Kind::Union && given.kind != Kind::Ref && !c.missing(3) && std::trunc(area_arg) != 1)
+  if (given.kind != Kind::Union && given.kind != Kind::Ref && c.count() > 3 && std::trunc(area_arg) != 1)
     return Operand::error(ErrorValue::Ref);
   if (given.kind == Kind::Union || given.kind == Kind::Ref) {
     std::vector<RefValue> areas;
@@ -1308,9 +1261,11 @@ Operand fn_time(Call& c) {
 Operand time_part(Call& c, int which) {
   NUM(v, 0);
   if (v < 0 || v >= max_serial(sys(c)) + 1) return Operand::error(ErrorValue::Num);
-  double secs = std::round((v - std::floor(v)) * 86400);
-  if (secs >= 86400) secs = 0;
-  int64_t s = int64_t(secs);
+  // The time rounded to the second on its 15 significant digits (round_decimal), then split:
+  // SECOND(59.5/86400) is 0 and MINUTE of it 1, though the double's seconds are 59.49999999999999,
+  // and SECOND(59.4996/86400) is 59.
+  const double total = round_decimal(v * 86400, 0);
+  const int64_t s = int64_t(total - std::floor(total / 86400) * 86400);
   return num_result(which == 0 ? double(s / 3600) : which == 1 ? double(s / 60 % 60)
                                                                : double(s % 60));
 }

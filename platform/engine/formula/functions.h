@@ -25,7 +25,8 @@ struct FunctionDef {
 };
 
 // Whether a value meets a criterion as COUNTIF and SUMIF read one: "=x", ">5", "<>", "a*b" (with
-// wildcards), a number, a logical value or an error, or a text compared ignoring case.
+// wildcards), a number, a logical value or an error, or a text compared ignoring case. A number's
+// equality (5, "5" or "=5") is met by the texts that read as it too.
 bool meets_criterion(const Scalar& value, const Scalar& criterion, DateSystem system);
 
 // The entry of an upper-case function name; null for a function the engine does not know, which

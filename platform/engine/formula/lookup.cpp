@@ -6,6 +6,7 @@
 
 #include "engine/formula/evaluator.h"
 #include "engine/formula/text.h"
+#include "engine/number_format.h"
 
 namespace engine::formula {
 
@@ -32,7 +33,12 @@ size_t hash_of(std::string_view key) { return std::hash<std::string_view>()(key)
 
 }  // namespace
 
-LineIndex::LineIndex(Context& ctx, int sheet_id, const Area& line) {
+bool text_reads_as(std::string_view text, double number, DateSystem system) {
+  double d;
+  return parse_number_text(text, system, d) && d == number;
+}
+
+LineIndex::LineIndex(Context& ctx, int sheet_id, const Area& line) : system_(ctx.date_system()) {
   ctx.for_each_cell(sheet_id, line, [&](int32_t r, int32_t c, const Scalar& v) {
     const uint32_t offset = uint32_t((r - line.first_row) + (c - line.first_column));
     if (v.is_number()) {
@@ -129,6 +135,21 @@ void LineIndex::equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const
       for (uint32_t i = uint32_t(first); i != kNone; i = values.next[i]) out.push_back(values.offsets[i]);
     return 0;
   });
+}
+
+void LineIndex::numeric_text_offsets(double number, std::vector<uint32_t>& out) const {
+  if (!numeric_texts_read_) {
+    numeric_texts_read_ = true;
+    double d;
+    for (size_t i = 0; i < texts_.equal.size(); ++i)  // the folded texts read as the texts do
+      if (parse_number_text(texts_.equal[i], system_, d)) {
+        numeric_texts_.offsets.push_back(texts_.offsets[i]);
+        numeric_texts_.equal.push_back(number_key(d));
+      }
+  }
+  const int64_t first = first_position(numeric_texts_, number_key(number));
+  if (first >= 0)
+    for (uint32_t i = uint32_t(first); i != kNone; i = numeric_texts_.next[i]) out.push_back(numeric_texts_.offsets[i]);
 }
 
 int64_t LineIndex::first_equal(const Scalar& v) const {

@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/datetime.h"
 #include "engine/formula/scalar.h"
 
 namespace engine::formula {
 
 class Context;
+
+// Whether a text reads as the number, as a criterion's equality reads a text of its line
+// (parse_number_text in the date system): the text "5" and "5.0" meet COUNTIF's 5 and "5".
+bool text_reads_as(std::string_view text, double number, DateSystem system);
 
 // The search of an approximate lookup (MATCH of type 1 or -1, VLOOKUP, HLOOKUP and LOOKUP), as
 // Excel makes it: a binary search over the n places of the line, whose k-th value of the kind
@@ -75,6 +80,8 @@ class LineIndex {
   int64_t first_equal(const Scalar& v) const;
   // Every offset that holds v, in order.
   void equal_offsets(const Scalar& v, std::vector<uint32_t>& out) const;
+  // Every offset of a text that reads as the number (text_reads_as), in order.
+  void numeric_text_offsets(double number, std::vector<uint32_t>& out) const;
   // The offset approximate_search finds among the values of v's kind in the line's first `length`
   // places, or -1.
   int64_t approximate(const Scalar& v, bool ascending, int64_t length) const;
@@ -117,6 +124,10 @@ class LineIndex {
   // Mutable: the hash and the running keys are made on demand by a const search.
   mutable Values<uint64_t> numbers_, logicals_;
   mutable Values<std::string> texts_;
+  // The texts that read as numbers, by their numbers: made on the first numeric_text_offsets.
+  mutable Values<uint64_t> numeric_texts_;
+  mutable bool numeric_texts_read_ = false;
+  DateSystem system_;
 };
 
 // The line indexes of a workbook. A line is indexed when it is searched a second time (a lookup
