@@ -233,6 +233,37 @@ class ConditionalFormats(Oracles):
         between.stop_if_true = True
         self.assertEqual(cells.get("A3").get_display_style().font.is_bold, False)
 
+    def test_rules_that_rank_their_range_show_in_the_display_style(self):
+        C = t.FormatConditionType
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        cells = sheet.duvov
+        for row, value in enumerate([5, 1, 5, 3, "x", "X"]):
+            cells.get(row, 0).put_value(value)
+        cells.get("A8").formula = "=2+1"  # outside the rules' range, which holds a blank A7
+
+        def rule(kind, part, **settings):
+            rules = self.rules(sheet, "A1:A7")
+            made = rules[rules.add_condition(kind)]
+            for owner, name, value in settings.get("set", []):
+                setattr(getattr(made, owner), name, value)
+            setattr(made.style.font, part, True)
+
+        rule(C.DUPLICATE_VALUES, "is_bold")
+        rule(C.UNIQUE_VALUES, "is_italic")
+        rule(C.TOP10, "is_strikeout", set=[("top10", "rank", 1)])
+        rule(C.ABOVE_AVERAGE, "is_superscript", set=[("above_average", "is_above_average", False)])
+        parts = ("is_bold", "is_italic", "is_strikeout", "is_superscript")
+
+        def shown(cells):
+            return [[p[3:5] for p in parts if getattr(cells.get(r, 0).get_display_style().font, p)] for r in range(8)]
+
+        # Duplicates: 5 twice, "x" and "X"; the top 1 is both 5s; below the average of 3.5: 1 and 3.
+        want = [["bo", "st"], ["it", "su"], ["bo", "st"], ["it", "su"], ["bo"], ["bo"], [], []]
+        self.assertEqual(shown(cells), want)
+        # Read from a file, the same.
+        self.assertEqual(shown(reopened(wb).worksheets.get(0).duvov), want)
+
 
 class Settings(unittest.TestCase):
     def test_memory_setting_reaches_sheets_added_later(self):
