@@ -44,11 +44,11 @@ class Subtotals(Oracles):
             ("West", 5, 2), ("West", 7, 2), ("West Total", "=SUBTOTAL(9,C5:C6)", 1), ("North", 1, 2),
             ("North Total", "=SUBTOTAL(9,C8:C8)", 1), ("Grand Total", "=SUBTOTAL(9,C2:C9)", 0)])
         self.assertEqual([cells.get(r, 2).value for r in (3, 6, 8, 9)], [30, 12, 1, 43])
-        # Hidden detail leaves the grand total of the visible rows to the 100s.
-        cells.hide_rows(1, 2)
+        # Hidden detail leaves the grand total of the visible rows to the 100s, once hidden.
         cells.get("D1").formula = "=SUBTOTAL(109,C2:C10)"
         cells.get("D2").formula = "=SUBTOTAL(9,C2:C10)"
-        wb.calculate_formula()
+        self.assertEqual((cells.get("D1").value, cells.get("D2").value), (43, 43))
+        cells.hide_rows(1, 2)
         self.assertEqual((cells.get("D1").value, cells.get("D2").value), (13, 43))
         if has_openpyxl():
             path = self.path("subtotals.xlsx")

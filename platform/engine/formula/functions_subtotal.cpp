@@ -1,5 +1,7 @@
 // SUBTOTAL: a function of the table over the cells of references, leaving out the cells whose
-// formulas call SUBTOTAL themselves and, for the function numbers from 101, the hidden rows.
+// formulas call SUBTOTAL themselves and, for the function numbers from 101, the hidden rows. It is
+// calculated at every calculation (volatile, as the table marks it), since hiding a row changes no
+// value it reads.
 #include <cmath>
 #include <vector>
 
