@@ -1,6 +1,7 @@
 // Subtotals of a list: its groups, their total rows, the grand total and the outline.
 #include "engine/subtotals.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -77,8 +78,10 @@ void make_subtotals(Worksheet& sheet, const SubtotalRequest& request) {
                   " holds are not made; replace them instead");
   const int32_t group_column = area.first_column + request.group_by;
 
-  // The groups of the rows that stay, as first and last rows once the old totals are gone.
+  // The groups of the rows that stay, as first and last rows once the old totals are gone, and
+  // the rows between which a total row goes, as they are now (a total row goes before each).
   std::vector<std::pair<int32_t, int32_t>> groups;
+  std::vector<int32_t> boundaries;
   {
     CellValue last_value;
     int32_t row = area.first_row + 1, removed = 0;
@@ -89,10 +92,18 @@ void make_subtotals(Worksheet& sheet, const SubtotalRequest& request) {
       }
       const Cell* cell = sheet.find_cell(r, group_column);
       const CellValue value = cell ? cell->value : CellValue();
-      if (groups.empty() || duplicate_key(value) != duplicate_key(last_value))
+      if (groups.empty() || duplicate_key(value) != duplicate_key(last_value)) {
         groups.emplace_back(row, row);
-      else
+        if (!request.summary_below) boundaries.push_back(r);
+      } else {
         groups.back().second = row;
+      }
+      if (request.summary_below) {
+        if (!boundaries.empty() && groups.size() == boundaries.size())
+          boundaries.back() = r + 1;
+        else
+          boundaries.push_back(r + 1);
+      }
       last_value = value;
       ++row;
     }
@@ -104,6 +115,17 @@ void make_subtotals(Worksheet& sheet, const SubtotalRequest& request) {
     throw_out_of_range("Subtotals of " + area_name(area) + " would push the sheet's cells past its last row");
   if (area.last_row + added > kMaxRow)
     throw_out_of_range("Subtotals of " + area_name(area) + " would reach past the sheet's last row");
+
+  // Rows go in between the list's rows and its old totals go: an array formula over several rows
+  // cannot follow where one goes in between them, or a row of it goes.
+  sheet.for_each_cell(Area{0, 0, std::min(area.last_row + 1, kMaxRow), kMaxColumn}, [&](int32_t, int32_t, const Cell& cell) {
+    if (cell.kind() != FormulaKind::ArrayAnchor) return;
+    const Area a = cell.array_area();
+    const auto cut = [&](int32_t b) { return a.first_row < b && b <= a.last_row; };
+    const auto gone = [&](int32_t d) { return a.first_row <= d && d <= a.last_row && a.first_row < a.last_row; };
+    if (std::any_of(boundaries.begin(), boundaries.end(), cut) || std::any_of(old_totals.begin(), old_totals.end(), gone))
+      throw_invalid("Subtotals of " + area_name(area) + " put rows inside the array formula in " + area_name(a));
+  });
 
   // The old totals and the list's outline go.
   for (auto it = old_totals.rbegin(); it != old_totals.rend(); ++it) sheet.delete_rows(*it, 1);

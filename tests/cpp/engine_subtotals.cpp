@@ -180,6 +180,19 @@ TEST(EngineSubtotals, RefusalsChangeNothing) {
     }
     EXPECT_EQ(layout(*wb), before) << message;
   }
+  // An array formula over rows of the list cannot follow the rows put between them.
+  {
+    auto wb = list_book();
+    wb->sheet(0).set_array_formula(Area{2, 4, 3, 4}, "=C3:C4*2");  // across East and West
+    const std::vector<std::string> before = layout(*wb);
+    EXPECT_THROW(make_subtotals(wb->sheet(0), {Area{0, 0, 5, 2}, 0, SummaryFunction::Sum, {2}}), EngineError);
+    EXPECT_EQ(layout(*wb), before);
+    // One within a group moves with it.
+    wb->sheet(0).remove_array_formula(2, 4, false);
+    wb->sheet(0).set_array_formula(Area{3, 4, 4, 4}, "=C4:C5*2");
+    make_subtotals(wb->sheet(0), {Area{0, 0, 5, 2}, 0, SummaryFunction::Sum, {2}});
+    EXPECT_EQ(wb->sheet(0).find_cell(4, 4)->array_area(), (Area{4, 4, 5, 4}));
+  }
   // Subtotals within subtotals are not made.
   auto wb = list_book();
   make_subtotals(wb->sheet(0), {Area{0, 0, 5, 2}, 0, SummaryFunction::Sum, {2}});
