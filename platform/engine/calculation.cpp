@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "engine/formula/evaluator.h"
+#include "engine/formula/functions.h"
 #include "engine/formula/references.h"
 #include "engine/number_format.h"
 #include "engine/workbook.h"
@@ -138,6 +139,17 @@ class Workbook::Calc : public formula::Context {
     if (hook_) return nullptr;
     if (!wb_.lookups_) wb_.lookups_ = std::make_shared<formula::LookupCache>();
     return wb_.lookups_.get();
+  }
+  bool row_hidden(int sheet_id, int32_t row) override {
+    Worksheet* s = sheet_id >= 0 ? sheet(sheet_id) : nullptr;
+    return s && s->is_row_hidden(row);
+  }
+  bool calls_subtotal(int sheet_id, int32_t row, int32_t column) override {
+    Worksheet* s = sheet_id >= 0 ? sheet(sheet_id) : nullptr;
+    const Cell* c = s ? find(*s, {row, column}) : nullptr;
+    if (!c || !c->has_formula()) return false;
+    formula::Formula scratch;
+    return formula::calls_function(c->formula_at({row, column}, scratch).root, "SUBTOTAL");
   }
   // A formula's result was written into a cell.
   void written(int sheet_id, int32_t row, int32_t column) {

@@ -9,9 +9,7 @@
 #include "engine/workbook.h"
 
 namespace engine {
-namespace {
 
-// A value as duplicates compare it: numbers and dates by number, texts ignoring case.
 std::string duplicate_key(const CellValue& v) {
   switch (v.type()) {
   case CellType::Empty: return "e";
@@ -28,6 +26,8 @@ std::string duplicate_key(const CellValue& v) {
   }
   return "";
 }
+
+namespace {
 
 // A cell as it moves up: what it holds (a value, or its formula moved), its style; or nothing.
 struct Moved {

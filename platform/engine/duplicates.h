@@ -2,13 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/value.h"
 
 namespace engine {
 
 class Worksheet;
+
+// A value as duplicates compare it (values alike have the same key): numbers and dates by number,
+// texts ignoring case, logical values and errors by value, blanks alike.
+std::string duplicate_key(const CellValue& v);
 
 // The most cells an area may hold to remove duplicates from.
 constexpr int64_t kMaxDuplicateCells = 1000000;

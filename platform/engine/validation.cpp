@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
+#include "engine/duplicates.h"
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
 #include "engine/formula/references.h"
@@ -383,6 +386,53 @@ void lay_over(Style& out, const Style& format, SetParts& set) {
     part(format.borders.sides[i].is_set(), set.sides[i], [&] { out.borders.sides[i] = format.borders.sides[i]; });
 }
 
+// Whether a rule of a kind that ranks its range (top and bottom, averages, unique and duplicate
+// values) holds for the cell, from the values of the cells of the format's areas; none for a rule
+// of another kind. Numbers (dates too) rank; a duplicate is a value another cell of the areas holds
+// too, as duplicate_key compares them. Blank cells and errors hold for none of them.
+std::optional<bool> ranked_holds(const Worksheet& sheet, const ConditionalFormat& cf, const ConditionalRule& r,
+                                 int32_t row, int32_t column) {
+  if (r.type != RuleKind::Top10 && r.type != RuleKind::AboveAverage && r.type != RuleKind::UniqueValues &&
+      r.type != RuleKind::DuplicateValues)
+    return std::nullopt;
+  const Cell* own = sheet.find_cell(row, column);
+  if (!own || own->value.is_empty() || own->value.type() == CellType::Error) return false;
+  const CellValue& mine = own->value;
+  const std::string key = duplicate_key(mine);
+  std::vector<double> numbers;
+  size_t alike = 0;
+  for (const Area& area : cf.areas)
+    sheet.for_each_cell(area, [&](int32_t, int32_t, const Cell& cell) {
+      const CellValue& v = cell.value;
+      if (v.is_numeric()) numbers.push_back(v.as_double());
+      if (!v.is_empty() && duplicate_key(v) == key) ++alike;
+    });
+  if (r.type == RuleKind::DuplicateValues) return alike > 1;
+  if (r.type == RuleKind::UniqueValues) return alike == 1;
+  if (!mine.is_numeric() || numbers.empty()) return false;
+  const double value = mine.as_double();
+  if (r.type == RuleKind::Top10) {
+    // The rank-th value from the top (or the bottom), as a count or a percent of the numbers (at
+    // least one); the values as far as it hold, ties too.
+    const double wanted = r.percent ? std::floor(double(numbers.size()) * r.rank / 100.0) : double(r.rank);
+    if (wanted < 1 && !r.percent) return false;
+    const size_t n = std::min(numbers.size(), size_t(std::max(1.0, wanted)));
+    if (r.bottom) {
+      std::nth_element(numbers.begin(), numbers.begin() + long(n - 1), numbers.end());
+      return value <= numbers[n - 1];
+    }
+    std::nth_element(numbers.begin(), numbers.begin() + long(n - 1), numbers.end(), std::greater<double>());
+    return value >= numbers[n - 1];
+  }
+  double mean = 0, squares = 0;
+  for (double d : numbers) mean += d;
+  mean /= double(numbers.size());
+  for (double d : numbers) squares += (d - mean) * (d - mean);
+  const double bound = mean + (r.above ? 1 : -1) * r.std_dev * std::sqrt(squares / double(numbers.size()));
+  if (r.above) return r.equal_average ? value >= bound : value > bound;
+  return r.equal_average ? value <= bound : value < bound;
+}
+
 }  // namespace
 
 std::string kind_rule_formula(const ConditionalRule& rule, const std::string& cell) {
@@ -403,17 +453,22 @@ Style displayed_style(Worksheet& sheet, int32_t row, int32_t column) {
   std::stable_sort(over.begin(), over.end(), [](const auto& a, const auto& b) { return a.first->priority < b.first->priority; });
   SetParts set;
   for (const auto& [rule, cf] : over) {
-    const CellPos anchor = rule_anchor(cf->areas);
-    const std::string formula = holding_formula(*rule, cell_name(anchor.row, anchor.column));
-    if (formula.empty()) continue;
-    CellValue verdict;
-    try {
-      const std::string text = rule_formula_at(sheet, formula, anchor, {row, column}, false);
-      verdict = sheet.workbook().calculate_formula("=" + text, sheet.index(), {row, column});
-    } catch (const EngineError&) {
-      continue;  // a formula the engine does not read holds for no cell
+    bool holds = false;
+    if (const std::optional<bool> ranked = ranked_holds(sheet, *cf, *rule, row, column)) {
+      holds = *ranked;
+    } else {
+      const CellPos anchor = rule_anchor(cf->areas);
+      const std::string formula = holding_formula(*rule, cell_name(anchor.row, anchor.column));
+      if (formula.empty()) continue;
+      CellValue verdict;
+      try {
+        const std::string text = rule_formula_at(sheet, formula, anchor, {row, column}, false);
+        verdict = sheet.workbook().calculate_formula("=" + text, sheet.index(), {row, column});
+      } catch (const EngineError&) {
+        continue;  // a formula the engine does not read holds for no cell
+      }
+      holds = verdict.type() == CellType::Bool ? verdict.as_bool() : verdict.is_numeric() && verdict.as_double() != 0;
     }
-    const bool holds = verdict.type() == CellType::Bool ? verdict.as_bool() : verdict.is_numeric() && verdict.as_double() != 0;
     if (!holds) continue;
     lay_over(out, rule->style, set);
     if (rule->stop_if_true) break;

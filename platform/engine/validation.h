@@ -155,9 +155,9 @@ std::string kind_rule_formula(const ConditionalRule& rule, const std::string& ce
 
 // The style a cell shows: its own with the formats of the conditional format rules that hold for it
 // laid over it, rules in the order of their priority (the first that sets a part of the style sets
-// it; a rule that holds and stops if true ends the search). Rules of the kinds that rank a range
-// (scales, data bars, icon sets, top and bottom, averages, unique and duplicate values) give the
-// cell no format of their own and are passed over.
+// it; a rule that holds and stops if true ends the search). Rules that rank the format's range (top
+// and bottom, above and below the average, unique and duplicate values) hold by the values of its
+// cells; scales, data bars and icon sets give the cell no format of their own and are passed over.
 Style displayed_style(Worksheet& sheet, int32_t row, int32_t column);
 
 }  // namespace engine

@@ -185,10 +185,13 @@ bool Worksheet::is_column_hidden(int32_t column) const {
 void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
   check_span(row, count, true);
   check_attached();
+  bool changed = false;
   for (int32_t r = row; r < row + count; ++r) {
+    changed = changed || rows_[r].hidden != hidden;
     rows_[r].hidden = hidden;
     tidy(rows_, r);
   }
+  if (changed) wb().mark_dirty(false);  // SUBTOTAL of 101 to 111 leaves hidden rows out
 }
 
 namespace {

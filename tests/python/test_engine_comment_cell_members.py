@@ -304,10 +304,7 @@ class Html(Files):
     def test_rich_text_objects_are_refused(self):
         sheet = t.Workbook().worksheets.get(0)
         cell = sheet.duvov.get("A1")
-        assert_refused(self, "Cell", [("characters", lambda: cell.characters(0, 1)), ("get_characters", cell.get_characters),
-                                      ("get_characters", lambda: cell.get_characters(True)),
-                                      ("set_characters", lambda: cell.set_characters([])),
-                                      ("html_string", lambda: setattr(cell, "html_string", "<b>x</b>"))])
+        assert_refused(self, "Cell", [("html_string", lambda: setattr(cell, "html_string", "<b>x</b>"))])
         sheet.comments.add(0, 0)
         c = sheet.comments[0]
         assert_refused(self, "Comment", [("characters", lambda: c.characters(0, 1)),

@@ -4,14 +4,18 @@ reading of the save, a related member)."""
 import datetime
 import io
 import json
+import os
+import re
+import shutil
+import subprocess
 import unittest
 
 import orvane.pictora as pictora
 import orvane.tabrix as t
 
 from tests.python.book_support import recorded
-from tests.python.support import clr_error
-from tests.python.file_support import Oracles, excel_package, has_openpyxl, run_openpyxl
+from tests.python.support import clr_error, soffice_command
+from tests.python.file_support import Oracles, excel_package, has_openpyxl, run_openpyxl, system_env
 
 # What openpyxl reads of the first sheet: number formats and values of A1:A3, the validations.
 OPENPYXL_SCRIPT = r'''
@@ -232,6 +236,71 @@ class ConditionalFormats(Oracles):
         # A rule that stops ends the search.
         between.stop_if_true = True
         self.assertEqual(cells.get("A3").get_display_style().font.is_bold, False)
+
+    def test_rules_that_rank_their_range_show_in_the_display_style(self):
+        C = t.FormatConditionType
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        cells = sheet.duvov
+        for row, value in enumerate([5, 1, 5, 3, "x", "X"]):
+            cells.get(row, 0).put_value(value)
+        cells.get("A8").formula = "=2+1"  # outside the rules' range, which holds a blank A7
+
+        def rule(kind, part, **settings):
+            rules = self.rules(sheet, "A1:A7")
+            made = rules[rules.add_condition(kind)]
+            for owner, name, value in settings.get("set", []):
+                setattr(getattr(made, owner), name, value)
+            setattr(made.style.font, part, True)
+
+        rule(C.DUPLICATE_VALUES, "is_bold")
+        rule(C.UNIQUE_VALUES, "is_italic")
+        rule(C.TOP10, "is_strikeout", set=[("top10", "rank", 1)])
+        rule(C.ABOVE_AVERAGE, "is_superscript", set=[("above_average", "is_above_average", False)])
+        parts = ("is_bold", "is_italic", "is_strikeout", "is_superscript")
+
+        def shown(cells):
+            return [[p[3:5] for p in parts if getattr(cells.get(r, 0).get_display_style().font, p)] for r in range(8)]
+
+        # Duplicates: 5 twice, "x" and "X" (texts ignoring case, as Excel compares them, where LibreOffice
+        # tells them apart); the top 1 is both 5s; below the average of 3.5: 1 and 3.
+        want = [["bo", "st"], ["it", "su"], ["bo", "st"], ["it", "su"], ["bo"], ["bo"], [], []]
+        self.assertEqual(shown(cells), want)
+        # Read from a file, the same.
+        self.assertEqual(shown(reopened(wb).worksheets.get(0).duvov), want)
+
+    def test_rules_that_rank_numbers_mark_the_cells_libreoffice_marks(self):
+        if not shutil.which("soffice"):
+            self.skipTest("soffice (LibreOffice) is not installed")
+        C = t.FormatConditionType
+        kinds = [(C.DUPLICATE_VALUES, []), (C.UNIQUE_VALUES, []), (C.TOP10, [("rank", 2)]),
+                 (C.TOP10, [("rank", 1), ("is_bottom", True)]), (C.TOP10, [("rank", 50), ("is_percent", True)]),
+                 (C.ABOVE_AVERAGE, []), (C.ABOVE_AVERAGE, [("is_above_average", False)]),
+                 (C.ABOVE_AVERAGE, [("is_above_average", False), ("is_equal_average", True)])]
+        values = [5, 1, 5, 3, 9, -4, 3]
+        wb = t.Workbook()
+        sheet = wb.worksheets.get(0)
+        cells = sheet.duvov
+        # A column a rule: the same numbers in each, the rule over its own column.
+        for column, (kind, settings) in enumerate(kinds):
+            for row, value in enumerate(values):
+                cells.get(row, column).put_value(value)
+            rules = self.rules(sheet, "%s1:%s7" % ("ABCDEFGH"[column], "ABCDEFGH"[column]))
+            rule = rules[rules.add_condition(kind)]
+            owner = rule.top10 if kind == C.TOP10 else rule.above_average
+            for name, value in settings:
+                setattr(owner, name, value)
+            rule.style.font.is_bold = True
+        engine = [["b" if cells.get(r, c).get_display_style().font.is_bold else "." for c in range(len(kinds))]
+                  for r in range(len(values))]
+        source = self.path("ranked.xlsx")
+        wb.save(source)
+        subprocess.run(soffice_command(self.path("profile"), "--convert-to", "html", "--outdir", self.path("html"), source),
+                       env=system_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=180, check=True)
+        with open(os.path.join(self.path("html"), "ranked.html"), encoding="utf-8", errors="replace") as f:
+            rows = re.findall(r"<tr>(.*?)</tr>", f.read(), re.S)
+        office = [["b" if "<b>" in cell else "." for cell in re.findall(r"<td[^>]*>(.*?)</td>", row, re.S)] for row in rows]
+        self.assertEqual(engine, office[:len(values)])
 
 
 class Settings(unittest.TestCase):

@@ -545,6 +545,7 @@ INERT = {
     ("Cell.get_dependents_in_calculation(recursive)", "recursive"): "no formula of the fixture reads the cell",
     ("Duvov.get_dependents_in_calculation(row, column, recursive)", "recursive"): "no formula of the fixture reads the cell",
     ("Cell.get_html_string(html5)", "html5"): "a plain text's markup is the same in both",
+    ("Cell.get_characters(flag)", "flag"): "the fixture's cell holds no text, which the flag gives as one run",
     ("Duvov.create_range(first_index, number, is_vertical)", "is_vertical"): "told by the range's own members",
     ("Duvov.merge(first_row, first_column, total_rows, total_columns, merge_conflict)", "merge_conflict"):
         "the fixture has no merged area to meet",

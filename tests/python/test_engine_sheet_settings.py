@@ -342,9 +342,6 @@ class FeaturesNotKept(unittest.TestCase):
             (lambda: cells.import_custom_objects([1], 0, 0, None), "import_custom_objects"),
             (lambda: cells.import_custom_objects([1], ["a"], True, 0, 0, 1, False, None, False), "import_custom_objects"),
             (lambda: cells.import_data(None, 0, 0, None), "import_data"),
-            (lambda: cells.subtotal(t.CellArea.create_cell_area("A1", "C9"), 0, 0, [2]), "subtotal"),
-            (lambda: cells.subtotal(t.CellArea.create_cell_area("A1", "C9"), 0, 0, [2], True, False, True),
-             "subtotal"),
             (lambda: cells.retrieve_subtotal_setting(t.CellArea.create_cell_area("A1", "C9")),
              "retrieve_subtotal_setting"),
         ]

@@ -101,6 +101,10 @@ class Context : public SheetNames {
   virtual double now_serial() = 0;
   // Where lookups keep the indexes of the lines they search; null: every search scans.
   virtual LookupCache* lookups() { return nullptr; }
+  // Whether a row of a sheet is hidden, and whether a cell's formula calls SUBTOTAL (which
+  // SUBTOTAL leaves out of what it totals).
+  virtual bool row_hidden(int sheet_id, int32_t row) { return false; }
+  virtual bool calls_subtotal(int sheet_id, int32_t row, int32_t column) { return false; }
 };
 
 class Evaluator;

@@ -29,6 +29,12 @@ struct FunctionDef {
 // equality (5, "5" or "=5") is met by the texts that read as it too.
 bool meets_criterion(const Scalar& value, const Scalar& criterion, DateSystem system);
 
+// Whether a formula's tree calls the function of an upper-case name.
+bool calls_function(const Node& n, std::string_view upper_name);
+
+// SUBTOTAL(function, ref, ...) (functions_subtotal.cpp).
+Operand fn_subtotal(Call& c);
+
 // The entry of an upper-case function name; null for a function the engine does not know, which
 // evaluates to "#NAME?".
 const FunctionDef* find_function(std::string_view upper_name);

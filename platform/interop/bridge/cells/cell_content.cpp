@@ -155,13 +155,7 @@ void all_leafs(void* self, CollectionArg* out) { leafs(self, true, out); }
 // ---- features the engine has no model of ----------------------------------------------------------
 
 constexpr char kSetHtml[] =
-    "Cell.html_string cannot be set: the engine reads no HTML into rich text (put_value sets the text, files keep their runs).";
-constexpr char kCharacters[] =
-    "Cell.characters is not supported: the runs of a cell's rich text are kept from files, but not as FontSetting objects.";
-constexpr char kGetCharacters[] =
-    "Cell.get_characters is not supported: the runs of a cell's rich text are kept from files, but not as FontSetting objects.";
-constexpr char kSetCharacters[] =
-    "Cell.set_characters is not supported: the runs of a cell's rich text are kept from files, but not as FontSetting objects.";
+    "Cell.html_string cannot be set: the engine reads no HTML into rich text (put_value sets the text, characters and set_characters its runs).";
 constexpr char kTableFormula[] = "Cell.set_table_formula is not supported: the engine keeps no data tables.";
 constexpr char kDynamicArray[] =
     "Cell.set_dynamic_array_formula is not supported: the engine keeps no dynamic array formulas (set_array_formula sets one over a given area).";
@@ -179,10 +173,6 @@ const EngineClass<api::Cell::type> kCellContent = {
     ENGINE_METHOD(api::Cell::call_000_GetHtmlString, cell_get_html_string),
     ENGINE_METHOD(api::Cell::get_HtmlString, cell_html_string),
     ENGINE_REFUSED(api::Cell::set_HtmlString, kSetHtml),
-    ENGINE_REFUSED(api::Cell::call_000_Characters, kCharacters),
-    ENGINE_REFUSED(api::Cell::call_000_GetCharacters, kGetCharacters),
-    ENGINE_REFUSED(api::Cell::call_001_GetCharacters, kGetCharacters),
-    ENGINE_REFUSED(api::Cell::call_000_SetCharacters, kSetCharacters),
     ENGINE_REFUSED(api::Cell::call_000_SetTableFormula, kTableFormula),
     ENGINE_REFUSED(api::Cell::call_001_SetTableFormula, kTableFormula),
     ENGINE_REFUSED(api::Cell::call_002_SetTableFormula, kTableFormula),

@@ -27,20 +27,26 @@ WorkbookObject& detached_root();
 class FontObject : public EngineObject {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Font";
+    // How a setter reaches a held font: the holder runs `change` on each font it holds there.
+    using Change = std::function<void(::engine::Font&)>;
+    using Put = std::function<void(const Change& change)>;
     explicit FontObject(std::shared_ptr<StyleObject> style);
-    FontObject(std::shared_ptr<EngineObject> owner, std::function<::engine::Font&()> held);
+    // `put` hands a setter to the holder (none: it changes the font `held` gives).
+    FontObject(std::shared_ptr<EngineObject> owner, std::function<::engine::Font&()> held, Put put = nullptr);
     ~FontObject() override;
     ::engine::Font& font() const { return m_held ? m_held() : m_style->style().font; }
     // The style the font belongs to; for a held font, a style of its own, whose font the setters
     // that go through a style change and font_do hands back to the holder.
     ::engine::Style& style() const { return m_style->style(); }
     bool holds() const { return static_cast<bool>(m_held); }
+    void put(const Change& change) const { m_put ? m_put(change) : change(m_held()); }
     void check_usable() const override { m_owner ? m_owner->check_usable() : m_style->check_usable(); }
 
 private:
     std::shared_ptr<StyleObject> m_style;
     std::shared_ptr<EngineObject> m_owner;
     std::function<::engine::Font&()> m_held;
+    Put m_put;
 };
 
 // Orvane.Tabrix.BorderCollection: the borders of a style object (a view).

@@ -24,11 +24,12 @@ WorkbookObject& detached_root() {
 
 FontObject::FontObject(std::shared_ptr<StyleObject> style)
     : EngineObject(bridge::bound_type_of<FontObject>(), style->root(), false), m_style(std::move(style)) {}
-FontObject::FontObject(std::shared_ptr<EngineObject> owner, std::function<::engine::Font&()> held)
+FontObject::FontObject(std::shared_ptr<EngineObject> owner, std::function<::engine::Font&()> held, Put put)
     : EngineObject(bridge::bound_type_of<FontObject>(), owner->root(), false),
       m_style(std::make_shared<StyleObject>(owner->root(), owner->root().engine().default_style())),
       m_owner(std::move(owner)),
-      m_held(std::move(held)) {}
+      m_held(std::move(held)),
+      m_put(std::move(put)) {}
 FontObject::~FontObject() = default;
 
 BorderCollectionObject::BorderCollectionObject(std::shared_ptr<StyleObject> style)
@@ -650,12 +651,17 @@ void font_do(void* self, F f) {
         ::engine::Style& style = object->style();
         if (!object->holds())
             return f(object->font(), style);
-        // A held font: what a setter changes through the style goes back to it.
-        style.font = object->font();
-        const Font before = style.font;
-        f(object->font(), style);
-        if (style.font != before)
-            object->font() = style.font;
+        // A held font: the setter runs on each font the holder holds there (through the style for
+        // the setters that check their value there), first on a copy, so that a refusal changes nothing.
+        const auto change = [&](Font& font) {
+            style.font = font;
+            Font mine = font;
+            f(mine, style);
+            font = style.font != font ? style.font : mine;
+        };
+        Font probe = object->font();
+        change(probe);
+        object->put(change);
     });
 }
 

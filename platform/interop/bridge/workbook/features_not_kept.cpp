@@ -1,6 +1,6 @@
 // Members of Orvane.Tabrix.Worksheet and Orvane.Tabrix.Duvov whose feature the engine has no model
 // of (page breaks, page layout, XML maps, objects' properties, data tables,
-// subtotals): each raises System.NotSupportedException naming the member and what the engine lacks, so
+// subtotal settings): each raises System.NotSupportedException naming the member and what the engine lacks, so
 // that no effect is lost behind a success.
 #include <type_traits>
 
@@ -36,8 +36,8 @@ constexpr char kXmlMapLink[] = "Duvov.link_to_xml_map: the engine keeps no XML m
 constexpr char kCustomObjects[] =
     "Duvov.import_custom_objects: the engine cannot read the properties of the objects of a collection.";
 constexpr char kDataTable[] = "Duvov.import_data: the engine cannot read data tables, which hold no rows here.";
-constexpr char kSubtotal[] = "Duvov.subtotal: the engine has no SUBTOTAL function to total the groups with.";
-constexpr char kSubtotalSetting[] = "Duvov.retrieve_subtotal_setting: the engine makes no subtotals to read back.";
+constexpr char kSubtotalSetting[] =
+    "Duvov.retrieve_subtotal_setting: the engine keeps no settings of the subtotals it makes (a file has no place for them).";
 
 const EngineClass<api::Worksheet::type> kWorksheetNotKept = {
     REFUSED(api::Worksheet::call_000_GetPrintingPageBreaks, kPrintedPages),
@@ -49,8 +49,6 @@ const EngineClass<api::Duvov::type> kDuvovNotKept = {
     REFUSED(api::Duvov::call_000_ImportCustomObjects, kCustomObjects),
     REFUSED(api::Duvov::call_001_ImportCustomObjects, kCustomObjects),
     REFUSED(api::Duvov::call_000_ImportData, kDataTable),
-    REFUSED(api::Duvov::call_000_Subtotal, kSubtotal),
-    REFUSED(api::Duvov::call_001_Subtotal, kSubtotal),
     REFUSED(api::Duvov::call_000_RetrieveSubtotalSetting, kSubtotalSetting),
 };
 
