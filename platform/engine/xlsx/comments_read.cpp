@@ -270,7 +270,9 @@ void read_threads(const Package& pkg, const std::string& part, const std::map<st
     decode_escapes(note.text, true);
     int64_t seconds = 0;
     if (parse_w3cdtf(c.get("dT"), seconds)) {
-      const double serial = double(seconds) / 86400 + 25569 - (dates == DateSystem::D1904 ? 1462 : 0);
+      // The serial of the calendar's day (before March 1900 too, where the 1900 system counts a day that was not).
+      constexpr int64_t kTicksPerSecond = 10000000, kSecondsBefore1970 = 62135596800;
+      const double serial = serial_from_ticks((seconds + kSecondsBefore1970) * kTicksPerSecond, dates);
       // Hundredths of a second the time may give.
       const std::string dt = c.get("dT");
       const size_t dot = dt.find('.');

@@ -216,7 +216,10 @@ PyRef link_get_data_source(void* self) {
 void link_set_data_source(void* self, const StringArg* value) {
     call_void([&] {
         auto link = receiver_as<LinkObject>(self);
-        link->link().data_source = text(value, "value");
+        std::string source = text(value, "value");
+        if (source.empty())
+            throw_argument("ExternalLink.DataSource: a link names its file; \"\" names none.");
+        link->link().data_source = std::move(source);
     });
 }
 
