@@ -194,7 +194,8 @@ UNREACHED = {
 # Members the walk leaves out, with the reason.
 LEFT_OUT = {
     ("Orvane.Tabrix.Workbook", "default_style"): "a Style object, walked through a cell's style",
-    ("Orvane.Tabrix.Style", "name"): "a cell's style has no name of its own (a named style's is the named style's)",
+    ("Orvane.Tabrix.Style", "name"): "a cell's style has no name of its own: the name it is set with names the "
+                                      "named style the cell is based on (test_engine_members_held)",
 }
 
 # Kinds the walk gives no value of, with the reason.
