@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/number_format.h"
+#include "engine/text_limits.h"
 
 namespace engine {
 
@@ -318,6 +319,7 @@ void Style::set_custom(std::string code, bool builtin_preference) {
     number = 0;
     return;
   }
+  check_units("the number format", code, kMaxFormatCodeUnits);
   if (builtin_preference) {
     int id = builtin_number_format_id(code);
     if (id >= 0) {
@@ -369,6 +371,7 @@ void Style::set_font_size(double points) {
 
 void Style::set_font_name(std::string n) {
   if (n.empty()) throw_argument("A font name cannot be empty");
+  check_units("the font name", n, kMaxFontNameUnits);
   font.name = std::move(n);
 }
 

@@ -18,6 +18,18 @@ constexpr size_t kMaxNameCommentUnits = 255;
 constexpr size_t kMaxHeaderFooterUnits = 255;
 constexpr size_t kMaxFormulaUnits = 8192;  // a formula's text without its '='
 constexpr size_t kMaxCellTextUnits = 32767;
+constexpr size_t kMaxHyperlinkUnits = 2079;  // a hyperlink's address and its screen tip
+constexpr size_t kMaxFontNameUnits = 31;
+constexpr size_t kMaxFormatCodeUnits = 255;
+// A conditional format's text is a string literal of its formula, which holds 255 characters.
+constexpr size_t kMaxRuleTextUnits = 255;
+constexpr size_t kMaxValidationTitleUnits = 32;
+constexpr size_t kMaxValidationTextUnits = 255;  // a validation's messages and formulas
+
+// A validation's formula as its limit counts it: a list given as its text inside its quotes.
+inline std::string_view validation_formula_counted(std::string_view f) {
+  return f.size() >= 2 && f.front() == '"' && f.back() == '"' ? f.substr(1, f.size() - 2) : f;
+}
 
 // The UTF-16 units of UTF-8 text: one per character, two for a character of four bytes.
 inline size_t utf16_units(std::string_view utf8) {

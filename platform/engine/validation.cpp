@@ -442,6 +442,24 @@ std::string kind_rule_formula(const ConditionalRule& rule, const std::string& ce
   return "";
 }
 
+bool is_text_rule(RuleKind k) {
+  return k == RuleKind::ContainsText || k == RuleKind::NotContainsText || k == RuleKind::BeginsWith ||
+         k == RuleKind::EndsWith;
+}
+
+const char* rule_left_out(const ConditionalRule& r) {
+  const RuleKind k = r.type;
+  if (k == RuleKind::TimePeriod && kind_rule_formula(r, "A1").empty()) return " over a time period a file has no name of";
+  if ((k == RuleKind::CellValue || k == RuleKind::Expression) && (r.formula1.empty() || r.formula1 == "="))
+    return " without a formula";
+  if (is_text_rule(k) && r.text.empty()) return " without a text";
+  return "";
+}
+
+const char* validation_left_out(const DataValidation& v) {
+  return v.type != ValidationKind::AnyValue && (v.formula1.empty() || v.formula1 == "=") ? " without a formula" : "";
+}
+
 Style displayed_style(Worksheet& sheet, int32_t row, int32_t column) {
   Style out = sheet.style(row, column);
   std::vector<std::pair<const ConditionalRule*, const ConditionalFormat*>> over;

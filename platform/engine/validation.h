@@ -153,6 +153,15 @@ std::optional<CellValue> validation_list_value(Worksheet& sheet, const DataValid
 // `cell` standing for the rule's first cell; "" for other kinds (and a time period of none).
 std::string kind_rule_formula(const ConditionalRule& rule, const std::string& cell);
 
+// The kinds whose rule tells a text (contains, does not contain, begins, ends).
+bool is_text_rule(RuleKind kind);
+// Why a file cannot hold the rule as it stands, as words that follow "a conditional format of A1:A5"
+// (" without a formula"); "" when it can. A save leaves such a rule out with a warning; the setters
+// refuse to make one.
+const char* rule_left_out(const ConditionalRule& rule);
+// The same of a data validation: " without a formula" for one of a kind that needs it.
+const char* validation_left_out(const DataValidation& validation);
+
 // The style a cell shows: its own with the formats of the conditional format rules that hold for it
 // laid over it, rules in the order of their priority (the first that sets a part of the style sets
 // it; a rule that holds and stops if true ends the search). Rules that rank the format's range (top

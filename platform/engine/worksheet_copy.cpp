@@ -106,6 +106,8 @@ void Worksheet::copy_from(const Worksheet& source, const std::map<int, int>* she
   page_breaks_ = source.page_breaks_;
   cell_watches_ = source.cell_watches_.copy();
   protection_ = source.protection_;
+  protected_ranges_.clear();
+  for (const auto& r : source.protected_ranges_) protected_ranges_.push_back(std::make_shared<ProtectedRange>(*r));
   summary_row_below_ = source.summary_row_below_;
   summary_column_right_ = source.summary_column_right_;
   for (DefinedName& d : names) w.names_.push_back(std::move(d));

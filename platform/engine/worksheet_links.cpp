@@ -9,6 +9,7 @@
 namespace engine {
 
 std::string link_address(std::string address) {
+  check_units("the hyperlink address", address, kMaxHyperlinkUnits);
   if (address.size() > 1 && address[0] == '#') {
     Hyperlink probe;
     probe.address = address.substr(1);
@@ -55,6 +56,7 @@ size_t Worksheet::add_hyperlink(const Area& area, std::string address, std::stri
   check_area(area);
   check_attached();
   if (address.empty()) throw_argument("A hyperlink needs an address");
+  check_units("the hyperlink's screen tip", tip, kMaxHyperlinkUnits);
   address = link_address(std::move(address));
   const std::optional<std::string> shown = link_cell_text(area, address, text);
   const size_t index = load_hyperlink(area, std::move(address), std::move(text), std::move(tip));

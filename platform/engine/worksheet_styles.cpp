@@ -54,6 +54,9 @@ void Worksheet::apply_style(const Area& area, const Style& s, const StyleFlags& 
   StylePool& pool = wb().styles();
   if (!flags.any()) return;
   check_style_area(area);
+  // A style of a name no named style of the workbook has becomes that named style, which the cells
+  // are then based on (as a file keeps them).
+  if (flags.all && !s.name.empty() && wb().find_named_style(s.name) == nullptr) wb().add_named_style(s);
   // Whole columns or rows take a column (row) style, which also changes the cells they hold.
   if (area.first_row == 0 && area.last_row == kMaxRow) {
     for (int32_t c = area.first_column; c <= area.last_column; ++c) apply_column_style(c, s, flags);

@@ -129,7 +129,7 @@ TEST(EngineXlsxPackageParts, ASaveOfWhatAFileCannotHoldIsRefusedNamingTheItem) {
     {[](engine::Workbook& wb) { wb.calc_settings().calc_id = "12a"; }, "the calculation id \"12a\" is not a number"},
     {[](engine::Workbook& wb) {
        engine::Style s = wb.create_style();
-       s.set_font_name(std::string(32, 'f'));
+       s.font.name = std::string(32, 'f');  // a name no setter takes
        wb.sheet(0).set_style(0, 0, s);
      },
      "the font name of a style is 32 units long; a file holds at most 31"},

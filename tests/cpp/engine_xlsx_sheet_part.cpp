@@ -425,7 +425,10 @@ TEST(EngineXlsxSheetPart, RefusesWhatTheFormatCannotHoldNamingTheItem) {
        ws.workbook().sheet(1).set_name("abcdefghijklmnopqrstuvwxyz01234");
      },
      "The formula of cell B1 of sheet 'Sheet1' is 13,999 units long; a file holds at most 8,192"},
-    {[](Worksheet& ws) { ws.add_hyperlink(Area::cell(0, 0), "https://x/" + std::string(2070, 'x')); },
+    {[](Worksheet& ws) {
+       ws.add_hyperlink(Area::cell(0, 0), "https://x/");
+       ws.hyperlink(0).address += std::string(2070, 'x');  // an address no setter takes
+     },
      "The hyperlink address of cell A1 of sheet 'Sheet1' is 2,080 units long; a file holds at most 2,079"},
     // NUL has an escape in a cell's text (an element's), none in an attribute.
     {[](Worksheet& ws) { ws.add_hyperlink(Area::cell(0, 0), "#A1", "", std::string("a\0b", 3)); },

@@ -273,7 +273,7 @@ class WorkbookPartSettings(Saved):
         self.assertIn("ui/extensibility", self.part("saved.xlsx", "_rels/.rels"))
         for bad in ("<customUI>", "<!DOCTYPE x><x/>", "text"):
             with self.subTest(bad):
-                self.assertIn("System.ArgumentException): The ribbon XML", clr_error(self, setattr, wb, "ribbon_xml", bad))
+                self.assertIn("System.ArgumentException): Workbook.RibbonXml: The ribbon XML", clr_error(self, setattr, wb, "ribbon_xml", bad))
                 self.assertEqual(wb.ribbon_xml, RIBBON)
         wb.ribbon_xml = None
         self.assertIsNone(self.reopened(wb).ribbon_xml)

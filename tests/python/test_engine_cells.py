@@ -24,8 +24,8 @@ class Values(unittest.TestCase):
             for call in (lambda: self.cells.get(0, 0).put_value(text), lambda: setattr(ws, "name", text),
                          lambda: self.wb.settings.__setattr__("password", text)):
                 with self.subTest(text=text):
-                    self.assertIn("System.ArgumentException): The text holds the unpaired surrogate U+",
-                                  clr_error(self, call))
+                    self.assertRegex(clr_error(self, call),
+                                     r"System.ArgumentException\): (\w+\.\w+: )?The text holds the unpaired surrogate U\+")
         self.assertIsNone(self.cells.get(0, 0).value)
         self.cells.get(0, 0).put_value("pair \U0001F600")
         self.assertEqual(self.cells.get(0, 0).value, "pair \U0001F600")

@@ -270,11 +270,11 @@ class FromPython(unittest.TestCase):
         self.links.clear(True)
         self.assertEqual((self.cells.get("A2").formula, shown(self.cells.get("A2"))), ("=Data!A1", 4))
 
-    def test_a_link_without_a_file_is_refused_at_save(self):
+    def test_a_link_without_a_file_is_refused(self):
         self.links.add("a.xlsx", ["Data"])
-        self.links[0].data_source = ""
-        said = clr_error(self, self.wb.save, io.BytesIO(), t.SaveFormat.XLSX)
-        self.assertIn("the file of the external link 1 is not named", said)
+        said = clr_error(self, setattr, self.links[0], "data_source", "")
+        self.assertIn("ExternalLink.DataSource: a link names its file", said)
+        self.assertEqual(self.links[0].data_source, "a.xlsx")
 
 
 if __name__ == "__main__":

@@ -10,8 +10,10 @@ import re
 import unittest
 import zipfile
 
+import orvane.pictora as pictora
 import orvane.tabrix as t
 
+from tests.python import book_support
 from tests.python.support import clr_error
 
 
@@ -212,6 +214,265 @@ class Durations(unittest.TestCase):
                     self.assertEqual(got.get(place).string_value, shown)
                     self.assertEqual(got.get(place).get_style().number, 46)
             self.assertEqual(got.get("A4").string_value, "1.50")
+
+
+def packaged(wb, part, edit):
+    """The workbook saved, with one part of its package edited."""
+    out = io.BytesIO()
+    wb.save(out, t.SaveFormat.XLSX)
+    edited = io.BytesIO()
+    with zipfile.ZipFile(out) as z, zipfile.ZipFile(edited, "w") as w:
+        for name in z.namelist():
+            data = z.read(name)
+            w.writestr(name, edit(data.decode("utf-8")).encode("utf-8") if name == part else data)
+    return edited.getvalue()
+
+
+def argb(value):
+    return pictora.Color.from_argb(value - (1 << 32) if value >= 1 << 31 else value)
+
+
+class KeptAtTheSave(unittest.TestCase):
+    def test_underlines_a_file_cannot_hold_are_refused_and_the_others_kept(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        held = [t.FontUnderlineType.SINGLE, t.FontUnderlineType.DOUBLE, t.FontUnderlineType.ACCOUNTING,
+                t.FontUnderlineType.DOUBLE_ACCOUNTING]
+        for row, kept in enumerate(held):
+            cell = cells.get(row, 0)
+            style = cell.get_style()
+            for lost in (t.FontUnderlineType.WAVE, t.FontUnderlineType.DOTTED, t.FontUnderlineType.WORDS):
+                with self.subTest(value=lost):
+                    message = clr_error(self, setattr, style.font, "underline", lost)
+                    self.assertIn("Font.Underline", message)
+                    self.assertIn(str(int(lost)), message)
+                    self.assertEqual(style.font.underline, 0)
+            style.font.underline = kept
+            cell.set_style(style)
+        back = reopened(wb).worksheets.get(0).duvov
+        self.assertEqual([back.get(row, 0).get_style().font.underline for row in range(len(held))], [int(u) for u in held])
+
+    def test_a_diagonals_colour_is_kept_with_a_line_or_without(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        for row, line in enumerate((t.CellBorderType.NONE, t.CellBorderType.THIN)):
+            cell = cells.get(row, 0)
+            style = cell.get_style()
+            style.borders.diagonal_style = line
+            style.borders.diagonal_color = argb(0xFFFF0000)
+            cell.set_style(style)
+        for book in (wb, reopened(wb)):
+            for row in range(2):
+                with self.subTest(row=row, reopened=book is not wb):
+                    got = book.worksheets.get(0).duvov.get(row, 0).get_style().borders.diagonal_color
+                    self.assertEqual(got.to_argb() & 0xFFFFFFFF, 0xFFFF0000)
+
+    def test_the_first_visible_tab_is_one_of_the_books_sheets(self):
+        wb = t.Workbook()
+        message = clr_error(self, setattr, wb.settings, "first_visible_tab", 3)
+        self.assertIn("FirstVisibleTab", message)
+        self.assertIn("not 3", message)
+        wb.worksheets.add()
+        wb.settings.first_visible_tab = 1
+        self.assertEqual(reopened(wb).settings.first_visible_tab, 1)
+
+    def test_the_auto_filters_sort_comes_back_as_its_sorters_keys(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        for row, (a, b) in enumerate([("k", "v"), (1, 3), (2, 1), (3, 2)]):
+            ws.duvov.get(row, 0).put_value(a)
+            ws.duvov.get(row, 1).put_value(b)
+        ws.auto_filter.range = "A1:B4"
+        ws.auto_filter.sorter.add_key(1, t.SortOrder.DESCENDING)
+        ws.auto_filter.sorter.sort()
+        back = reopened(wb).worksheets.get(0)
+        keys = back.auto_filter.sorter.keys
+        self.assertEqual([(k.index, k.order) for k in keys], [(1, int(t.SortOrder.DESCENDING))])
+        self.assertEqual([back.duvov.get(r, 1).value for r in range(1, 4)], [3, 2, 1])
+
+    def test_sort_conditions_beyond_a_files_64_are_named_when_read(self):
+        wb = t.Workbook()
+        wb.worksheets.get(0).duvov.get("A1").put_value(1)
+        conditions = "".join('<sortCondition ref="A1:A9"/>' for _ in range(100))
+        data = packaged(wb, "xl/worksheets/sheet1.xml",
+                        lambda xml: xml.replace("</sheetData>", '</sheetData><sortState ref="A1:A9">' + conditions + "</sortState>"))
+        options = t.LoadOptions()
+        warnings = book_support.recorded(options)
+        t.Workbook(io.BytesIO(data), options)
+        self.assertTrue(any("beyond 64" in text for _, text in warnings()), warnings())
+
+
+class RulesKept(unittest.TestCase):
+    def rules(self, wb):
+        ws = wb.worksheets.get(0)
+        formats = ws.conditional_formattings
+        rules = formats[formats.add()]
+        rules.add_area(area("A1:A5"))
+        rules.add_condition(t.FormatConditionType.CELL_VALUE, t.OperatorType.BETWEEN, "3", "8")
+        rules.add_condition(t.FormatConditionType.CONTAINS_TEXT, t.OperatorType.NONE, None, None)
+        rules[1].text = "ab"
+        v = ws.validations[ws.validations.add(area("B1:B3"))]
+        v.type = t.ValidationType.WHOLE_NUMBER
+        v.operator = t.OperatorType.BETWEEN
+        v.formula1, v.formula2 = "1", "9"
+        return rules, v
+
+    def test_a_change_that_would_leave_a_rule_incomplete_is_refused(self):
+        wb = t.Workbook()
+        rules, v = self.rules(wb)
+        # (the object, the member, the value, what the refusal says)
+        cases = [(rules[0], "formula2", "", "second formula"), (rules[0], "formula1", "", "without a formula"),
+                 (rules[1], "text", "", "without a text"), (rules[0], "type", t.FormatConditionType.BEGINS_WITH, "10"),
+                 (rules[0], "operator", t.OperatorType.NOT_BETWEEN, None), (v, "formula1", "", "without a formula")]
+        for obj, member, value, words in cases:
+            with self.subTest(member=member, value=value):
+                before = getattr(obj, member)
+                if words is None:  # a change that keeps the rule whole is taken
+                    setattr(obj, member, value)
+                    setattr(obj, member, before)
+                    continue
+                message = clr_error(self, setattr, obj, member, value)
+                self.assertIn(words, message)
+                self.assertEqual(getattr(obj, member), before)
+        back = reopened(wb).worksheets.get(0)
+        kept = back.conditional_formattings[0]
+        self.assertEqual([(kept[0].formula1, kept[0].formula2), kept[1].text], [("3", "8"), "ab"])
+        self.assertEqual((back.validations[0].formula1, back.validations[0].formula2), ("1", "9"))
+
+
+class ChangedAtOnce(unittest.TestCase):
+    def test_values_a_member_would_not_read_back_are_refused(self):
+        wb = t.Workbook()
+        font = wb.worksheets.get(0).duvov.get("A1").get_style().font
+        # (the object, the member, the value refused, a value taken)
+        cases = [(wb.data_sorter, "key2", -2147483648, -1), (wb.data_sorter, "key1", -2, 4),
+                 (font, "script_offset", 20.07, 30.0), (font, "script_offset", -1.0, -25.0),
+                 (t.TxtLoadOptions(), "separator_string", "", ";"), (t.TxtSaveOptions(), "separator_string", "", ";"),
+                 (wb.worksheets.get(0), "is_selected", False, True),
+                 (wb.built_in_document_properties, "total_editing_time", 1.5, 2.0)]
+        for obj, member, refused, taken in cases:
+            with self.subTest(member=member, value=refused):
+                before = getattr(obj, member)
+                message = clr_error(self, setattr, obj, member, refused)
+                self.assertEqual(getattr(obj, member), before)
+                self.assertTrue(any(name in message for name in (member, "".join(w.title() for w in member.split("_")))),
+                                message)
+                setattr(obj, member, taken)
+                self.assertEqual(getattr(obj, member), taken)
+
+    def test_a_hidden_sheet_is_not_selected(self):
+        wb = t.Workbook()
+        other = wb.worksheets.get(wb.worksheets.add())
+        other.is_visible = False
+        self.assertIn("IsSelected", clr_error(self, setattr, other, "is_selected", True))
+        self.assertFalse(other.is_selected)
+
+
+class NotInert(unittest.TestCase):
+    def test_a_style_set_under_a_new_name_becomes_the_cells_named_style(self):
+        wb = t.Workbook()
+        cell = wb.worksheets.get(0).duvov.get("A1")
+        style = cell.get_style()
+        style.name = "Mine"
+        style.font.is_bold = True
+        cell.set_style(style)
+        for book in (wb, reopened(wb)):
+            with self.subTest(reopened=book is not wb):
+                got = book.worksheets.get(0).duvov.get("A1").get_style()
+                self.assertEqual(got.parent_style.name, "Mine")
+                self.assertTrue(got.font.is_bold)
+                self.assertTrue(book.get_named_style("Mine").font.is_bold)
+
+    def test_a_styles_gradient_setting_changes_the_style(self):
+        wb = t.Workbook()
+        cell = wb.worksheets.get(0).duvov.get("A1")
+        style = cell.get_style()
+        style.set_two_color_gradient(argb(0xFFFF0000), argb(0xFF0000FF), 1, 1)  # horizontal
+        setting = style.get_two_color_gradient_setting()
+        setting.color1 = argb(0xFF00FF00)
+        cell.set_style(style)
+        got = reopened(wb).worksheets.get(0).duvov.get("A1").get_style().get_two_color_gradient_setting()
+        self.assertEqual((got.color1.to_argb() & 0xFFFFFFFF, got.color2.to_argb() & 0xFFFFFFFF), (0xFF00FF00, 0xFF0000FF))
+
+
+class Copies(unittest.TestCase):
+    def test_a_sheets_copy_carries_its_protected_ranges(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        ws.allow_edit_ranges.add("r", 1, 1, 3, 2)
+        ws.allow_edit_ranges[0].password = "pw"
+        copy = wb.worksheets.get(wb.worksheets.add_copy(0))
+        ws.allow_edit_ranges[0].name = "changed"  # the copy's range is its own
+        for book in (wb, reopened(wb)):
+            ranges = book.worksheets.get(1).allow_edit_ranges
+            with self.subTest(reopened=book is not wb):
+                self.assertEqual([(r.name, corners(r.cell_area), r.is_protected_with_password) for r in ranges],
+                                 [("r", (1, 1, 3, 2), True)])
+        self.assertEqual(len(copy.allow_edit_ranges), 1)
+
+    def test_a_copied_area_whose_ends_cross_reads_as_the_same_text_typed(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        cells.get("G8").formula = "=MAX($C60:C64)*2"
+        cells.create_range("F66").copy(cells.create_range("G8"))
+        cells.get("F67").formula = "=MAX($C118:B122)*2"
+        self.assertEqual(cells.get("F66").formula, "=MAX(B118:$C122)*2")
+        self.assertEqual(cells.get("F67").formula, "=MAX(B118:$C122)*2")
+        self.assertEqual(reopened(wb).worksheets.get(0).duvov.get("F66").formula, "=MAX(B118:$C122)*2")
+
+
+class TextLimits(unittest.TestCase):
+    def test_a_text_longer_than_a_file_holds_is_refused_when_set(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        cell = ws.duvov.get("A1")
+        style = cell.get_style()
+        ws.hyperlinks.add("D4", 1, 1, "https://example.org/")
+        rules = ws.conditional_formattings[ws.conditional_formattings.add()]
+        rules.add_area(area("A1:A5"))
+        rules.add_condition(t.FormatConditionType.CONTAINS_TEXT, t.OperatorType.NONE, None, None)
+        rules[0].text = "ab"
+        rules.add_condition(t.FormatConditionType.EXPRESSION, t.OperatorType.NONE, "=A1>0", None)
+        v = ws.validations[ws.validations.add(area("B1:B3"))]
+        v.type = t.ValidationType.WHOLE_NUMBER
+        v.formula1 = "1"
+        # (the object, the member, the longest text a file holds)
+        cases = [(style.font, "name", 31), (style, "custom", 255), (ws.hyperlinks[0], "address", 2079),
+                 (ws.hyperlinks[0], "screen_tip", 2079), (rules[0], "text", 255), (rules[1], "formula1", 8192),
+                 (v, "input_title", 32), (v, "input_message", 255), (v, "error_title", 32), (v, "error_message", 255)]
+        for obj, member, limit in cases:
+            with self.subTest(member=member):
+                before = getattr(obj, member)
+                message = clr_error(self, setattr, obj, member, "x" * (limit + 1))
+                self.assertIn("{:,} units".format(limit + 1), message)
+                self.assertEqual(getattr(obj, member), before)
+                setattr(obj, member, "x" * limit)
+        cell.set_style(style)
+        back = reopened(wb).worksheets.get(0)
+        self.assertEqual(len(back.duvov.get("A1").get_style().font.name), 31)
+        self.assertEqual(len(back.validations[0].input_message), 255)
+
+    def test_a_link_must_name_its_file(self):
+        wb = t.Workbook()
+        link = wb.worksheets.external_links[wb.worksheets.external_links.add("book.xlsx", ["S"])]
+        self.assertIn("DataSource", clr_error(self, setattr, link, "data_source", ""))
+        self.assertEqual(link.data_source, "book.xlsx")
+
+
+class NoteBoxes(unittest.TestCase):
+    def test_a_notes_anchor_covers_the_size_its_box_says(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        ws.comments[ws.comments.add("A1")].note = "default size"
+        big = ws.comments[ws.comments.add("E10")]
+        big.width, big.height = 200, 90  # pixels
+        drawing = saved_part(wb, "xl/drawings/vmlDrawing1.vml")
+        anchors = re.findall(r"<x:Anchor>([^<]*)</x:Anchor>", drawing)
+        sizes = re.findall(r"width:([0-9.]+)pt;height:([0-9.]+)pt", drawing)
+        self.assertEqual(sizes, [("108", "59.25"), ("150", "67.5")])
+        # Default columns are 64 pixels wide and rows 20 high: 144 x 79 pixels from (15, 10) into
+        # the column right of the cell and the row above, and 200 x 90.
+        self.assertEqual(anchors, ["1, 15, 0, 10, 3, 31, 4, 9", "5, 15, 8, 10, 8, 23, 13, 0"])
 
 
 if __name__ == "__main__":

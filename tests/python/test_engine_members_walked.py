@@ -152,12 +152,18 @@ SAVED = {
     "Orvane.Tabrix.WriteProtection": live(lambda wb, ws: wb.settings.write_protection),
 }
 
+def set_all(obj, **values):
+    """Sets the members in the order given (keyword arguments keep their order from 3.6 on)."""
+    for name, value in values.items():
+        setattr(obj, name, value)
+
+
 # Members that need another object or setting first, on their sheet: what the fixture does before
 # the member is set (a rule's member that only a kind of rule holds).
 FIRST = {
     ("Orvane.Tabrix.FormatCondition", "time_period"): lambda ws: setattr(rule(0)(None, ws), "type", t.FormatConditionType.TIME_PERIOD),
-    ("Orvane.Tabrix.FormatCondition", "text"): lambda ws: setattr(rule(0)(None, ws), "type", t.FormatConditionType.CONTAINS_TEXT),
-    ("Orvane.Tabrix.FormatCondition", "formula2"): lambda ws: setattr(rule(0)(None, ws), "operator", t.OperatorType.BETWEEN),
+    ("Orvane.Tabrix.FormatCondition", "text"): lambda ws: set_all(rule(0)(None, ws), text="x", type=t.FormatConditionType.CONTAINS_TEXT),
+    ("Orvane.Tabrix.FormatCondition", "formula2"): lambda ws: set_all(rule(0)(None, ws), formula2="9", operator=t.OperatorType.BETWEEN),
 }
 
 # Types whose objects belong to no workbook (options of a load or a save, a free-standing value):
@@ -188,7 +194,8 @@ UNREACHED = {
 # Members the walk leaves out, with the reason.
 LEFT_OUT = {
     ("Orvane.Tabrix.Workbook", "default_style"): "a Style object, walked through a cell's style",
-    ("Orvane.Tabrix.Style", "name"): "a cell's style has no name of its own (a named style's is the named style's)",
+    ("Orvane.Tabrix.Style", "name"): "a cell's style has no name of its own: the name it is set with names the "
+                                      "named style the cell is based on (test_engine_members_held)",
 }
 
 # Kinds the walk gives no value of, with the reason.
@@ -244,6 +251,47 @@ def candidates(p, before):
     return None
 
 
+# ---- the values at the edges of each kind -------------------------------------------------------
+
+INT_BITS = {"Int16": 16, "Int32": 32, "Int64": 64}
+LONG_TEXT = "x" * 32767
+LONG_FORMULA = "=" + "1+" * 16382 + "11"  # 32,767 characters
+EDGE_DAYS = [datetime.datetime(1900, 1, 1), datetime.datetime(1900, 2, 28), datetime.datetime(9999, 12, 31)]
+
+
+def edge_candidates(p, before):
+    """The edges of a member's kind: both flags; every member of an enumeration and one past its
+    last; a whole number's least and greatest, one past each, 0 and -1; NaN, the infinities and
+    -0.0; an empty text and one of 32,767 characters; the first day, the day before the one that
+    never was (1900-02-29) and the last day."""
+    k = p.kind
+    if k.cat == "scalar" and k.name == "Boolean":
+        return [True, False]
+    if k.cat == "bound" and k.name == "enum":
+        members = sorted(set(m.value for m in API.types[k.ref].members))
+        return members + [members[-1] + 1]
+    if k.cat == "scalar" and k.name in INT_BITS:
+        top = 2 ** (INT_BITS[k.name] - 1)
+        return [-top, top - 1, top, -top - 1, 0, -1]
+    if k.cat == "scalar" and k.name in FLOAT_KINDS:
+        return [1.5, math.nan, math.inf, -math.inf, -0.0]
+    if k.cat == "scalar" and k.name == "String":
+        return ["", LONG_TEXT]
+    if k.cat == "scalar" and k.name == "DateTime":
+        return list(EDGE_DAYS)
+    return candidates(p, before)
+
+
+def passed(kind, value):
+    """What a member receives of `value`: a whole number past its kind's width is passed as its low
+    bits (the binding checks no range)."""
+    bits = 32 if kind.cat == "bound" and kind.name == "enum" else INT_BITS.get(kind.name)
+    if bits and isinstance(value, int) and not isinstance(value, bool):
+        low = value & (2 ** bits - 1)
+        return low - 2 ** bits if low >= 2 ** (bits - 1) else low
+    return value
+
+
 def comparable(value):
     """A value as two reads of one member compare."""
     if isinstance(value, pictora.Color):
@@ -259,6 +307,8 @@ def comparable(value):
 
 def same(a, b):
     a, b = comparable(a), comparable(b)
+    if a in ("", None) and b in ("", None):
+        return True  # an empty text is no text: the member reads None
     if isinstance(a, float) and isinstance(b, float):
         return a == b or math.isclose(a, b, rel_tol=1e-12)  # a unit's conversion there and back
     return a == b
@@ -292,12 +342,40 @@ def names_member_or_value(message, full, p, value):
     return p.clr in message or p.python_name in message or any(text in message for text in value_texts(value))
 
 
+# Refusals of a member's change whatever the value (a member that holds one value, or none in this
+# state): they name the member only.
+WHATEVER_THE_VALUE = ("System.NotSupportedException", "System.InvalidOperationException")
+
+
+def names_member_and_value(message, full, p, value):
+    """At the edges a refusal names the member, and the value unless the member refuses any."""
+    member = p.clr in message or p.python_name in message
+    if any(kind in message for kind in WHATEVER_THE_VALUE):
+        return member
+    words = MESSAGES.get((full, p.python_name))
+    texts = value_texts(value) + value_texts(passed(p.kind, value))
+    if isinstance(value, str) and len(value) > 100:
+        texts = [value[:100], "{:,}".format(len(value))]  # the text quoted, or its length
+    if isinstance(value, float) and value == 0:
+        texts.append("0")
+    return member and (value == "" or bool(words and words in message) or any(text in message for text in texts))
+
+
 def read(obj, name):
     """A member's value, or what its read raises."""
     try:
         return getattr(obj, name)
     except RuntimeError as e:
         return ("raises", str(e))
+
+
+def read_reached(reach, wb, ws, name):
+    """A member's value on the object reached again, or what the reach raises (the object is gone)."""
+    try:
+        obj = reach(wb, ws)[0]
+    except (IndexError, RuntimeError) as e:
+        return ("not reached", str(e))
+    return read(obj, name)
 
 
 # Members whose value no file holds: a setting of the process or of the object in memory. Set and
@@ -314,17 +392,18 @@ NOT_IN_FILE = {
 
 # Members a save does not keep yet in every case the walk makes, with the case.
 UNMENDED = {
-    ("Orvane.Tabrix.FormatCondition", "type"): "a rule made incomplete (a text rule without its text) is left out "
-                                               "of the save with a warning",
     ("Orvane.Tabrix.FormatCondition", "priority"): "a priority another rule of the sheet has is made unique",
     ("Orvane.Tabrix.FormatCondition", "operator"): "a cell-value rule's operator None is saved as none (Between)",
     ("Orvane.Tabrix.Validation", "operator"): "the operator None is saved as none (Between)",
-    ("Orvane.Tabrix.Protection", "allow_editing_content"): "an unprotected sheet keeps no lock of its contents",
-    ("Orvane.Tabrix.Protection", "is_editing_contents_allowed"): "an unprotected sheet keeps no lock of its contents",
-    ("Orvane.Tabrix.WorkbookSettings", "first_visible_tab"): "a first tab past the last sheet is kept; a file holds the "
-                                                            "last sheet",
-    ("Orvane.Tabrix.BorderCollection", "diagonal_color"): "a diagonal's colour is kept with a diagonal line only",
 }
+
+# Values a save writes as another, with what is read back: an empty calculation id stands for the
+# writer's own.
+SAVED_AS = {
+    ("Orvane.Tabrix.FormulaSettings", "calculation_id", ""): "124519",
+    ("Orvane.Tabrix.WorkbookSettings", "calculation_id", ""): "124519",
+}
+
 
 def twips(per_unit):
     return lambda v: round(v * per_unit) / per_unit
@@ -334,10 +413,7 @@ def twips(per_unit):
 SNAPS = {
     **{("Orvane.Tabrix.WorkbookSettings", "window_%s_%s" % (edge, unit)): twips(per)
        for edge in ("left", "top", "width", "height") for unit, per in (("inch", 1440), ("cm", 1440 / 2.54))},
-    ("Orvane.Tabrix.Font", "script_offset"): lambda v: 30.0 if v > 0 else -25.0 if v < 0 else 0.0,
-    ("Orvane.Tabrix.DataSorter", "key1"): lambda v: -1 if v < 0 else v,
-    ("Orvane.Tabrix.DataSorter", "key2"): lambda v: -1 if v < 0 else v,
-    ("Orvane.Tabrix.DataSorter", "key3"): lambda v: -1 if v < 0 else v,
+    **{("Orvane.Tabrix.WorkbookSettings", "window_%s" % edge): twips(1) for edge in ("left", "top", "width", "height")},
 }
 
 # Members set in a workbook of their own and not saved, with the reason.
@@ -377,13 +453,18 @@ PER_BOOK = {"Orvane.Tabrix." + n for n in (
 
 class Walk(object):
     """One round per value index over one type's members: every member given its k-th candidate,
-    each on a sheet of its own, in one workbook that is saved and reopened once."""
+    each on a sheet of its own, in one workbook that is saved and reopened once (and, at the
+    edges, whose sheets are copied once)."""
 
-    def __init__(self, test):
+    def __init__(self, test, edges=False):
         self.test = test
+        self.edges = edges
         self.counts = {"members": 0, "values": 0, "kept": 0, "refused": 0, "live only": 0, "left out": 0}
+        if edges:
+            self.counts["copied"] = 0
         self.faults = []
         self.left_out = []
+        self.kinds = {}
 
     def fault(self, full, p, value, what):
         self.faults.append("%s.%s = %r: %s" % (full.split(".")[-1], p.python_name, value, what))
@@ -398,17 +479,23 @@ class Walk(object):
                 self.left_out.append("%s.%s: %s" % (full, p.python_name, reason))
                 continue
             by_type.setdefault(full, []).append(p)
+            self.kinds[(full, p.python_name)] = p.kind
         return by_type
 
     def values_of(self, full, p, before):
+        if self.edges:
+            if p.kind.name == "String" and (full, p.python_name) in TEXTS:
+                return ["", LONG_FORMULA]
+            return edge_candidates(p, before)
         if p.kind.name == "String" and (full, p.python_name) in TEXTS:
             return [TEXTS[(full, p.python_name)]]
         return candidates(p, before)
 
-    @staticmethod
-    def expected(full, name, value):
+    def expected(self, full, name, value):
         if (full, name) in WRITE_ONLY:
             return WRITE_ONLY[(full, name)]
+        if self.edges:
+            value = passed(self.kinds[(full, name)], value)
         snap = SNAPS.get((full, name))
         return snap(value) if snap and not (isinstance(value, float) and math.isnan(value)) else value
 
@@ -421,7 +508,11 @@ class Walk(object):
             setattr(obj, name, value)
         except (RuntimeError, ValueError, OverflowError, TypeError) as e:
             self.counts["refused"] += 1
-            if not names_member_or_value(str(e), full, p, value):
+            if self.edges and not isinstance(e, RuntimeError):
+                pass  # the binding's conversion of the argument, in its own words
+            elif self.edges and not names_member_and_value(str(e), full, p, value):
+                self.fault(full, p, value, "refused without naming the member and the value: %s" % e)
+            elif not names_member_or_value(str(e), full, p, value):
                 self.fault(full, p, value, "refused without naming the member or the value: %s" % e)
             if not same(read(obj, name), before):
                 self.fault(full, p, value, "refused, but now reads %r (was %r)" % (read(obj, name), before))
@@ -490,11 +581,30 @@ class Walk(object):
         # What the workbook reports after the save (which stamps its time) is what the file keeps.
         for i, p in kept:
             now = read(reach(wb, sheet_of(wb, i))[0], p.python_name)
-            got = read(reach(back, sheet_of(back, i))[0], p.python_name)
+            got = read_reached(reach, back, sheet_of(back, i), p.python_name)
+            now = SAVED_AS.get((full, p.python_name, comparable(values[p.python_name][k])), now)
             if same(got, now):
                 self.counts["kept"] += 1
             else:
                 self.fault(full, p, now, "after a save and a reopen reads %r" % (got,))
+        if self.edges and not per_book:
+            self.copy_round(full, kept, reach, wb, sheet_of)
+
+    def copy_round(self, full, kept, reach, wb, sheet_of):
+        """Each member's sheet copied: the copy's member reads what the sheet's does."""
+        for i, p in kept:
+            ws = sheet_of(wb, i)
+            now = read(reach(wb, ws)[0], p.python_name)
+            try:
+                copy = wb.worksheets.get(wb.worksheets.add_copy(ws.index))
+            except RuntimeError as e:
+                self.fault(full, p, now, "the sheet's copy fails: %s" % e)
+                continue
+            got = read_reached(reach, wb, copy, p.python_name)
+            if same(got, now):
+                self.counts["copied"] += 1
+            else:
+                self.fault(full, p, now, "the sheet's copy reads %r" % (got,))
 
     def run(self):
         by_type = self.members()
@@ -676,13 +786,20 @@ class Calls(object):
 
 
 class EveryMember(unittest.TestCase):
-    def test_every_engine_member_keeps_what_it_takes_or_refuses(self):
-        walk = Walk(self)
+    def walk(self, edges):
+        walk = Walk(self, edges)
         walk.run()
-        print("\nmembers walked: %s" % ", ".join("%s %d" % kv for kv in walk.counts.items()), file=sys.stderr)
+        print("\nmembers walked%s: %s" % (" at the edges" if edges else "", ", ".join("%s %d" % kv for kv in walk.counts.items())),
+              file=sys.stderr)
         for line in walk.left_out:
             print("  left out: " + line, file=sys.stderr)
         self.assertEqual(walk.faults, [], "\n" + "\n".join(walk.faults))
+
+    def test_every_engine_member_keeps_what_it_takes_or_refuses(self):
+        self.walk(False)
+
+    def test_every_engine_member_keeps_the_edges_of_its_kind_or_refuses_them(self):
+        self.walk(True)
 
     def test_every_flag_and_enumeration_argument_does_its_own_or_the_call_refuses(self):
         calls = Calls(self)

@@ -394,7 +394,7 @@ class Ranges(unittest.TestCase):
                     cells.get(3, 0).put_value(datetime.datetime(1800, 1, 1))
                 with self.assertRaises(RuntimeError) as bulk:
                     cells.create_range(0, 0, 1, 2).value = [[5, datetime.datetime(1800, 1, 1)]]
-                self.assertEqual(str(bulk.exception), str(each.exception))
+                self.assertEqual(str(bulk.exception).replace("Range.Value: ", ""), str(each.exception))
                 self.assertEqual(cells.get(0, 0).value, first)
 
     def test_dates_at_the_calendars_edges_in_bulk_as_cell_by_cell(self):

@@ -11,6 +11,7 @@ import orvane.tabrix as t
 
 from tests.python.book_support import recorded
 from tests.python.file_support import CONVERTERS, Oracles, needs_openpyxl, run_openpyxl
+from tests.python.support import clr_error
 
 
 # Prints the validations and conditional formats of the first sheet as openpyxl reads them. An
@@ -393,13 +394,11 @@ class Rules(Oracles):
         v.type = t.ValidationType.WHOLE_NUMBER
         v.operator = t.OperatorType.GREATER_THAN
         v.formula1 = "0"
-        v.input_title = "x" * 40  # the format holds 32 units
+        self.assertIn("Validation.InputTitle: The input title is 40 units long; a file holds at most 32",
+                      clr_error(self, setattr, v, "input_title", "x" * 40))  # the format holds 32 units
         formats = book.worksheets.get(0).conditional_formattings
         rules = formats[formats.add()]
         rules.add(area("B1:B2"), t.FormatConditionType.CELL_VALUE, t.OperatorType.EQUAL, None, None)
-        with self.assertRaisesRegex(RuntimeError, r"[Tt]he input title of the data validation "
-                                                  r"of A1 of sheet 'Sheet1' is 40 units long; a file holds at most 32"):
-            self.saved(book)
         v.input_title = "x" * 32
         options = t.OoxmlSaveOptions()
         warnings = recorded(options, "Orvane.Tabrix.SaveOptions")

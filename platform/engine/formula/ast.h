@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/address.h"
@@ -59,6 +60,18 @@ struct Ref {
   bool whole_rows = false;     // "2:5"
   bool whole_columns = false;  // "B:D"
   bool ends_quoted = false;    // a span written with each name quoted alone ("Sheet1:'My 3'!A1")
+
+  // Ends that cross change places with their '$' marks, as "C1:$A1" reads "A1:C1" with the '$' on C.
+  void order_ends() {
+    if (area.first_row > area.last_row) {
+      std::swap(area.first_row, area.last_row);
+      std::swap(abs_first_row, abs_last_row);
+    }
+    if (area.first_column > area.last_column) {
+      std::swap(area.first_column, area.last_column);
+      std::swap(abs_first_column, abs_last_column);
+    }
+  }
 };
 
 // The rows of an array constant, out of line: a pointer in every node in place of a vector.

@@ -852,16 +852,7 @@ class Parser {
     n.ref.explicit_sheet = explicit_sheet;
   }
 
-  static void normalise(Ref& r) {
-    if (r.area.first_row > r.area.last_row) {
-      std::swap(r.area.first_row, r.area.last_row);
-      std::swap(r.abs_first_row, r.abs_last_row);
-    }
-    if (r.area.first_column > r.area.last_column) {
-      std::swap(r.area.first_column, r.area.last_column);
-      std::swap(r.abs_first_column, r.abs_last_column);
-    }
-  }
+  static void normalise(Ref& r) { r.order_ends(); }
 
   // "2:5" (numbers) in A1 notation.
   bool try_rows(int sheet, bool explicit_sheet, Node& out) {

@@ -181,8 +181,7 @@ void translate_relative(Node& root, int32_t dr, int32_t dc) {
               move(r.area.first_column, r.abs_first_column, dc, kMaxColumn) &&
               move(r.area.last_column, r.abs_last_column, dc, kMaxColumn);
     if (!ok) r.deleted = true;
-    if (r.area.first_row > r.area.last_row) std::swap(r.area.first_row, r.area.last_row);
-    if (r.area.first_column > r.area.last_column) std::swap(r.area.first_column, r.area.last_column);
+    r.order_ends();  // as the same text typed reads
   });
 }
 

@@ -71,15 +71,10 @@ void Persons::write(XmlWriter& out) const {
 // The cells a note's box covers, as its x:Anchor gives them to programs that size the box by it:
 // from 15 pixels into the column after its cell and 10 into the row above, as wide and high as
 // the box (at 96 pixels to the inch) over the sheet's columns and rows; each corner as its column
-// or row and the pixels into it. A box of the default size takes three columns and four rows, as
-// programs make a new note's.
+// or row and the pixels into it, for a box of the default size too.
 std::string note_anchor(const Worksheet& ws, const Comment& c) {
   const int32_t left = std::min(c.cell.column + 1, int32_t(kMaxColumn)), top = c.cell.row > 0 ? c.cell.row - 1 : 0;
   char anchor[96];
-  if (c.width_pt == kCommentWidthPt && c.height_pt == kCommentHeightPt) {
-    std::snprintf(anchor, sizeof anchor, "%d, 15, %d, 10, %d, 15, %d, 4", left, top, left + 2, top + 4);
-    return anchor;
-  }
   // The line and offset where `pixels` past `offset` into line `first` end; a walk of a bounded
   // number of lines, as boxes are at most a few thousand pixels.
   const auto end_of = [](int32_t first, int32_t last, long offset, long pixels, auto&& size) {

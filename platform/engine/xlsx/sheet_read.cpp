@@ -296,7 +296,9 @@ class SheetItems::Scanner {
     const std::string* by = attr("sortBy");
     if (by && *by != "value") {
       out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
-    } else if (SortCondition c; area_of("ref", c.area) && sort_state_->conditions.size() < kMaxSortConditions) {
+    } else if (sort_state_->conditions.size() >= kMaxSortConditions) {
+      out_.passed_over.emplace("sortCondition", "sort conditions beyond " + std::to_string(kMaxSortConditions));
+    } else if (SortCondition c; area_of("ref", c.area)) {
       c.descending = attr("descending") && truthy(*attr("descending"));
       if (const std::string* list = attr("customList")) c.custom_list = *list;
       sort_state_->conditions.push_back(std::move(c));

@@ -51,29 +51,13 @@ void warn_left_out(SheetWriteContext& ctx, const std::string& what) {
     ctx.warnings->push_back({WarningKind::Limitation, "sheet \"" + ctx.sheet.name() + "\": " + what + " is not kept"});
 }
 
-bool is_text_kind(RuleKind k) {
-  return k == RuleKind::ContainsText || k == RuleKind::NotContainsText || k == RuleKind::BeginsWith ||
-         k == RuleKind::EndsWith;
-}
-
-// Why no file could say the rule ("" when one can): such a rule is left out with a warning.
-const char* left_out(const ConditionalRule& r) {
-  const RuleKind k = r.type;
-  if (k == RuleKind::TimePeriod && kind_rule_formula(r, "A1").empty())
-    return " over a time period a file has no name of";
-  if ((k == RuleKind::CellValue || k == RuleKind::Expression) && without_equals(r.formula1).empty())
-    return " without a formula";
-  if (is_text_kind(k) && r.text.empty()) return " without a text";
-  return "";
-}
-
 void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat& cf, const ConditionalRule& r,
                 int32_t priority) {
   const Worksheet& ws = ctx.sheet;
   const std::string where = "a conditional format of " + areas_text(cf.areas);
   const RuleKind k = r.type;
   const bool scale = k == RuleKind::ColorScale || k == RuleKind::DataBar || k == RuleKind::IconSet;
-  const bool text_kind = is_text_kind(k);
+  const bool text_kind = is_text_rule(k);
   const std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
   out.start("cfRule").attr("type", kRuleKindNames[int(k)]);
   if (!scale)
@@ -141,7 +125,7 @@ void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx) {
     for (const auto& r : cf->rules) {
       ++order;
       if (!r) continue;
-      if (const char* why = left_out(*r); *why) {
+      if (const char* why = rule_left_out(*r); *why) {
         warn_left_out(ctx, "a conditional format of " + areas_text(cf->areas) + why);
         continue;
       }
@@ -159,8 +143,8 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
   std::vector<const DataValidation*> kept;
   for (const auto& v : ws.rules().validations) {
     if (!v || v->areas.empty()) continue;
-    if (v->type != ValidationKind::AnyValue && without_equals(v->formula1).empty()) {
-      warn_left_out(ctx, "a data validation of " + areas_text(v->areas) + " without a formula");
+    if (const char* why = validation_left_out(*v); *why) {
+      warn_left_out(ctx, "a data validation of " + areas_text(v->areas) + why);
       continue;
     }
     kept.push_back(v.get());
@@ -198,10 +182,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
     for (size_t i = 0; i < std::size(formulas); ++i) {
       if (formulas[i].empty()) continue;
       const auto item = [&] { return sheet_item(ws, (i == 0 ? "the first formula of " : "the second formula of ") + where); };
-      // A list given as its text holds 255 characters inside its quotes.
-      const std::string& f = formulas[i];
-      const bool literal = f.size() >= 2 && f.front() == '"' && f.back() == '"';
-      check_length(item, literal ? std::string_view(f).substr(1, f.size() - 2) : std::string_view(f), kMaxValidationText);
+      check_length(item, validation_formula_counted(formulas[i]), kMaxValidationText);
       out.start(i == 0 ? "formula1" : "formula2");
       naming(item, [&] { out.text(formulas[i], Text::Refused, ""); });
       out.end();

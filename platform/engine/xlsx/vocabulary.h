@@ -18,14 +18,12 @@ namespace engine::files::xlsx {
 // Texts in UTF-16 units (text_limits.h holds those the engine's setters check too).
 constexpr size_t kMaxFormulaText = kMaxFormulaUnits;  // a formula's text, a defined name's too
 constexpr size_t kMaxCellText = kMaxCellTextUnits;
-constexpr size_t kMaxHyperlink = 2079;  // a hyperlink's address and its screen tip
-constexpr size_t kMaxFontName = 31;
-constexpr size_t kMaxFormatCode = 255;
-// A rule's text is a string literal of its formula, which holds 255 characters; its formulas take a
-// cell formula's limit.
-constexpr size_t kMaxRuleText = 255;
-constexpr size_t kMaxValidationTitle = 32;
-constexpr size_t kMaxValidationText = 255;  // a validation's messages and formulas
+constexpr size_t kMaxHyperlink = kMaxHyperlinkUnits;
+constexpr size_t kMaxFontName = kMaxFontNameUnits;
+constexpr size_t kMaxFormatCode = kMaxFormatCodeUnits;
+constexpr size_t kMaxRuleText = kMaxRuleTextUnits;  // a rule's formulas take a cell formula's limit
+constexpr size_t kMaxValidationTitle = kMaxValidationTitleUnits;
+constexpr size_t kMaxValidationText = kMaxValidationTextUnits;
 // The most cell formats and custom number formats the styles part holds (its readers' limits).
 constexpr size_t kMaxCellXfs = 65490;
 constexpr size_t kMaxNumberFormats = 65535 - 164;  // the custom formats, after the built-in ids

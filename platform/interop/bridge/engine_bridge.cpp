@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -74,6 +75,14 @@ const char* interop_class_name(const char* full_name) {
     return found != end && std::strcmp(found->full_name, full_name) == 0 ? found->interop_class : nullptr;
 }
 
+// "Font.ScriptOffset" for the setter of ScriptOffset of Orvane.Tabrix.Font, kept for the process.
+static const char* setter_name(const char* full_name, const char* property) {
+    static std::deque<std::string> names;
+    const char* simple = std::strrchr(full_name, '.');
+    names.push_back(std::string(simple ? simple + 1 : full_name) + "." + property);
+    return names.back().c_str();
+}
+
 void register_engine_class(const char* full_name, const std::vector<EngineMethod>& methods) {
     Registered entry;
     entry.full_name = full_name;
@@ -85,6 +94,8 @@ void register_engine_class(const char* full_name, const std::vector<EngineMethod
         if (method.owner != nullptr) {
             *method.owner = cls;
             *method.member = method.name;
+            if (std::strncmp(method.name, "set_", 4) == 0)
+                *method.setter = setter_name(full_name, method.name + 4);
         }
         register_class(cls, {Method{method.name, method.function}});
     }

@@ -66,14 +66,15 @@ const char* interop_class_name(const char* full_name);
 // always run as written.
 struct EngineMethod {
     constexpr EngineMethod(const char* type_, const char* name_, void* function_, const char** owner_,
-                           const char** member_)
-        : type(type_), name(name_), function(function_), owner(owner_), member(member_) {}
+                           const char** member_, const char** setter_)
+        : type(type_), name(name_), function(function_), owner(owner_), member(member_), setter(setter_) {}
 
     const char* type;  // the bound type of the delegate's typed name
     const char* name;
     void* function;
     const char** owner;  // where the trampoline keeps the interop class and delegate name (null: none)
     const char** member;
+    const char** setter;  // and, for a property's setter, the property's name ("Font.ScriptOffset")
 };
 
 // A registration of one of the delegates of the bound type `Type` (api::<Type>::type).
@@ -151,13 +152,16 @@ template <auto Fn, class Signature = decltype(Fn)>
 struct Trampoline {
     static inline const char* owner = nullptr;
     static inline const char* member = nullptr;
+    static inline const char* setter = nullptr;
     static constexpr auto entry = Fn;
 };
 
+// A setter's refusals name its property (NamedSetter, py_bridge.h).
 template <auto Fn, class R, class... A>
 struct Trampoline<Fn, R (*)(void*, A...)> {
     static inline const char* owner = nullptr;
     static inline const char* member = nullptr;
+    static inline const char* setter = nullptr;
     static R call(void* self, A... args) {
         if (owner == nullptr)
             return Fn(self, args...);
@@ -168,6 +172,7 @@ struct Trampoline<Fn, R (*)(void*, A...)> {
             if (fallback != nullptr)
                 return reinterpret_cast<R (*)(void*, A...)>(fallback)(self, args...);
         }
+        NamedSetter naming(setter);
         return Fn(self, args...);
     }
     static constexpr R (*entry)(void*, A...) = &call;
@@ -189,6 +194,7 @@ struct CellTrampoline<Fn, R (*)(void*, A...)> {
         if (!peek_cell(self, owner, word))
             return Trampoline<Fn>::call(self, args...);
         ReceiverScope scope(self, owner, word);
+        NamedSetter naming(Trampoline<Fn>::setter);
         return Fn(self, args...);
     }
 };
@@ -208,10 +214,11 @@ TypedEngineMethod<Type> engine_method(const Delegate<Type, Function>& delegate) 
     if constexpr (Trampolined)
         return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name,
                                                     reinterpret_cast<void*>(&Guarded<Trampoline<Fn>::entry>::call),
-                                                    &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
+                                                    &Trampoline<Fn>::owner, &Trampoline<Fn>::member,
+                                                    &Trampoline<Fn>::setter});
     else
-        return TypedEngineMethod<Type>(
-            EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(&Guarded<Fn>::call), nullptr, nullptr});
+        return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name,
+                                                    reinterpret_cast<void*>(&Guarded<Fn>::call), nullptr, nullptr, nullptr});
 }
 
 // The registration of `Entry`, a function of the delegate's type that runs in front of `Fn`'s
@@ -221,7 +228,7 @@ TypedEngineMethod<Type> engine_entry(const Delegate<Type, Function>& delegate) {
     static_assert(std::is_same<decltype(Fn), Function>::value && std::is_same<decltype(Entry), Function>::value,
                   "the function's type is not the C function type of the delegate it is registered under");
     return TypedEngineMethod<Type>(EngineMethod{delegate.type, delegate.name, reinterpret_cast<void*>(&Guarded<Entry>::call),
-                                                &Trampoline<Fn>::owner, &Trampoline<Fn>::member});
+                                                &Trampoline<Fn>::owner, &Trampoline<Fn>::member, &Trampoline<Fn>::setter});
 }
 
 #define ENGINE_METHOD(delegate, fn) ::interop::bridge::engine_method<&(fn), true>(delegate)

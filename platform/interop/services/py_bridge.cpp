@@ -1,6 +1,7 @@
 #include "py_bridge.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "standin_control.h"
 
@@ -73,11 +74,40 @@ std::u16string text_of(const StringArg& text) {
 
 namespace {
 thread_local uint64_t t_reported = 0;
+thread_local const char* t_setter = nullptr;
+
+// The message of a refusal while a setter runs: as given when it names a member of the setter's type
+// ("Font." for "Font.ScriptOffset"), else after the setter's name.
+std::string setter_message(std::string_view member, const std::string& message) {
+    const std::string_view type = member.substr(0, member.find('.') + 1);
+    if (message.find(type) != std::string::npos)
+        return message;
+    return std::string(member) + ": " + message;
+}
 }  // namespace
+
+NamedSetter::NamedSetter(const char* member) : m_previous(t_setter) { t_setter = member; }
+NamedSetter::~NamedSetter() { t_setter = m_previous; }
 
 uint64_t reported_count() { return t_reported; }
 
+// The refusals of a value or of a change (not a cast or a disposed object), which name the setter.
+static bool refuses_the_value(const clr::Exception& e) {
+    const std::string& type = e.type_name();
+    return type.compare(0, 15, "System.Argument") == 0 || type == "System.NotSupportedException" ||
+           type == "System.InvalidOperationException" || type == "Orvane.Tabrix.TabrixException";
+}
+
 void report(const clr::Exception& exception) {
+    if (t_setter != nullptr && exception.has_message() && refuses_the_value(exception)) {
+        const char* setter = t_setter;
+        t_setter = nullptr;  // one prefix, whatever reports it again
+        const std::string message = setter_message(setter, exception.message());
+        report(exception.has_type_name() ? clr::Exception(exception.type_name(), message)
+                                         : clr::Exception::with(nullptr, message.c_str()));
+        t_setter = setter;
+        return;
+    }
     ++t_reported;
     const Callbacks& handed = callbacks();
     if (handed.exception == nullptr || handed.unraisable_str_builder == nullptr) {

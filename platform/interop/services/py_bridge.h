@@ -82,8 +82,21 @@ PyRef new_str(const char16_t* units, size_t count);
 std::u16string text_of(const StringArg& text);
 
 // Reports the exception through the exception callback (its names built with the unraisable
-// builder, so a failure there cannot stand in for the exception).
+// builder, so a failure there cannot stand in for the exception). While a property's setter runs
+// (NamedSetter), a message that names no member of the setter's type starts with the property's
+// name ("Font.ScriptOffset: ...").
 void report(const clr::Exception& exception);
+// Names `member` ("Font.ScriptOffset"; null: none) in the refusals this thread reports while it lives.
+class NamedSetter {
+public:
+    explicit NamedSetter(const char* member);
+    ~NamedSetter();
+    NamedSetter(const NamedSetter&) = delete;
+    NamedSetter& operator=(const NamedSetter&) = delete;
+
+private:
+    const char* m_previous;
+};
 // How many exceptions this thread has reported so far: a delegate that calls another delegate
 // compares it before and after to learn whether the inner one failed.
 uint64_t reported_count();

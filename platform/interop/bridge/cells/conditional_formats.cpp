@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/area_lists.h"
+#include "engine/text_limits.h"
 #include "engine_enumerators.h"
 #include "engine_styles.h"
 #include "generic_array_impl.h"
@@ -14,6 +15,34 @@
 
 namespace interop {
 namespace bridge {
+
+// A rule between two values whose second formula is missing (a file would hold the first twice).
+static bool without_second_formula(const ::engine::ConditionalRule& r) {
+    return r.type == ::engine::RuleKind::CellValue &&
+           (r.op == ::engine::RuleOperator::Between || r.op == ::engine::RuleOperator::NotBetween) && r.formula2.empty();
+}
+
+void check_kept(const ::engine::ConditionalRule& before, const ::engine::ConditionalRule& after, const std::string& given) {
+    if (after.formula1 != before.formula1)
+        ::engine::check_formula_units("the first formula", after.formula1);
+    if (after.formula2 != before.formula2)
+        ::engine::check_formula_units("the second formula", after.formula2);
+    if (after.text != before.text)
+        ::engine::check_units("the text", after.text, ::engine::kMaxRuleTextUnits);
+    const char* why = ::engine::rule_left_out(after);
+    if (*why && !*::engine::rule_left_out(before))
+        throw_argument(given + " would leave the rule" + why + ", which a file cannot hold.");
+    const auto scale = [](::engine::RuleKind k) {
+        return k == ::engine::RuleKind::ColorScale || k == ::engine::RuleKind::DataBar || k == ::engine::RuleKind::IconSet;
+    };
+    if (scale(after.type) && !scale(before.type))
+        throw_argument(given +
+                       " would make the rule a colour scale, a data bar or an icon set, whose settings the "
+                       "engine keeps no model of: a file's are not read back.");
+    if (without_second_formula(after) && !without_second_formula(before))
+        throw_argument(given + " would leave the rule between two values without its second formula.");
+}
+
 namespace {
 
 using ::engine::ConditionalFormat;
@@ -222,7 +251,13 @@ void time_period_set(void* self, int32_t value) {
             throw_argument("FormatCondition.TimePeriod: a file names no period " + std::to_string(value) +
                            " (this, last or next year).");
         });
-    call_void([&] { receiver_as<ConditionObject>(self)->item().set_time_period(enum_arg(value, kTimePeriodType, "value")); });
+    call_void([&] {
+        ConditionalRule& item = receiver_as<ConditionObject>(self)->item();
+        ConditionalRule changed = item;
+        changed.set_time_period(enum_arg(value, kTimePeriodType, "value"));
+        check_kept(item, changed, std::to_string(value));
+        item = std::move(changed);
+    });
 }
 
 // clang-format off

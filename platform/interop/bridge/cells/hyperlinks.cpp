@@ -2,6 +2,8 @@
 // Worksheet.hyperlinks).
 #include "engine_cells.h"
 
+#include "engine/text_limits.h"
+
 namespace interop {
 namespace bridge {
 namespace {
@@ -86,6 +88,7 @@ void link_set_tip(void* self, const StringArg* value) {
         auto link = receiver_as<HyperlinkObject>(self);
         std::string tip;
         optional_text(value, tip);
+        ::engine::check_units("the hyperlink's screen tip", tip, ::engine::kMaxHyperlinkUnits);
         link->link().screen_tip = tip;
     });
 }

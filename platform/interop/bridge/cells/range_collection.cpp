@@ -130,7 +130,8 @@ void range_list_set_capacity(void* self, int32_t value) {
     call_void([&] {
         auto list = list_receiver<RangeCollectionObject>(self);
         if (value < 0 || static_cast<size_t>(value) < list->size())
-            throw_out_of_range("value", "capacity was less than the current size.");
+            throw_out_of_range("value", "capacity was less than the current size. " + std::to_string(value) +
+                                            " is below the " + std::to_string(list->size()) + " ranges held.");
         list->set_capacity(static_cast<size_t>(value));
     });
 }

@@ -121,13 +121,24 @@ int32_t rule_enum_get(void* self) {
     return call<int32_t>(0, [&] { return static_cast<int32_t>(receiver_as<O>(self)->item().*Field); });
 }
 
+// Refuses a change of a rule (`after`) that a file could not hold as it stands: a text it changed
+// longer than a file's limit, or a rule made to lack what its kind needs (its formula, its second
+// formula between two values, its text). `given` is the value set, as the refusal names it.
+void check_kept(const ::engine::ConditionalRule& before, const ::engine::ConditionalRule& after, const std::string& given);
+void check_kept(const ::engine::DataValidation& before, const ::engine::DataValidation& after, const std::string& given);
+// A text as a refusal names it: quoted, or its length when it is long.
+std::string given_text(const std::string& text);
+
 // Enum: the bound enumeration the value must be a member of.
 template <class O, auto Field, const char* const* Enum>
 void rule_enum_set(void* self, int32_t value) {
     call_void([&] {
         auto& item = receiver_as<O>(self)->item();
         using E = std::remove_reference_t<decltype(item.*Field)>;
-        item.*Field = static_cast<E>(enum_arg(value, *Enum, "value"));
+        auto changed = item;
+        changed.*Field = static_cast<E>(enum_arg(value, *Enum, "value"));
+        check_kept(item, changed, std::to_string(value));
+        item = std::move(changed);
     });
 }
 
@@ -153,7 +164,10 @@ template <class O, auto Field, bool Formula>
 void rule_text_set(void* self, const StringArg* value) {
     call_void([&] {
         auto& item = receiver_as<O>(self)->item();
-        item.*Field = rule_text(value, Formula);
+        auto changed = item;
+        changed.*Field = rule_text(value, Formula);
+        check_kept(item, changed, given_text(changed.*Field));
+        item = std::move(changed);
     });
 }
 

@@ -9,6 +9,8 @@
 #include "engine/area_lists.h"
 #include "engine/formula/parser.h"
 #include "engine/number_format.h"
+#include "engine/text_limits.h"
+#include "engine/validation.h"
 #include "engine_enumerators.h"
 #include "generic_array_impl.h"
 
@@ -31,6 +33,33 @@ std::string rule_text(const StringArg* value, bool formula) {
     if (formula && !s.empty() && s[0] == '=')
         s.erase(0, 1);
     return s;
+}
+
+std::string given_text(const std::string& text) {
+    const size_t units = ::engine::utf16_units(text);
+    return units <= 64 ? "\"" + text + "\"" : "a text of " + ::engine::grouped_number(units) + " units";
+}
+
+// Checks a text that changed against its limit.
+static void check_changed(const char* item, const std::string& before, const std::string& after, size_t limit) {
+    if (after != before)
+        ::engine::check_units(item, after, limit);
+}
+
+void check_kept(const ::engine::DataValidation& before, const ::engine::DataValidation& after, const std::string& given) {
+    check_changed("the input title", before.input_title, after.input_title, ::engine::kMaxValidationTitleUnits);
+    check_changed("the error title", before.error_title, after.error_title, ::engine::kMaxValidationTitleUnits);
+    check_changed("the input message", before.input_message, after.input_message, ::engine::kMaxValidationTextUnits);
+    check_changed("the error message", before.error_message, after.error_message, ::engine::kMaxValidationTextUnits);
+    const std::pair<const std::string*, const std::string*> formulas[] = {{&before.formula1, &after.formula1},
+                                                                          {&before.formula2, &after.formula2}};
+    for (const auto& [was, now] : formulas)
+        if (*was != *now)
+            ::engine::check_units(was == &before.formula1 ? "the first formula" : "the second formula",
+                                  ::engine::validation_formula_counted(*now), ::engine::kMaxValidationTextUnits);
+    const char* why = ::engine::validation_left_out(after);
+    if (*why && !*::engine::validation_left_out(before))
+        throw_argument(given + " would leave the validation" + why + ", which a file cannot hold.");
 }
 
 std::string rule_formula_arg(const ::engine::Worksheet& sheet, const StringArg* value, ::engine::CellPos anchor,
@@ -225,11 +254,16 @@ void formula1_set(void* self, const StringArg* value) {
         DataValidation& item = receiver_as<ValidationObject>(self)->item();
         std::string given;
         optional_text(value, given);
-        item.formula1 = item.type == ::engine::ValidationKind::List ? ::engine::list_rule_formula(given) : rule_text(value, true);
+        DataValidation changed = item;
+        changed.formula1 = item.type == ::engine::ValidationKind::List ? ::engine::list_rule_formula(given) : rule_text(value, true);
+        check_kept(item, changed, given_text(given));
+        item = std::move(changed);
     });
 }
 
 // A rule that becomes a list reads the first formula it kept as a list's (::engine::kept_as_list_formula).
+// A validation is given its kind before its formulas, so one of a kind that needs a formula may lack
+// it for a while (a save leaves it out, with a warning).
 void type_set(void* self, int32_t value) {
     call_void([&] {
         auto v = receiver_as<ValidationObject>(self);

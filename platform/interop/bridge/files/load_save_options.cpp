@@ -205,7 +205,9 @@ OPTION_GETTER(txt_load_get_separator_string, kTxtLoadOptions, PyRef, nullptr,
               return new_text(separator_shown(*o, is_tab_format_load(o->format)));)
 OPTION_SETTER(txt_load_set_separator_string, kTxtLoadOptions, const StringArg*,
               std::string separator;
-              optional_text(value, separator);
+              if (optional_text(value, separator) && separator.empty())
+                  throw_argument("TxtLoadOptions.SeparatorString cannot be \"\": fields need a separator (None "
+                                 "keeps the format's own).");
               o->text.separator = separator_of(std::move(separator), "TxtLoadOptions.SeparatorString");)
 OPTION_GETTER(txt_load_get_has_formula, kTxtLoadOptions, bool, false, return o->text.formulas;)
 OPTION_SETTER(txt_load_set_has_formula, kTxtLoadOptions, bool, o->text.formulas = value;)
@@ -300,7 +302,9 @@ OPTION_GETTER(txt_save_get_separator_string, kTxtSaveOptions, PyRef, nullptr,
               return new_text(separator_shown(*o, is_tab_format_save(o->format)));)
 OPTION_SETTER(txt_save_set_separator_string, kTxtSaveOptions, const StringArg*,
               std::string separator;
-              optional_text(value, separator);
+              if (optional_text(value, separator) && separator.empty())
+                  throw_argument("TxtSaveOptions.SeparatorString cannot be \"\": fields need a separator (None "
+                                 "keeps the format's own).");
               o->text.separator = separator_of(std::move(separator), "TxtSaveOptions.SeparatorString");)
 OPTION_GETTER(txt_save_get_encoding, kTxtSaveOptions, PyRef, nullptr,
               return o->encoding_name.empty() ? py_none() : new_text(o->encoding_name);)

@@ -50,7 +50,9 @@ void dxfs_set_capacity(void* self, int32_t value) {
                 keep(self, value);
             return;
         }
-        throw_out_of_range("value", "capacity was less than the current size.");
+        throw_out_of_range("value", "DxfCollection.Capacity: capacity was less than the current size. " +
+                                        std::to_string(value) + " is below the " +
+                                        std::to_string(dxf_list(self)->size()) + " formats held.");
     });
 }
 

@@ -95,13 +95,15 @@ public:
     bool shape_color = false;
 };
 
-// Orvane.Tabrix.TwoColorGradient: two colours, a gradient style and a variant.
+// Orvane.Tabrix.TwoColorGradient: two colours, a gradient style and a variant; one a style handed
+// out (`style`) sets its changes on that style's fill too.
 class TwoColorGradientObject : public model::ModelObject, public Standalone {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.TwoColorGradient";
-    TwoColorGradientObject(const ::engine::Gradient& gradient);
+    TwoColorGradientObject(const ::engine::Gradient& gradient, std::shared_ptr<StyleObject> style = nullptr);
     ~TwoColorGradientObject() override;
     ::engine::Gradient gradient;
+    const std::shared_ptr<StyleObject> style;
 };
 
 // Colours through the pictora record: automatic is the empty colour (ARGB 0), any other colour its

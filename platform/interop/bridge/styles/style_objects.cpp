@@ -46,8 +46,8 @@ ThemeColorObject::~ThemeColorObject() = default;
 TabrixColorObject::TabrixColorObject() : ModelObject(bridge::bound_type_of<TabrixColorObject>()) {}
 TabrixColorObject::~TabrixColorObject() = default;
 
-TwoColorGradientObject::TwoColorGradientObject(const ::engine::Gradient& value)
-    : ModelObject(bridge::bound_type_of<TwoColorGradientObject>()), gradient(value) {}
+TwoColorGradientObject::TwoColorGradientObject(const ::engine::Gradient& value, std::shared_ptr<StyleObject> owner)
+    : ModelObject(bridge::bound_type_of<TwoColorGradientObject>()), gradient(value), style(std::move(owner)) {}
 TwoColorGradientObject::~TwoColorGradientObject() = default;
 
 // ---- conversions --------------------------------------------------------------------------------
@@ -266,7 +266,7 @@ void* style_call_000_GetTwoColorGradientSetting(void* self) {
         for (Color* c : {&g.color1, &g.color2})
             if (!c->is_automatic())
                 *c = Color::rgb(object.book().shown_argb(*c));
-        return handle_of(std::make_shared<TwoColorGradientObject>(g));
+        return handle_of(std::make_shared<TwoColorGradientObject>(g, receiver.shared()));
     });
 }
 
@@ -752,11 +752,13 @@ double font_get_ScriptOffset(void* self) {
     });
 }
 
-// A positive offset raises the text (superscript), a negative one lowers it (subscript).
+// A file's font is raised (superscript), lowered (subscript) or neither: the offsets of those three
+// are the ones kept.
 void font_set_ScriptOffset(void* self, double value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
-        if (!std::isfinite(value))
-            throw_argument("A script offset must be a finite number, not " + ::engine::number_as_given(value) + ".");
+        if (value != kSuperscriptOffset && value != kSubscriptOffset && value != 0)
+            throw_argument("Font.ScriptOffset: a file's font is raised (30), lowered (-25) or neither (0), not " +
+                           ::engine::number_as_given(value) + ".");
         f.script = value > 0   ? ::engine::ScriptType::Superscript
                    : value < 0 ? ::engine::ScriptType::Subscript
                                : ::engine::ScriptType::None;
@@ -793,9 +795,16 @@ int32_t font_get_Underline(void* self) {
     return font_get(self, 0, [](Font& f) { return int32_t(f.underline); });
 }
 
+// A file's font is underlined once or twice, plainly or as accounting: those underlines are kept.
 void font_set_Underline(void* self, int32_t value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
-        f.underline = enum_value<::engine::Underline>(value, "Orvane.Tabrix.FontUnderlineType", "value");
+        const auto underline = enum_value<::engine::Underline>(value, "Orvane.Tabrix.FontUnderlineType", "value");
+        if (underline > ::engine::Underline::DoubleAccounting)
+            throw_argument(
+                "Font.Underline: a file's font is underlined single, double, single accounting or double "
+                "accounting, not FontUnderlineType " +
+                std::to_string(value) + ".");
+        f.underline = underline;
     });
 }
 
@@ -861,7 +870,7 @@ bool font_get_IsNormalizeHeights(void* self) {
 void font_set_IsNormalizeHeights(void* self, bool value) {
     font_do(self, [&](Font& f, ::engine::Style&) {
         if (value)
-            throw_argument("Font.IsNormalizeHeights: a file's font holds no normalized heights; only False is kept.");
+            throw_argument("Font.IsNormalizeHeights: a file's font holds no normalized heights; only False is kept, not True.");
         f.normalize_heights = value;
     });
 }
@@ -941,10 +950,17 @@ void borders_call_000_SetStyle(void* self, int32_t style) {
     });
 }
 
+// The diagonal's colour is its drawn line's, or while none is drawn the colour of the line a file
+// keeps without a direction.
 void borders_get_DiagonalColor(void* self, ShlColorObject* out) {
     call_void([&] {
-        auto borders = receiver_as<BorderCollectionObject>(self);
-        fill_color(out, borders->borders()[::engine::BorderSide::DiagonalDown].color, borders->book());
+        auto object = receiver_as<BorderCollectionObject>(self);
+        const ::engine::Borders& borders = object->borders();
+        const ::engine::BorderLine& down = borders[::engine::BorderSide::DiagonalDown];
+        const ::engine::BorderLine& up = borders[::engine::BorderSide::DiagonalUp];
+        fill_color(out, down.is_set() ? down.color : up.is_set() ? up.color
+                                                                 : borders.diagonal.color,
+                   object->book());
     });
 }
 
@@ -954,6 +970,7 @@ void borders_set_DiagonalColor(void* self, const ShlColorObject* value) {
         ::engine::Borders& borders = receiver_as<BorderCollectionObject>(self)->borders();
         borders[::engine::BorderSide::DiagonalDown].color = c;
         borders[::engine::BorderSide::DiagonalUp].color = c;
+        borders.diagonal.color = c;
     });
 }
 
@@ -1156,7 +1173,7 @@ void tabrix_color_set_Transparency(void* self, double value) {
     call_void([&] {
         auto object = receiver_as<TabrixColorObject>(self);
         if (!(value >= 0 && value <= 1))
-            throw_out_of_range("value", "A transparency is between 0 and 1.");
+            throw_out_of_range("value", "A transparency is between 0 and 1, not " + ::engine::number_as_given(value) + ".");
         object->transparency = value;
     });
 }
@@ -1198,12 +1215,25 @@ void* two_color_gradient_ctor_000_TwoColorGradient(const ShlColorObject* c1, con
     });
 }
 
+// Changes the setting (and the fill of the style that handed it out).
+template <class F>
+void gradient_do(void* self, F f) {
+    call_void([&] {
+        auto object = receiver_as<TwoColorGradientObject>(self);
+        f(object->gradient);
+        if (object->style) {
+            ::engine::Style& s = object->style->style();
+            s.set_gradient(object->gradient.color1, object->gradient.color2, object->gradient.style, object->gradient.variant);
+        }
+    });
+}
+
 void two_color_gradient_get_Color1(void* self, ShlColorObject* out) {
     call_void([&] { fill_color(out, receiver_as<TwoColorGradientObject>(self)->gradient.color1, no_book()); });
 }
 
 void two_color_gradient_set_Color1(void* self, const ShlColorObject* value) {
-    call_void([&] { receiver_as<TwoColorGradientObject>(self)->gradient.color1 = color_of(value, "value"); });
+    gradient_do(self, [&](::engine::Gradient& g) { g.color1 = color_of(value, "value"); });
 }
 
 void two_color_gradient_get_Color2(void* self, ShlColorObject* out) {
@@ -1211,7 +1241,7 @@ void two_color_gradient_get_Color2(void* self, ShlColorObject* out) {
 }
 
 void two_color_gradient_set_Color2(void* self, const ShlColorObject* value) {
-    call_void([&] { receiver_as<TwoColorGradientObject>(self)->gradient.color2 = color_of(value, "value"); });
+    gradient_do(self, [&](::engine::Gradient& g) { g.color2 = color_of(value, "value"); });
 }
 
 int32_t two_color_gradient_get_GradientStyleType(void* self) {
@@ -1219,10 +1249,9 @@ int32_t two_color_gradient_get_GradientStyleType(void* self) {
 }
 
 void two_color_gradient_set_GradientStyleType(void* self, int32_t value) {
-    call_void([&] {
-        auto object = receiver_as<TwoColorGradientObject>(self);
-        check_gradient(value, object->gradient.variant);
-        object->gradient.style = static_cast<::engine::GradientStyle>(value);
+    gradient_do(self, [&](::engine::Gradient& g) {
+        check_gradient(value, g.variant);
+        g.style = static_cast<::engine::GradientStyle>(value);
     });
 }
 
@@ -1231,10 +1260,9 @@ int32_t two_color_gradient_get_Variant(void* self) {
 }
 
 void two_color_gradient_set_Variant(void* self, int32_t value) {
-    call_void([&] {
-        auto object = receiver_as<TwoColorGradientObject>(self);
-        check_gradient(int32_t(object->gradient.style), value);
-        object->gradient.variant = value;
+    gradient_do(self, [&](::engine::Gradient& g) {
+        check_gradient(int32_t(g.style), value);
+        g.variant = value;
     });
 }
 

@@ -80,12 +80,29 @@ public:
         return o;
     }
 
+    // The keys of the sort a file keeps in the auto-filter (its conditions' columns, rows left to right).
+    void take_keys_of(const std::optional<::engine::SortState>& state);
+
     const std::shared_ptr<::engine::Worksheet> filter_sheet;
     std::array<int32_t, 3> slots{kNoKey, kNoKey, kNoKey};
     std::array<int32_t, 3> orders{0, 0, 0};
     const std::shared_ptr<SortKeysObject> keys;
     bool has_headers = false, case_sensitive = false, left_to_right = false, as_number = false;
 };
+
+std::vector<std::string> split_list(const std::string& text);
+
+void DataSorterObject::take_keys_of(const std::optional<::engine::SortState>& state) {
+    if (!state)
+        return;
+    for (const ::engine::SortCondition& c : state->conditions) {
+        const int32_t index = state->by_columns ? c.area.first_row : c.area.first_column;
+        keys->insert(keys->size(),
+                     std::make_shared<SortKeyObject>(::engine::SortKey{index, c.descending, split_list(c.custom_list)},
+                                                     c.descending ? kDescending : 0));
+    }
+    case_sensitive = state->case_sensitive;
+}
 
 Receiver<DataSorterObject> sorter_of(void* self) { return receiver_as<DataSorterObject>(self); }
 
@@ -108,8 +125,11 @@ void* auto_filter_sorter(void* self) {
             throw_not_supported("The auto-filter is not backed by the engine.");
         const std::shared_ptr<::engine::Worksheet>& sheet = filter->sheet_ref();
         WorkbookObject& root = filter->root();
-        return handle_of(root.part<DataSorterObject>(PartKey(sheet.get(), bound_type_of<DataSorterObject>(), 0),
-                                                     [&] { return new DataSorterObject(root, sheet); }));
+        return handle_of(root.part<DataSorterObject>(PartKey(sheet.get(), bound_type_of<DataSorterObject>(), 0), [&] {
+            auto sorter = new DataSorterObject(root, sheet);
+            sorter->take_keys_of(sheet->filter_sort_state());
+            return sorter;
+        }));
     });
 }
 
@@ -217,10 +237,16 @@ template <size_t Slot>
 int32_t slot_key_get(void* self) {
     return call<int32_t>(kNoKey, [&] { return sorter_of(self)->slots[Slot]; });
 }
-// A negative key leaves the slot unset.
+// A key is a column's (or a row's) index; -1 leaves the slot unset.
 template <size_t Slot>
 void slot_key_set(void* self, int32_t value) {
-    call_void([&] { sorter_of(self)->slots[Slot] = value < 0 ? kNoKey : value; });
+    call_void([&] {
+        if (value < kNoKey)
+            throw_out_of_range("value", "DataSorter.Key" + std::to_string(Slot + 1) +
+                                            " is a column's index, 0 or more, or -1 for no key, not " +
+                                            std::to_string(value) + ".");
+        sorter_of(self)->slots[Slot] = value;
+    });
 }
 template <size_t Slot>
 int32_t slot_order_get(void* self) {

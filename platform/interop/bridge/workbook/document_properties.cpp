@@ -119,12 +119,16 @@ void value_set(void* self, T value) {
         if constexpr (std::is_same<T, double>::value) {
             if (!(value >= 0 && value <= 2147483647.0))
                 throw_out_of_range("value", "The total editing time is 0 or more minutes, not " + ::engine::number_as_given(value) + ".");
+            if (value != std::floor(value))
+                throw_argument("The total editing time is kept in whole minutes, as files hold it, not " +
+                               ::engine::number_as_given(value) + ".");
         } else if constexpr (!std::is_same<T, bool>::value) {
             if (value < 0)
                 throw_out_of_range("value", "A document's count is 0 or more, not " + std::to_string(value) + ".");
             // The extended properties part holds no count of bytes.
             if (Field == &DocumentProperties::bytes && value != 0)
-                throw_argument("BuiltInDocumentPropertyCollection.Bytes: a file holds no count of bytes; only 0 is kept.");
+                throw_argument("BuiltInDocumentPropertyCollection.Bytes: a file holds no count of bytes; only 0 is kept, not " +
+                               std::to_string(value) + ".");
         }
         properties_of(self).*Field = value;
     });

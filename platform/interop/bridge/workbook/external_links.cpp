@@ -217,6 +217,8 @@ void link_set_data_source(void* self, const StringArg* value) {
     call_void([&] {
         auto link = receiver_as<LinkObject>(self);
         std::string source = text(value, "value");
+        if (source.empty())
+            throw_argument("ExternalLink.DataSource: a link names its file; \"\" names none.");
         // A file named anew is no longer the one that was not found.
         if (source != link->link().data_source)
             link->link().path_missing = false;

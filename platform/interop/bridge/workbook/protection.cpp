@@ -157,6 +157,10 @@ template <SheetAction A, int Name>
 void action_set(void* self, bool value) {
     call_void([&] {
         ::engine::SheetProtection& p = receiver_as<ProtectionObject>(self)->sheet().protection();
+        if (A == SheetAction::EditingContent && value && !p.on)
+            throw_argument(std::string(lock_member(A, Name)) +
+                           ": an unprotected sheet keeps no lock of its contents in a file, so True is not kept; "
+                           "protect the sheet first.");
         ::engine::SheetProtection changed = p;
         changed.allow(A, value);
         if (!changed.holdable())

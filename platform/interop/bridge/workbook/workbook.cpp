@@ -191,8 +191,10 @@ void tab_bar_width_set(void* self, int32_t value) {
 // The first tab shown, a sheet's index; the file holds at most the last sheet's.
 void first_tab_set(void* self, int32_t value) {
     call_void([&] {
-        if (value < 0)
-            throw_out_of_range("value", "The first visible tab must be a sheet's index, 0 or more, not " + std::to_string(value) + ".");
+        const size_t sheets = receiver_as<SettingsObject>(self)->book().sheet_count();
+        if (value < 0 || static_cast<size_t>(value) >= sheets)
+            throw_out_of_range("value", "WorkbookSettings.FirstVisibleTab must be the index of one of the workbook's " +
+                                            std::to_string(sheets) + " sheets, 0 or more, not " + std::to_string(value) + ".");
         member_at<&BookView::first_sheet>(self) = value;
     });
 }
@@ -421,8 +423,7 @@ template <class Owner>
 void calc_id_set(void* self, const StringArg* value) {
     call_void([&] {
         std::string id;
-        optional_text(value, id);
-        if (!id.empty() && !::engine::CalcSettings::is_calc_id(id))
+        if (optional_text(value, id) && !::engine::CalcSettings::is_calc_id(id))
             throw_argument("The calculation id \"" + id + "\" is not a number. (Parameter 'value')");
         receiver_as<Owner>(self)->book().calc_settings().calc_id = id;
     });

@@ -48,6 +48,23 @@ bool selected_get(void* self) {
     });
 }
 
+// The active sheet's tab cannot be unselected, and a hidden sheet's cannot be selected: a file
+// holds neither.
+void selected_set(void* self, bool value) {
+    view_set(self, [&](SheetView& v) {
+        ::engine::Worksheet& sheet = receiver_as<WorksheetObject>(self)->sheet();
+        if (!value && sheet.workbook().active_sheet_index() == static_cast<size_t>(sheet.index()))
+            throw_argument(
+                "Worksheet.IsSelected: the active sheet's tab is always selected, so False is not kept; "
+                "make another sheet active first.");
+        if (value && sheet.visibility() != ::engine::SheetVisibility::Visible)
+            throw_argument(
+                "Worksheet.IsSelected: a hidden sheet's tab is never selected, so True is not kept; show "
+                "the sheet first.");
+        v.selected = value;
+    });
+}
+
 int32_t zoom_get(void* self) {
     return view_get<int32_t>(self, 100, [](const SheetView& v) { return v.zoom; });
 }
@@ -159,7 +176,7 @@ const EngineClass<api::Worksheet::type> kWorksheetView = {
     ENGINE_METHOD(api::Worksheet::get_IsOutlineShown, flag_get<&SheetView::outline_symbols>),
     ENGINE_METHOD(api::Worksheet::set_IsOutlineShown, flag_set<&SheetView::outline_symbols>),
     ENGINE_METHOD(api::Worksheet::get_IsSelected, selected_get),
-    ENGINE_METHOD(api::Worksheet::set_IsSelected, flag_set<&SheetView::selected>),
+    ENGINE_METHOD(api::Worksheet::set_IsSelected, selected_set),
     ENGINE_METHOD(api::Worksheet::get_FirstVisibleRow, first_row_get),
     ENGINE_METHOD(api::Worksheet::set_FirstVisibleRow, first_row_set),
     ENGINE_METHOD(api::Worksheet::get_FirstVisibleColumn, first_column_get),
