@@ -101,8 +101,8 @@ class CustomPropertyValues(unittest.TestCase):
                 wb = self.book(7)
                 with self.assertRaises(RuntimeError) as caught:
                     wb.custom_document_properties[0].value = value
-                self.assertRegex(caught.exception.args[0], r"^Proxy error\(System.ArgumentException\): A document "
-                                 r"property('s time)? (holds a finite number|is within 14:00 of UTC), not ")
+                self.assertRegex(caught.exception.args[0], r"^Proxy error\(System.ArgumentException\): DocumentProperty.Value: "
+                                 r"A document property('s time)? (holds a finite number|is within 14:00 of UTC), not ")
                 self.assertEqual(wb.custom_document_properties[0].value, 7)
         # What the variant converters refuse.
         for value in [2 ** 64, -2 ** 63 - 1, decimal.Decimal("1e400")]:
