@@ -467,6 +467,8 @@ struct Workbook::CalcPlan {
   // Phase 1: the formula cells of every sheet, and the index of where they are. The store's
   // formula cells are walked by column, which gives the index's order; the items are put in row order by a
   // counting sort on the row (stable: by column within a row).
+  // Rows counted for the sort while they are at most kRowsPerCell a formula cell (and kRowsKept more).
+  static constexpr size_t kRowsPerCell = 4, kRowsKept = 1024;
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     std::vector<Cell*> cells;  // of the entries
     std::vector<uint32_t> next;
@@ -491,7 +493,7 @@ struct Workbook::CalcPlan {
       if (n == 0) continue;
       items.resize(first + n);
       const size_t rows = size_t(high - low) + 1;
-      if (rows <= 4 * n + 1024) {
+      if (rows <= kRowsPerCell * n + kRowsKept) {
         next.assign(rows + 1, 0);
         for (const Entry& e : index.entries) ++next[size_t(e.row - low) + 1];
         for (size_t r = 1; r <= rows; ++r) next[r] += next[r - 1];
@@ -1020,7 +1022,16 @@ struct Workbook::CalcPlan {
     const int32_t at = shift.at;
     auto along = [rows](const CellPos& p) { return rows ? p.row : p.column; };
     std::vector<uint32_t>& reached_now = shift.count > 0 ? shift_moved_within : shift_lost;
-    std::vector<uint32_t> retake;  // items whose trees the shift may have given anew
+    auto reach = [&](uint32_t i) { reached_now.push_back(i); };
+    // The items whose trees the shift may have given anew, each once (marked in `reached`), and
+    // those that took their cells again already.
+    constexpr char kTaken = 8;
+    std::vector<uint32_t> retake, taken;
+    auto take_again = [&](uint32_t i) {
+      if (reached[i]) return;
+      reached[i] = kTaken;
+      retake.push_back(i);
+    };
 
     // Edits waiting, then the items of the sheet's cells (a row shift moves those from the place on,
     // which come last in row order; a column shift those of every row).
@@ -1040,6 +1051,10 @@ struct Workbook::CalcPlan {
         return false;
       }
       if (!it.formula) return true;
+      if (!reached[i]) {
+        reached[i] = kTaken;
+        taken.push_back(i);
+      }
       it.cell = sheet.cells_.find(it.pos);
       if (it.cell && it.cell->has_formula()) {
         it.formula = it.cell->formula_;
@@ -1082,17 +1097,17 @@ struct Workbook::CalcPlan {
         continue;
       }
       // The items reading the cells [t0, t1) of the run (a fixed run's all read its one cell).
-      auto readers = [&r, rows](uint32_t t0, uint32_t t1, std::vector<uint32_t>& out) {
+      auto readers = [&r, rows](uint32_t t0, uint32_t t1, auto&& fn) {
         if (t0 >= t1) return;
         if (!r.moving || !rows) t0 = 0, t1 = r.count;
-        for (uint32_t t = t0; t < t1; ++t) out.push_back(r.first_item + t * r.step);
+        for (uint32_t t = t0; t < t1; ++t) fn(r.first_item + t * r.step);
       };
       if (!rows) {  // a run reads one column
-        readers(0, 1, retake);
+        readers(0, 1, take_again);
         ReadRun m = r;
         int32_t hi = m.column;
         if (shift_lines(shift, m.column, hi) == Lines::Gone)
-          readers(0, 1, reached_now);
+          readers(0, 1, reach);
         else
           runs.push_back(m);
         continue;
@@ -1112,13 +1127,13 @@ struct Workbook::CalcPlan {
       const uint32_t ta = t_of(at);
       const uint32_t tb = shift.count < 0 ? t_of(int64_t(at) - shift.count) : t_of(int64_t(shift.max()) - shift.count + 1);
       piece(0, ta, 0);
-      readers(ta, n, retake);
+      readers(ta, n, take_again);
       if (shift.count < 0) {
-        readers(ta, tb, reached_now);
+        readers(ta, tb, reach);
         piece(tb, n, shift.count);
       } else {
         piece(ta, tb, shift.count);
-        readers(tb, n, reached_now);
+        readers(tb, n, reach);
       }
     }
     read_runs.swap(runs);
@@ -1133,7 +1148,7 @@ struct Workbook::CalcPlan {
       int32_t& lo = rows ? k.area.first_row : k.area.first_column;
       int32_t& hi = rows ? k.area.last_row : k.area.last_column;
       if (hi < at) return;
-      retake.insert(retake.end(), first, last);
+      std::for_each(first, last, take_again);
       const int32_t was = lo;
       const Lines l = shift_lines(shift, lo, hi);
       if (l != Lines::Same) {
@@ -1153,7 +1168,7 @@ struct Workbook::CalcPlan {
         ++it;
         continue;
       }
-      retake.insert(retake.end(), it->second.begin(), it->second.end());
+      std::for_each(it->second.begin(), it->second.end(), take_again);
       CellKey k = it->first;
       if (shift_place(shift, k.p))
         cell_readers.push_back({k, std::move(it->second)});
@@ -1167,9 +1182,9 @@ struct Workbook::CalcPlan {
     }
 
     // The trees of what reads the sheet from the place on, and the formulas taken as edited.
-    std::sort(retake.begin(), retake.end());
-    retake.erase(std::unique(retake.begin(), retake.end()), retake.end());
+    for (uint32_t i : taken) reached[i] = 0;
     for (uint32_t i : retake) {
+      reached[i] = 0;
       Item& it = items[i];
       if (!it.formula) continue;
       it.cell = sheet_of(i)->cells_.find(it.pos);
@@ -1638,7 +1653,7 @@ struct Workbook::CalcPlan {
         Calc::ReadHook* hook;
         ~Restore() { ctx.set_read_hook(hook); }
       } restore{ctx_, before};
-      const size_t budget = 16 * run_.size() + 4096;
+      const size_t budget = kEvaluationsPerFormula * run_.size() + kEvaluationsKept;
       std::vector<size_t> todo;
       for (size_t j = 0; j < run_.size(); ++j) {
         if (state_[j] == kPending) todo.push_back(j);
@@ -1698,6 +1713,9 @@ struct Workbook::CalcPlan {
    private:
     static constexpr char kPending = 0, kEvaluating = 1, kDone = 2;
     static constexpr size_t kMaxLevels = 256;
+    // The evaluations a run may make before it is given up: kEvaluationsPerFormula a formula, and
+    // kEvaluationsKept more.
+    static constexpr size_t kEvaluationsPerFormula = 16, kEvaluationsKept = 4096;
     struct Defer {
       size_t item;
     };

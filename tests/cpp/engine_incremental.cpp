@@ -528,3 +528,47 @@ TEST(EngineIncremental, FormulaEditsMatchAFreshCopy) {
   // Most rounds with shifts keep the plan (the others made a circle or crossed the edits' limit).
   EXPECT_GT(kept, shifts / 2) << kept << " of " << shifts;
 }
+
+// Which shifts the plan follows in place and which make it again, with the values of a fresh copy
+// after each: whole rows and columns are followed, a band of cells, a shift the other sheets'
+// formulas do not follow and a plan holding an array formula are not.
+TEST(EngineIncremental, ShiftsKeepThePlanWhereTheyCan) {
+  const PlanChecks checks;
+  struct Case {
+    const char* what;
+    bool array;
+    std::function<void(Worksheet&)> shift;
+    bool kept;
+  };
+  const Case cases[] = {
+    {"rows inserted", false, [](Worksheet& s) { s.insert_rows(3, 2); }, true},
+    {"rows deleted", false, [](Worksheet& s) { s.delete_rows(2, 3); }, true},
+    {"columns inserted", false, [](Worksheet& s) { s.insert_columns(1, 1); }, true},
+    {"columns deleted", false, [](Worksheet& s) { s.delete_columns(0, 1); }, true},
+    {"a band of cells", false, [](Worksheet& s) { s.insert_cells({2, 0, 4, 1}, formula::Axis::Rows, 1); }, false},
+    {"other sheets left", false, [](Worksheet& s) { s.insert_rows(3, 1, false); }, false},
+    {"an array formula", true, [](Worksheet& s) { s.insert_rows(3, 1); }, false},
+  };
+  for (const Case& c : cases) {
+    Workbook wb;
+    wb.add_sheet("Sheet2");
+    Worksheet& s = wb.sheet(0);
+    for (int32_t r = 0; r < 10; ++r) {
+      s.set_value(r, 0, CellValue::number(r + 1));
+      s.set_formula(r, 1, "=A" + std::to_string(r + 1) + "*2");
+    }
+    s.set_formula(0, 2, "=SUM(A1:A10)+ROWS(B2:B9)");
+    s.set_formula(1, 2, "=INDEX(A:A,4)");
+    wb.sheet(1).set_formula(0, 0, "=Sheet1!A5+SUM(Sheet1!B3:B6)");
+    if (c.array) s.set_array_formula({12, 0, 13, 0}, "=A1:A2*3");
+    wb.calculate();
+    const size_t made = wb.plans_made();
+    c.shift(s);
+    wb.calculate();
+    EXPECT_EQ(wb.plans_made() == made, c.kept) << c.what;
+    Workbook fresh;
+    fresh.copy_of(wb);
+    fresh.calculate();
+    EXPECT_EQ(contents(wb), contents(fresh)) << c.what;
+  }
+}
