@@ -8,7 +8,7 @@ Two books of N rows (50,000 by default): "numbers", an input in A and four formu
 `=CONCATENATE(Dn,"!")`). Each book is built in memory and calculated in full; then are timed, each
 followed by a calculation (`calculate_formula()`; hyperformula calculates as it is told of the
 edit): the first input changed after that full calculation, a later input changed (the median of
-the next edits), a formula set in an empty cell (`=En&"?"` or `=En+1` in G), a formula changed
+the next edits), the first formula set in an empty cell (`=En&"?"` or `=En+1` in G) and a later one, a formula changed
 (B given another) and a formula cleared (C), a row inserted and deleted (at rows far apart) and a
 column inserted and deleted (B, before every formula), each the median of `--edits` edits on rows far
 apart. Last, the book saved as the module saves a new one (asking to be calculated when opened) and
@@ -58,6 +58,7 @@ JOBS = [
     ("full calculation", "full"),
     ("first input change", "first"),
     ("later input change", "later"),
+    ("first formula set", "first_set"),
     ("formula set", "set"),
     ("formula changed", "change"),
     ("formula cleared", "clear"),
@@ -109,6 +110,7 @@ def run_module(build, book, rows, edits):
     at = edit_rows(rows, edits + 1)
     times["first"] = timed(lambda: get(at[0], 0).put_value(input_value(book, at[0], 1)))
     times["later"] = statistics.median(timed(lambda: get(n, 0).put_value(input_value(book, n, 2))) for n in at[1:])
+    times["first_set"] = timed(lambda: setattr(get(at[0], 6), "formula", spec["set"].format(r=at[0] + 1)))
     times["set"] = statistics.median(timed(lambda: setattr(get(n, 6), "formula", spec["set"].format(r=n + 1)))
                                      for n in at[1:])
     times["change"] = statistics.median(timed(lambda: setattr(get(n, 1), "formula", spec["change"].format(r=n + 1)))

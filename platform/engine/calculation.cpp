@@ -767,6 +767,9 @@ struct Workbook::CalcPlan {
       }
     }
   }
+  // Room kept in the per-node lists for the items edits add, so that the first formula put after
+  // a plan is made does not copy every item.
+  static constexpr size_t kAddedRoom = 1024;
   // The graph reversed, and each item's place in the order of calculation.
   void index_dependents(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
     const size_t n = start.size() - 1;
@@ -778,6 +781,8 @@ struct Workbook::CalcPlan {
     std::vector<uint32_t> next(dependent_start.begin(), dependent_start.end() - 1);
     for (uint32_t v = 0; v < n; ++v)
       for (uint32_t k = start[v]; k < start[v + 1]; ++k) dependents[next[targets[k]]++] = v;
+    const size_t room = n + kAddedRoom;
+    item_circular.reserve(room);
     item_circular.assign(items.size(), 0);
     for (size_t g = 0; g + 1 < group_start.size(); ++g)
       for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k)
@@ -785,10 +790,14 @@ struct Workbook::CalcPlan {
           item_circular[order[k]] = k == group_start[g] ? kFirstOfGroup : 1;
           circular_items.push_back(order[k]);
         }
-    found_circular = item_circular;
+    found_circular.reserve(room);
+    found_circular.assign(item_circular.begin(), item_circular.end());
+    key.reserve(room);
     key.assign(n, 0);
     for (uint32_t k = 0; k < order.size(); ++k) key[order[k]] = slot_key(k);
+    reached.reserve(room);
     reached.assign(n, 0);
+    has_extra.reserve(room);
     has_extra.assign(n, 0);
     // The groups are in `item_circular` now.
     std::vector<uint32_t>().swap(group_start);
@@ -1046,7 +1055,10 @@ struct Workbook::CalcPlan {
       Item& it = items[i];
       if (along(it.pos) < at) return true;
       if (!shift_place(shift, it.pos)) {
-        if (it.formula) empty_item(i);
+        if (it.formula) {
+          empty_item(i);
+          ++edited;  // a plan with items emptied is evaluated as an edited one
+        }
         it.cell = nullptr;
         return false;
       }
@@ -1566,7 +1578,12 @@ struct Workbook::CalcPlan {
     if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
     plan->finish_readers(readers);
-    plan->items.shrink_to_fit();
+    {  // the items exactly, with the room for those edits add
+      std::vector<Item> kept;
+      kept.reserve(plan->base_nodes + kAddedRoom);
+      kept.assign(plan->items.begin(), plan->items.end());
+      plan->items.swap(kept);
+    }
     plan->order.shrink_to_fit();
     return plan;
   }

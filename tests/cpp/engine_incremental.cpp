@@ -543,6 +543,12 @@ TEST(EngineIncremental, ShiftsKeepThePlanWhereTheyCan) {
   const Case cases[] = {
     {"rows inserted", false, [](Worksheet& s) { s.insert_rows(3, 2); }, true},
     {"rows deleted", false, [](Worksheet& s) { s.delete_rows(2, 3); }, true},
+    {"rows deleted, then everything calculated", false,
+     [](Worksheet& s) {
+       s.delete_rows(2, 3);
+       s.workbook().calc_settings().force_full_calc = true;
+     },
+     true},
     {"columns inserted", false, [](Worksheet& s) { s.insert_columns(1, 1); }, true},
     {"columns deleted", false, [](Worksheet& s) { s.delete_columns(0, 1); }, true},
     {"a band of cells", false, [](Worksheet& s) { s.insert_cells({2, 0, 4, 1}, formula::Axis::Rows, 1); }, false},
