@@ -2205,10 +2205,10 @@ void Workbook::run_calculation(bool everything) {
   // for the results a file left out.
   const bool with_volatile = !changed_.empty() || uncalculated_.empty();
   // A file's result that the engine cannot calculate is kept through a calculation of everything
-  // while nothing it reads changed: the changes are evaluated first where they are known, else
-  // none is kept.
+  // while nothing it reads changed: the changes are evaluated first where they are known (and
+  // such results are held), else none is kept.
   bool done = false, keep_unknown = !all_changed_ || !values_changed_;
-  if (!all_changed_ && (!everything || !changed_.empty())) {
+  if (!all_changed_ && (!everything || (!changed_.empty() && !plan_->unknown_items.empty()))) {
     done = plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_);
     keep_unknown = done;
     done = done && !everything;
