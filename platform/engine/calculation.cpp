@@ -1067,7 +1067,8 @@ struct Workbook::CalcPlan {
         reached[i] = kTaken;
         taken.push_back(i);
       }
-      it.cell = sheet.cells_.find(it.pos);
+      // No cell moves in memory when whole columns shift: a cell no edit waits for is the one held.
+      if (rows || !edits.empty()) it.cell = sheet.cells_.find(it.pos);
       if (it.cell && it.cell->has_formula()) {
         it.formula = it.cell->formula_;
       } else {
