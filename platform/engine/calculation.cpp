@@ -2,7 +2,8 @@
 // cell's dependencies on the others are found, the cells are put in dependency order (circular
 // groups found on the way), and evaluated in that order. The first three make the plan, which is
 // kept until a name or a sheet changes; a formula set in a cell is taken into it in place
-// (CalcPlan::apply_edits), and so are rows and columns inserted or deleted (CalcPlan::follow_shift). A calculation evaluates only the formulas that
+// (CalcPlan::apply_edits), and so are rows and columns inserted or deleted
+// (CalcPlan::follow_shift). A calculation evaluates only the formulas that
 // read a cell changed since the last one (through the plan's index of what each formula reads),
 // the volatile ones, and whatever reads those in turn, in the plan's order; the changes are kept
 // by the workbook, so that a plan made again after a formula of one cell changed follows them too.
@@ -466,8 +467,8 @@ struct Workbook::CalcPlan {
 
   // Phase 1: the formula cells of every sheet, and the index of where they are. The store's
   // formula cells are walked by column, which gives the index's order; the items are put in row order by a
-  // counting sort on the row (stable: by column within a row).
-  // Rows counted for the sort while they are at most kRowsPerCell a formula cell (and kRowsKept more).
+  // counting sort on the row (stable: by column within a row), while the rows are at most
+  // kRowsPerCell a formula cell (and kRowsKept more), else by a sort.
   static constexpr size_t kRowsPerCell = 4, kRowsKept = 1024;
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     std::vector<Cell*> cells;  // of the entries
@@ -983,8 +984,9 @@ struct Workbook::CalcPlan {
   // an area that moved away from its reader (which meets the reader's row or column elsewhere), are
   // evaluated at the next calculation with what reads them: their order stays, since what each
   // reads is what it read but for cells deleted and empty cells inserted. A formula whose reads
-  // do not follow its references (ReadScratch::derived) is taken as edited. No function of the table reads where its cell or its references stand, so nothing else
-  // gives another value. Costs the items and reads from the place on.
+  // do not follow its references (ReadScratch::derived) is taken as edited. No function of the
+  // table reads where its cell or its references stand, so nothing else gives another value.
+  // Costs the items and reads from the place on.
   std::vector<uint32_t> shift_lost, shift_moved_within;  // their readers, for the next calculation
   std::vector<uint32_t> derived_items;                   // items whose reads do not follow their references
 
