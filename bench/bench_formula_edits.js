@@ -35,7 +35,21 @@ const later = at.slice(1);
 const times = { full: null };
 times.first = timed(() => put(at[0], 0, inputValue(at[0], 1)));
 times.later = median(later.map((n) => timed(() => put(n, 0, inputValue(n, 2)))));
+times.first_set = timed(() => put(at[0], 6, fill(book.set, at[0] + 1)));
 times.set = median(later.map((n) => timed(() => put(n, 6, fill(book.set, n + 1)))));
 times.change = median(later.map((n) => timed(() => put(n, 1, fill(book.change, n + 1)))));
 times.clear = median(later.map((n) => timed(() => put(n, 2, null))));
+for (const [what, insert, remove] of [
+  ["row", (n) => hf.addRows(sheet, [n, 1]), (n) => hf.removeRows(sheet, [n, 1])],
+  ["column", () => hf.addColumns(sheet, [1, 1]), () => hf.removeColumns(sheet, [1, 1])],
+]) {
+  const inserted = [];
+  const removed = [];
+  for (const n of later) {
+    inserted.push(timed(() => insert(n)));
+    removed.push(timed(() => remove(n)));
+  }
+  times[`insert_${what}`] = median(inserted);
+  times[`delete_${what}`] = median(removed);
+}
 console.log(JSON.stringify(times));

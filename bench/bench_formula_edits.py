@@ -8,8 +8,12 @@ Two books of N rows (50,000 by default): "numbers", an input in A and four formu
 `=CONCATENATE(Dn,"!")`). Each book is built in memory and calculated in full; then are timed, each
 followed by a calculation (`calculate_formula()`; hyperformula calculates as it is told of the
 edit): the first input changed after that full calculation, a later input changed (the median of
-the next edits), a formula set in an empty cell (`=En&"?"` or `=En+1` in G), a formula changed
-(B given another) and a formula cleared (C), each the median of `--edits` edits on rows far apart.
+the next edits), the first formula set in an empty cell (`=En&"?"` or `=En+1` in G) and a later one, a formula changed
+(B given another) and a formula cleared (C), a row inserted and deleted (at rows far apart) and a
+column inserted and deleted (B, before every formula), each the median of `--edits` edits on rows far
+apart. Last, the book saved as the module saves a new one (asking to be calculated when opened) and
+opened again: the first read of a value after the open, which calculates every formula, beside the
+full calculation (hyperformula opens no file: its column is empty there).
 Each engine runs in a process of its own, round after round in turn; every figure is the median of
 the rounds, with hyperformula's time over this module's (above 1: the module is faster).
 
@@ -26,6 +30,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,10 +58,18 @@ JOBS = [
     ("full calculation", "full"),
     ("first input change", "first"),
     ("later input change", "later"),
+    ("first formula set", "first_set"),
     ("formula set", "set"),
     ("formula changed", "change"),
     ("formula cleared", "clear"),
+    ("row inserted", "insert_row"),
+    ("row deleted", "delete_row"),
+    ("column inserted", "insert_column"),
+    ("column deleted", "delete_column"),
+    ("first read after open", "open_read"),
 ]
+# The jobs whose time is also printed over the module's full calculation.
+OVER_FULL = ("first", "open_read")
 
 
 def input_value(book, n, k=0):
@@ -97,11 +110,29 @@ def run_module(build, book, rows, edits):
     at = edit_rows(rows, edits + 1)
     times["first"] = timed(lambda: get(at[0], 0).put_value(input_value(book, at[0], 1)))
     times["later"] = statistics.median(timed(lambda: get(n, 0).put_value(input_value(book, n, 2))) for n in at[1:])
+    times["first_set"] = timed(lambda: setattr(get(at[0], 6), "formula", spec["set"].format(r=at[0] + 1)))
     times["set"] = statistics.median(timed(lambda: setattr(get(n, 6), "formula", spec["set"].format(r=n + 1)))
                                      for n in at[1:])
     times["change"] = statistics.median(timed(lambda: setattr(get(n, 1), "formula", spec["change"].format(r=n + 1)))
                                         for n in at[1:])
     times["clear"] = statistics.median(timed(lambda: get(n, 2).put_value(None)) for n in at[1:])
+    cells = wb.worksheets.get(0).duvov
+    for what, insert, delete in (("row", lambda n: cells.insert_rows(n, 1), lambda n: cells.delete_rows(n, 1)),
+                                 ("column", lambda n: cells.insert_columns(1, 1),
+                                  lambda n: cells.delete_columns(1, 1, True))):
+        inserted, deleted = [], []
+        for n in at[1:]:
+            inserted.append(timed(lambda: insert(n)))
+            deleted.append(timed(lambda: delete(n)))
+        times["insert_" + what] = statistics.median(inserted)
+        times["delete_" + what] = statistics.median(deleted)
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "book.xlsx")
+        wb.save(path)
+        opened = t.Workbook(path)
+        start = time.perf_counter()
+        opened.worksheets.get(0).duvov.get(rows - 1, 4).value
+        times["open_read"] = time.perf_counter() - start
     return times
 
 
@@ -152,7 +183,7 @@ def main(argv):
     print("medians of %d rounds, %d rows, %d edits; Python %s; hyperformula %s" % (
         options.rounds, options.rows, options.edits, sys.version.split()[0],
         HYPERFORMULA.split("@")[1] if hyperformula else "not installed"))
-    print("  %-8s %-20s %12s %14s %8s" % ("book", "job", "module ms", "hyperformula", "ratio"))
+    print("  %-8s %-22s %12s %14s %8s %10s" % ("book", "job", "module ms", "hyperformula", "ratio", "over full"))
     for book in BOOKS:
         ours, theirs = [], []
         for _ in range(options.rounds):
@@ -161,14 +192,17 @@ def main(argv):
             if hyperformula:
                 theirs.append(child(["node", os.path.join(HERE, "bench_formula_edits.js"), json.dumps(BOOKS[book]),
                                      str(options.rows), str(options.edits)], env))
+        full = statistics.median(r["full"] for r in ours) * 1000
         for name, job in JOBS:
             mine = statistics.median(r[job] for r in ours) * 1000
-            line = "  %-8s %-20s %12.4f" % (book, name, mine)
-            if theirs and theirs[0][job] is not None:
+            line = "  %-8s %-22s %12.4f" % (book, name, mine)
+            if theirs and theirs[0].get(job) is not None:
                 other = statistics.median(r[job] for r in theirs) * 1000
                 line += " %14.4f %8.2f" % (other, other / mine)
-            elif theirs:  # hyperformula calculates as it builds
+            else:  # hyperformula calculates as it builds, and opens no file
                 line += " %14s %8s" % ("-", "-")
+            if job in OVER_FULL:
+                line += " %10.2f" % (mine / full)
             print(line)
 
 

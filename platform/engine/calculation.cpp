@@ -2,7 +2,8 @@
 // cell's dependencies on the others are found, the cells are put in dependency order (circular
 // groups found on the way), and evaluated in that order. The first three make the plan, which is
 // kept until a name or a sheet changes; a formula set in a cell is taken into it in place
-// (CalcPlan::apply_edits). A calculation evaluates only the formulas that
+// (CalcPlan::apply_edits), and so are rows and columns inserted or deleted
+// (CalcPlan::follow_shift). A calculation evaluates only the formulas that
 // read a cell changed since the last one (through the plan's index of what each formula reads),
 // the volatile ones, and whatever reads those in turn, in the plan's order; the changes are kept
 // by the workbook, so that a plan made again after a formula of one cell changed follows them too.
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 
@@ -22,6 +25,7 @@
 #include "engine/formula/functions.h"
 #include "engine/formula/references.h"
 #include "engine/number_format.h"
+#include "engine/sheet_shift.h"
 #include "engine/workbook.h"
 
 namespace engine {
@@ -391,11 +395,22 @@ struct Workbook::CalcPlan {
     std::array<ColumnRuns, 64> columns;
   };
   // The dependency graph reversed: node v's dependents are dependents[dependent_start[v] ..
-  // dependent_start[v + 1]).
+  // dependent_start[v + 1]). Edits and shifts leave stale edges (to formulas that no longer read
+  // the node), which only make a walk reach more.
   std::vector<uint32_t> dependent_start, dependents;
   // Per node, the key of its place in the order of calculation: item order[k] has slot_key(k) as
   // the plan was made; an item an edit placed again has a key between two slots' (`moved_keys`),
   // which leaves its slot empty. 0: a shared area, or an item not placed.
+  //
+  // The invariant of the plan, which every edit keeps and check_invariant() checks:
+  //   1. Order: outside circular groups, an item's key is above the key of every item whose cell
+  //      its formula reads (directly, through a name or through a shared area).
+  //   2. Readers: every cell an item's formula reads lists the item among its readers (read_runs,
+  //      read_areas, or the edit_* indexes), at the place where the cell now stands.
+  //   3. Places: a sheet's items from sheet_items are sorted by (row, column); a live item (one with
+  //      a formula) stands where its cell is, holds that cell and its tree, and is the one live item
+  //      of its place. An emptied item keeps a place that keeps the order (it may share a live
+  //      item's place, or stand beside the sheet's cells).
   std::vector<uint64_t> key;
   std::map<uint64_t, uint32_t> moved_keys;
   static uint64_t slot_key(uint32_t k) { return uint64_t(k + 1) << 32; }
@@ -464,7 +479,9 @@ struct Workbook::CalcPlan {
 
   // Phase 1: the formula cells of every sheet, and the index of where they are. The store's
   // formula cells are walked by column, which gives the index's order; the items are put in row order by a
-  // counting sort on the row (stable: by column within a row).
+  // counting sort on the row (stable: by column within a row), while the rows are at most
+  // kRowsPerCell a formula cell (and kRowsKept more), else by a sort.
+  static constexpr size_t kRowsPerCell = 4, kRowsKept = 1024;
   void index_cells(Workbook& wb, SheetIndex& by_sheet) {
     std::vector<Cell*> cells;  // of the entries
     std::vector<uint32_t> next;
@@ -489,7 +506,7 @@ struct Workbook::CalcPlan {
       if (n == 0) continue;
       items.resize(first + n);
       const size_t rows = size_t(high - low) + 1;
-      if (rows <= 4 * n + 1024) {
+      if (rows <= kRowsPerCell * n + kRowsKept) {
         next.assign(rows + 1, 0);
         for (const Entry& e : index.entries) ++next[size_t(e.row - low) + 1];
         for (size_t r = 1; r <= rows; ++r) next[r] += next[r - 1];
@@ -537,7 +554,10 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Node*> tree_names;
     bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
     bool calls_unknown = false;      // of the last item: it or a name it uses calls an unknown function
-    std::vector<int> span;           // the sheets of a span of sheets read
+    // Of the last item: what it reads does not follow its references through a shift (SUMIF's values,
+    // as large as its criteria's area; a span of sheets, which stays as written).
+    bool derived = false;
+    std::vector<int> span;  // the sheets of a span of sheets read
   };
   static bool reads_of(Calc& ctx, const Worksheet& sheet, const Item& item, ReadScratch& x, std::vector<AreaKey>& reads) {
     const CellFormula* tree = item.formula;
@@ -553,7 +573,8 @@ struct Workbook::CalcPlan {
     // read is written in place (a key made aside and copied in stalls on its own store).
     const CellPos offset = item.offset();
     auto add_read = [&reads, &ctx, &x](const formula::Ref& r, const Area& area) {
-      if (r.last_sheet_id >= 0) {  // a span of sheets: its area on each
+      if (r.last_sheet_id >= 0) {  // a span of sheets: its area on each (which no shift moves)
+        x.derived = true;
         ctx.span_sheets(r.sheet_id, r.last_sheet_id, x.span);
         for (int id : x.span) reads.push_back(AreaKey{id, area});
         return;
@@ -564,6 +585,7 @@ struct Workbook::CalcPlan {
     };
     reads.clear();
     x.calls_unknown = f.calls_unknown;
+    x.derived = x.tree_values_calls;
     if (x.tree_names.empty()) {  // most formulas: their own references alone
       for (const formula::Ref* r : x.tree_refs) add_read(*r, formula::moved_area(*r, offset.row, offset.column));
       return (x.tree_values_calls && !values_areas(f.root, offset, reads)) || f.is_volatile;
@@ -583,6 +605,7 @@ struct Workbook::CalcPlan {
     for (const DefinedName* d : x.seen) {
       always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
       x.calls_unknown = x.calls_unknown || d->refers_to->calls_unknown;
+      x.derived = x.derived || has_values_calls(d->refers_to->root);
     }
     return always;
   }
@@ -610,6 +633,7 @@ struct Workbook::CalcPlan {
       const Item& item = items[k];
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       if (scratch.calls_unknown) unknown_items.push_back(k);
+      if (scratch.derived) derived_items.push_back(k);
       add_readers(readers, k, reads);
       const size_t first = targets.size();
       for (const AreaKey& key : reads) {
@@ -731,12 +755,8 @@ struct Workbook::CalcPlan {
     std::vector<ReadersMade::Slot>().swap(made.open);
     std::sort(read_runs.begin(), read_runs.end());
     read_runs.shrink_to_fit();
-    runs_reach.resize(read_runs.size());
-    for (size_t k = 0; k < read_runs.size(); ++k) {
-      const ReadRun& run = read_runs[k];
-      const bool same_column = k > 0 && read_runs[k - 1].sheet_id == run.sheet_id && read_runs[k - 1].column == run.column;
-      runs_reach[k] = same_column ? std::max(runs_reach[k - 1], run.last_row()) : run.last_row();
-    }
+    runs_made = read_runs.size();
+    index_runs_reach();
     auto& area_reads = made.area_reads;
     std::sort(area_reads.begin(), area_reads.end());
     area_reads.erase(std::unique(area_reads.begin(), area_reads.end()), area_reads.end());
@@ -760,6 +780,9 @@ struct Workbook::CalcPlan {
       }
     }
   }
+  // Room kept in the per-node lists for the items edits add, so that the first formula put after
+  // a plan is made does not copy every item.
+  static constexpr size_t kAddedRoom = 1024;
   // The graph reversed, and each item's place in the order of calculation.
   void index_dependents(const std::vector<uint32_t>& start, const std::vector<uint32_t>& targets) {
     const size_t n = start.size() - 1;
@@ -771,6 +794,8 @@ struct Workbook::CalcPlan {
     std::vector<uint32_t> next(dependent_start.begin(), dependent_start.end() - 1);
     for (uint32_t v = 0; v < n; ++v)
       for (uint32_t k = start[v]; k < start[v + 1]; ++k) dependents[next[targets[k]]++] = v;
+    const size_t room = n + kAddedRoom;
+    item_circular.reserve(room);
     item_circular.assign(items.size(), 0);
     for (size_t g = 0; g + 1 < group_start.size(); ++g)
       for (uint32_t k = group_start[g]; k < group_start[g + 1]; ++k)
@@ -778,10 +803,14 @@ struct Workbook::CalcPlan {
           item_circular[order[k]] = k == group_start[g] ? kFirstOfGroup : 1;
           circular_items.push_back(order[k]);
         }
-    found_circular = item_circular;
+    found_circular.reserve(room);
+    found_circular.assign(item_circular.begin(), item_circular.end());
+    key.reserve(room);
     key.assign(n, 0);
     for (uint32_t k = 0; k < order.size(); ++k) key[order[k]] = slot_key(k);
+    reached.reserve(room);
     reached.assign(n, 0);
+    has_extra.reserve(room);
     has_extra.assign(n, 0);
     // The groups are in `item_circular` now.
     std::vector<uint32_t>().swap(group_start);
@@ -800,17 +829,22 @@ struct Workbook::CalcPlan {
     if (c->kind() == FormulaKind::ArrayMember) p = c->formula_host(p);
     return slot_at(range, sheet_id, p);
   }
-  // The item of a place, whether its cell holds a formula now or not, or -1.
+  // The item of a place, whether its cell holds a formula now or not, or -1: the live one where
+  // emptied items share the place (invariant 3).
   long slot_at(std::vector<SheetItems>::const_iterator range, int sheet_id, CellPos p) const {
+    long emptied = -1;
     if (range != sheet_items.end()) {
       auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, p, [](const Item& i, CellPos q) {
         return std::make_pair(i.pos.row, i.pos.column) < std::make_pair(q.row, q.column);
       });
-      if (it != items.begin() + range->last && it->pos == p) return long(it - items.begin());
+      for (; it != items.begin() + range->last && it->pos == p; ++it) {
+        if (it->formula) return long(it - items.begin());
+        if (emptied < 0) emptied = long(it - items.begin());
+      }
     }
-    if (added_at.empty()) return -1;
+    if (added_at.empty()) return emptied;
     auto found = added_at.find(CellKey{sheet_id, p});
-    return found == added_at.end() ? -1 : long(found->second);
+    return found != added_at.end() && (emptied < 0 || items[found->second].formula) ? long(found->second) : emptied;
   }
   Worksheet* added_sheet(int sheet_id) const {
     for (Worksheet* s : added_sheets)
@@ -842,11 +876,84 @@ struct Workbook::CalcPlan {
       for (uint32_t w : extra_dependents.find(v)->second) fn(w);
   }
 
-  // An edit of a formula cell to follow: false when the plan is better made again (it holds
-  // circular groups, whose order an edit may change, or no formula, or many edits were made).
+  // ---- What the plan takes in place, and why it is made again ----
+  //
+  // A step the plan may take in place: a formula cell edited (noted at once, taken at the next
+  // calculation), formula cells the store moved, rows or columns inserted or deleted.
+  enum class Step { Edit,
+                    Moves,
+                    Shift };
+  // What a step met on its way that the plan cannot take in place (found where it is met).
+  struct Met {
+    bool untracked_moves = false;    // the store did not keep track of where cells moved
+    bool cell_lost = false;          // an item's cell holds no formula, and no edit says so
+    bool sheet_gone = false;         // an edited cell's sheet
+    bool not_plain = false;          // an array or shared formula edited
+    bool circle = false;             // an edit made a circular reference
+    bool no_key_room = false;        // no key is left between two of the order
+    bool band = false;               // a shift of some lines' cells only
+    bool other_sheets_stay = false;  // a shift the other sheets' formulas do not follow
+    static Met of(bool Met::*what) {
+      Met m;
+      m.*what = true;
+      return m;
+    }
+  };
+  // The limits of the fast path: edits taken in place since the plan was made, at least
+  // kEditsKept and a share of its nodes (1 / kEditShare), past which a plan made again costs less
+  // than the keys and indexes of edits piled up; read runs a shift may cut in pieces, up to
+  // kRunGrowth times those the plan was made with (and kRunsKept more).
+  static constexpr size_t kEditsKept = 4096, kEditShare = 8;
+  static constexpr size_t kRunGrowth = 2, kRunsKept = 4096;
+  size_t runs_made = 0;  // read runs of the plan as it was made
+  // Why the plan is made again instead of taking a step in place; Remake::None where it takes it.
+  // Every cause is here, each step asking before it changes anything and again with what it met:
+  //   - a plan of no formula, or one holding circular groups (whose order and whose cells on a
+  //     circle an edit may change), takes no step;
+  //   - one holding array formulas takes no shift (their areas are not items' places);
+  //   - edits past the edit limit, runs past the run limit;
+  //   - what a step met (Met).
+  enum class Remake {
+    None,
+    NoFormulas,
+    Circular,
+    Arrays,
+    ManyEdits,
+    ManyRuns,
+    UntrackedMoves,
+    CellLost,
+    SheetGone,
+    NotPlain,
+    Circle,
+    NoKeyRoom,
+    Band,
+    OtherSheetsStay
+  };
+  Remake remake_cause(Step step, const Met& met, size_t more_edits) const {
+    if (items.empty()) return Remake::NoFormulas;
+    if (!circular_items.empty()) return Remake::Circular;
+    if (step == Step::Shift && has_arrays) return Remake::Arrays;
+    if (edited + edits.size() + more_edits >= std::max(kEditsKept, base_nodes / kEditShare)) return Remake::ManyEdits;
+    if (read_runs.size() > kRunGrowth * runs_made + kRunsKept) return Remake::ManyRuns;
+    if (met.untracked_moves) return Remake::UntrackedMoves;
+    if (met.cell_lost) return Remake::CellLost;
+    if (met.sheet_gone) return Remake::SheetGone;
+    if (met.not_plain) return Remake::NotPlain;
+    if (met.circle) return Remake::Circle;
+    if (met.no_key_room) return Remake::NoKeyRoom;
+    if (met.band) return Remake::Band;
+    if (met.other_sheets_stay) return Remake::OtherSheetsStay;
+    return Remake::None;
+  }
+  // A step taken in place unless remake_cause() says otherwise.
+  bool takes(Step step, const Met& met, size_t more_edits = 0) const {
+    return remake_cause(step, met, more_edits) == Remake::None;
+  }
+  bool takes(Step step, size_t more_edits = 0) const { return takes(step, Met(), more_edits); }
+
+  // An edit of a formula cell to follow: false when the plan is better made again.
   bool note_edit(int sheet_id, CellPos p) {
-    if (items.empty() || !circular_items.empty() || edited + edits.size() >= std::max<size_t>(4096, base_nodes / 8))
-      return false;
+    if (!takes(Step::Edit, 1)) return false;
     edits.push_back({sheet_id, p});
     return true;
   }
@@ -854,7 +961,7 @@ struct Workbook::CalcPlan {
   // The formula cells of a sheet moved from the rows given (column -1: every column): the items
   // there take their cells again. false where an item's cell holds no formula and no edit says so.
   bool cells_moved(Worksheet& sheet, const std::vector<std::array<int32_t, 3>>& moved) {
-    if (moved.empty()) return false;  // not known where
+    if (moved.empty()) return takes(Step::Moves, Met::of(&Met::untracked_moves));
     auto retake = [&](Item& it) {
       if (!it.formula) return true;
       it.cell = sheet.cells_.find(it.pos);
@@ -868,15 +975,334 @@ struct Workbook::CalcPlan {
         auto it = std::lower_bound(items.begin() + range->first, items.begin() + range->last, first,
                                    [](const Item& i, int32_t row) { return i.pos.row < row; });
         for (; it != items.begin() + range->last && it->pos.row <= last; ++it)
-          if ((column < 0 || it->pos.column == column) && !retake(*it)) return false;
+          if ((column < 0 || it->pos.column == column) && !retake(*it)) return takes(Step::Moves, Met::of(&Met::cell_lost));
       }
       for (const auto& [at, i] : added_at)
         if (at.sheet_id == sheet.id() && at.p.row >= first && at.p.row <= last && (column < 0 || at.p.column == column) &&
             !retake(items[i]))
-          return false;
+          return takes(Step::Moves, Met::of(&Met::cell_lost));
     }
     return true;
   }
+
+  // ---- Rows and columns inserted or deleted ----
+  //
+  // The plan follows a shift of whole lines of a sheet in place, after the cells and every formula
+  // followed it: the items of the sheet's cells take their new places (an item whose cell was
+  // deleted is emptied), every read of the sheet's cells moves as the references moved, and the
+  // items reading the sheet from the place on take their trees again (the shift gave them trees of
+  // their own). The formulas that read a cell deleted, or lines that cells came into or left (an
+  // insert inside an area, a delete cutting it, a whole column read across an insert of rows), or
+  // an area that moved away from its reader (which meets the reader's row or column elsewhere), are
+  // evaluated at the next calculation with what reads them: their order stays, since what each
+  // reads is what it read but for cells deleted and empty cells inserted. A formula whose reads
+  // do not follow its references (ReadScratch::derived) is taken as edited. No function of the
+  // table reads where its cell or its references stand, so nothing else gives another value.
+  // Costs the items and reads from the place on.
+  std::vector<uint32_t> shift_lost, shift_moved_within;  // their readers, for the next calculation
+  std::vector<uint32_t> derived_items;                   // items whose reads do not follow their references
+
+  // What a shift of whole lines does to the lines [lo, hi] of its axis that a formula reads:
+  // they hold the same cells in the same order (Same: before the place, or all moved past it),
+  // cells came into them or left them (Changed: an insert inside, a delete cutting them, lines
+  // pushed off the end, the whole axis, whose cells move within it), or none is left (Gone).
+  // lo and hi take where the lines are now (as they were, when gone), as references follow them.
+  enum class Lines { Same,
+                     Changed,
+                     Gone };
+  static Lines shift_lines(const SheetShift& shift, int32_t& lo, int32_t& hi) {
+    const int32_t end = shift.at - shift.count - 1;  // the last line a delete takes
+    const bool same =
+      hi < shift.at || (shift.count > 0 ? lo >= shift.at && int64_t(hi) + shift.count <= shift.max() : lo > end);
+    if (!shift.interval(lo, hi)) return Lines::Gone;
+    return same ? Lines::Same : Lines::Changed;
+  }
+  // Where a shift of whole lines puts a place of the plan: where its cell goes (true), or, where
+  // the cell was deleted or pushed off, a place that keeps the items in order (invariant 3): the
+  // first line after the delete, before the cells there (rows) or beside them (columns), or past
+  // the end.
+  static bool shift_place(const SheetShift& shift, CellPos& p) {
+    int32_t& line = shift.rows() ? p.row : p.column;
+    if (line < shift.at || line > shift.max()) return line < shift.at;
+    int32_t lo = line, hi = line;
+    if (shift_lines(shift, lo, hi) != Lines::Gone) {
+      line = lo;
+      return true;
+    }
+    if (shift.count > 0)
+      p = shift.rows() ? CellPos{kMaxRow, kMaxColumn + 1} : CellPos{p.row, kMaxColumn + 1};
+    else if (shift.rows())
+      p = {shift.at, -1};
+    else
+      line = shift.at;
+    return false;
+  }
+
+  bool follow_shift(Worksheet& sheet, const SheetShift& shift) {
+    if (!takes(Step::Shift)) return false;
+    const int id = sheet.id();
+    const bool rows = shift.rows();
+    const int32_t at = shift.at;
+    auto along = [rows](const CellPos& p) { return rows ? p.row : p.column; };
+    std::vector<uint32_t>& reached_now = shift.count > 0 ? shift_moved_within : shift_lost;
+    auto reach = [&](uint32_t i) { reached_now.push_back(i); };
+    // The items whose trees the shift may have given anew, each once (marked in `reached`), and
+    // those that took their cells again already.
+    constexpr char kTaken = 8;
+    std::vector<uint32_t> retake, taken;
+    auto take_again = [&](uint32_t i) {
+      if (reached[i]) return;
+      reached[i] = kTaken;
+      retake.push_back(i);
+    };
+
+    // Edits waiting, then the items of the sheet's cells (a row shift moves those from the place on,
+    // which come last in row order; a column shift those of every row).
+    size_t kept = 0;
+    for (const CellKey& e : edits) {
+      CellKey moved = e;
+      if (e.sheet_id != id || shift_place(shift, moved.p)) edits[kept++] = moved;
+    }
+    edits.resize(kept);
+    bool lost = false;
+    auto follow_item = [&](uint32_t i) {
+      Item& it = items[i];
+      if (along(it.pos) < at) return true;
+      if (!shift_place(shift, it.pos)) {
+        if (it.formula) {
+          empty_item(i);
+          ++edited;  // a plan with items emptied is evaluated as an edited one
+        }
+        it.cell = nullptr;
+        return false;
+      }
+      if (!it.formula) return true;
+      if (!reached[i]) {
+        reached[i] = kTaken;
+        taken.push_back(i);
+      }
+      // No cell moves in memory when whole columns shift: a cell no edit waits for is the one held.
+      if (rows || !edits.empty()) it.cell = sheet.cells_.find(it.pos);
+      if (it.cell && it.cell->has_formula()) {
+        it.formula = it.cell->formula_;
+      } else {
+        it.cell = nullptr;
+        lost = lost || std::find(edits.begin(), edits.end(), CellKey{id, it.pos}) == edits.end();
+      }
+      return true;
+    };
+    auto range = std::find_if(sheet_items.begin(), sheet_items.end(), [&](const SheetItems& s) { return s.sheet_id == id; });
+    if (range != sheet_items.end()) {
+      auto first = items.begin() + range->first, last = items.begin() + range->last;
+      if (rows) first = std::lower_bound(first, last, at, [](const Item& i, int32_t row) { return i.pos.row < row; });
+      for (auto it = first; it != last; ++it) follow_item(uint32_t(it - items.begin()));
+    }
+    std::vector<std::pair<CellKey, uint32_t>> added;
+    for (auto it = added_at.begin(); it != added_at.end();) {
+      if (it->first.sheet_id != id || along(it->first.p) < at) {
+        ++it;
+        continue;
+      }
+      const uint32_t i = it->second;
+      it = added_at.erase(it);
+      if (follow_item(i)) added.push_back({CellKey{id, items[i].pos}, i});
+    }
+    for (const auto& [k, i] : added) {
+      auto [place, made] = added_at.emplace(k, i);
+      if (!made && items[i].formula) place->second = i;  // the live one of a place
+    }
+    if (lost) return takes(Step::Shift, Met::of(&Met::cell_lost));
+
+    // The reads of single cells, run by run: a run down a column that the place cuts goes on in
+    // pieces, [0, ta) staying, [ta, tb) moved by an insert or taken by a delete, and the rest
+    // pushed off by an insert or moved up by a delete.
+    std::vector<ReadRun> runs;
+    runs.reserve(read_runs.size() + 16);
+    for (const ReadRun& r : read_runs) {
+      if (r.sheet_id != id || (rows ? r.last_row() : r.column) < at) {
+        runs.push_back(r);
+        continue;
+      }
+      // The items reading the cells [t0, t1) of the run (a fixed run's all read its one cell).
+      auto readers = [&r, rows](uint32_t t0, uint32_t t1, auto&& fn) {
+        if (t0 >= t1) return;
+        if (!r.moving || !rows) t0 = 0, t1 = r.count;
+        for (uint32_t t = t0; t < t1; ++t) fn(r.first_item + t * r.step);
+      };
+      if (!rows) {  // a run reads one column
+        readers(0, 1, take_again);
+        ReadRun m = r;
+        int32_t hi = m.column;
+        if (shift_lines(shift, m.column, hi) == Lines::Gone)
+          readers(0, 1, reach);
+        else
+          runs.push_back(m);
+        continue;
+      }
+      const uint32_t n = r.moving ? uint32_t(r.count) : 1;  // the cells it reads
+      auto piece = [&](uint32_t t0, uint32_t t1, int32_t by) {
+        if (t0 >= t1) return;
+        ReadRun m = r;
+        m.row += int32_t(t0) + by;
+        if (r.moving) {
+          m.first_item = r.first_item + t0 * r.step;
+          m.count = t1 - t0;
+        }
+        runs.push_back(m);
+      };
+      auto t_of = [&](int64_t l) { return uint32_t(std::clamp<int64_t>(l - r.row, 0, n)); };
+      const uint32_t ta = t_of(at);
+      const uint32_t tb = shift.count < 0 ? t_of(int64_t(at) - shift.count) : t_of(int64_t(shift.max()) - shift.count + 1);
+      piece(0, ta, 0);
+      readers(ta, n, take_again);
+      if (shift.count < 0) {
+        readers(ta, tb, reach);
+        piece(tb, n, shift.count);
+      } else {
+        piece(ta, tb, shift.count);
+        readers(tb, n, reach);
+      }
+    }
+    read_runs.swap(runs);
+    auto sheet_runs = std::equal_range(read_runs.begin(), read_runs.end(), ReadRun{id, 0, 0, 0, 0, 0, 0},
+                                       [](const ReadRun& a, const ReadRun& b) { return a.sheet_id < b.sheet_id; });
+    std::sort(sheet_runs.first, sheet_runs.second);
+    index_runs_reach();
+
+    // The areas read, and the reads of formulas edited since the plan was made.
+    auto follow_area = [&](AreaKey& k, auto first, auto last) {
+      if (k.sheet_id != id) return;
+      int32_t& lo = rows ? k.area.first_row : k.area.first_column;
+      int32_t& hi = rows ? k.area.last_row : k.area.last_column;
+      if (hi < at) return;
+      std::for_each(first, last, take_again);
+      const int32_t was = lo;
+      const Lines l = shift_lines(shift, lo, hi);
+      if (l != Lines::Same) {
+        reached_now.insert(reached_now.end(), first, last);
+      } else if (lo != was) {  // moved whole: where a reader did not move with it, its cells meet the reader's line elsewhere
+        for (auto r = first; r != last; ++r)
+          if (!is_item(*r) || sheet_of(*r)->id() != id || along(items[*r].pos) < at) reached_now.push_back(*r);
+      }
+      if (l == Lines::Gone) k.sheet_id = kNoSheet;
+    };
+    for (size_t a = 0; a < read_areas.size(); ++a)
+      follow_area(read_areas[a], area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1]);
+    for (auto& [k, reader] : edit_area_readers) follow_area(k, &reader, &reader + 1);
+    std::vector<std::pair<CellKey, std::vector<uint32_t>>> cell_readers;
+    for (auto it = edit_cell_readers.begin(); it != edit_cell_readers.end();) {
+      if (it->first.sheet_id != id || along(it->first.p) < at) {
+        ++it;
+        continue;
+      }
+      std::for_each(it->second.begin(), it->second.end(), take_again);
+      CellKey k = it->first;
+      if (shift_place(shift, k.p))
+        cell_readers.push_back({k, std::move(it->second)});
+      else
+        reached_now.insert(reached_now.end(), it->second.begin(), it->second.end());
+      it = edit_cell_readers.erase(it);
+    }
+    for (auto& [k, readers] : cell_readers) {
+      std::vector<uint32_t>& to = edit_cell_readers[k];
+      to.insert(to.end(), readers.begin(), readers.end());
+    }
+
+    // The trees of what reads the sheet from the place on, and the formulas taken as edited.
+    for (uint32_t i : taken) reached[i] = 0;
+    for (uint32_t i : retake) {
+      reached[i] = 0;
+      Item& it = items[i];
+      if (!it.formula) continue;
+      it.cell = sheet_of(i)->cells_.find(it.pos);
+      if (it.cell && it.cell->has_formula())
+        it.formula = it.cell->formula_;
+      else
+        it.cell = nullptr;  // cleared: an edit waits for it
+    }
+    size_t derived = 0;
+    for (uint32_t i : derived_items) derived += is_item(i);
+    if (!takes(Step::Shift, derived)) return false;
+    for (uint32_t i : derived_items)
+      if (is_item(i)) {
+        edits.push_back({sheet_of(i)->id(), items[i].pos});
+        reached_now.push_back(i);
+      }
+    return true;
+  }
+
+  // ---- The invariant checked ----
+  //
+  // Checks the invariant stated above `key`, throwing std::logic_error naming what breaks it; the
+  // tests turn the check on (Workbook::check_plans). Items with an edit waiting are not checked:
+  // the next calculation takes it.
+  void check_invariant(Workbook& wb, Calc& ctx) const {
+    auto fail = [](const std::string& what) { throw std::logic_error("calculation plan: " + what); };
+    auto waits = [&](int sheet_id, CellPos p) { return std::find(edits.begin(), edits.end(), CellKey{sheet_id, p}) != edits.end(); };
+    auto name = [&](uint32_t i) { return sheet_of(i)->name() + "!" + cell_name(items[i].pos.row, items[i].pos.column); };
+    for (const SheetItems& s : sheet_items)
+      for (uint32_t i = s.first; i + 1 < s.last; ++i)
+        if (std::make_pair(items[i + 1].pos.row, items[i + 1].pos.column) < std::make_pair(items[i].pos.row, items[i].pos.column))
+          fail("the items of sheet " + s.sheet->name() + " are out of order at " + std::to_string(i));
+    std::vector<uint32_t> live;
+    for (uint32_t i = 0; i < items.size(); ++i) {
+      if (!items[i].formula) continue;
+      const Worksheet& sheet = *sheet_of(i);
+      const CellPos p = items[i].pos;
+      if (waits(sheet.id(), p)) continue;
+      const Cell* c = sheet.cells_.find(p);
+      if (!c || c != items[i].cell || c->formula_ != items[i].formula) fail(name(i) + ": the item does not hold its cell");
+      auto range = std::find_if(sheet_items.begin(), sheet_items.end(), [&](const SheetItems& s) { return s.sheet_id == sheet.id(); });
+      if (slot_at(range, sheet.id(), p) != long(i)) fail(name(i) + ": not the one live item of its place");
+      live.push_back(i);
+    }
+    ReadScratch x;
+    std::vector<AreaKey> reads;
+    std::vector<uint32_t> found;
+    for (uint32_t i : live) {
+      reads_of(ctx, *sheet_of(i), items[i], x, reads);
+      for (const AreaKey& k : reads) {
+        const std::string read = "the read of " + area_name(k.area) + " by " + name(i);
+        if (!lists_reader(k, i, found)) fail(read + " is not indexed");
+        Worksheet* sheet = k.sheet_id >= 0 ? wb.sheet_by_id(k.sheet_id) : nullptr;
+        if (!sheet || !circular_items.empty()) continue;
+        sheet->cells_.each(k.area, [&](CellPos q, const Cell& c) {
+          if (!c.has_formula() || waits(k.sheet_id, q)) return;
+          const long t = item_at(k.sheet_id, q);
+          if (t < 0) fail(read + ": no item for the formula of " + cell_name(q.row, q.column));
+          if (uint32_t(t) != i && !waits(k.sheet_id, items[size_t(t)].pos) && key[size_t(t)] >= key[i])
+            fail(read + ": it comes before " + name(uint32_t(t)) + " in the order");
+        });
+      }
+    }
+  }
+  // Whether item i is listed among the readers of what it reads (invariant 2).
+  bool lists_reader(const AreaKey& k, uint32_t i, std::vector<uint32_t>& found) const {
+    if (k.area.is_single_cell()) {
+      found.clear();
+      readers_of_cell(k.sheet_id, {k.area.first_row, k.area.first_column}, found);
+      return std::find(found.begin(), found.end(), i) != found.end();
+    }
+    for (size_t a = 0; a < read_areas.size(); ++a)
+      if (read_areas[a].sheet_id == k.sheet_id && read_areas[a].area.contains(k.area) &&
+          std::find(area_readers.begin() + area_start[a], area_readers.begin() + area_start[a + 1], i) !=
+            area_readers.begin() + area_start[a + 1])
+        return true;
+    for (const auto& [area, reader] : edit_area_readers)
+      if (reader == i && area.sheet_id == k.sheet_id && area.area.contains(k.area)) return true;
+    return false;
+  }
+
+  // Per run, how far the runs up to it in its column read (runs_reach).
+  void index_runs_reach() {
+    runs_reach.resize(read_runs.size());
+    for (size_t k = 0; k < read_runs.size(); ++k) {
+      const ReadRun& run = read_runs[k];
+      const bool same_column = k > 0 && read_runs[k - 1].sheet_id == run.sheet_id && read_runs[k - 1].column == run.column;
+      runs_reach[k] = same_column ? std::max(runs_reach[k - 1], run.last_row()) : run.last_row();
+    }
+  }
+  static constexpr int kNoSheet = std::numeric_limits<int>::min();  // an area read whose cells are all gone
 
   // Follows the edits of formula cells: each cell's item takes its formula (an item is added for a
   // cell that had none, and one whose cell lost its formula is emptied), what it reads is indexed,
@@ -894,7 +1320,7 @@ struct Workbook::CalcPlan {
     std::vector<uint32_t> targets, found;
     for (const CellKey& e : edits) {
       Worksheet* sheet = wb.sheet_by_id(e.sheet_id);
-      if (!sheet) return false;
+      if (!sheet) return takes(Step::Edit, Met::of(&Met::sheet_gone));
       auto range = std::find_if(sheet_items.begin(), sheet_items.end(), [&](const SheetItems& s) { return s.sheet_id == e.sheet_id; });
       long id = slot_at(range, e.sheet_id, e.p);
       Cell* cell = sheet->cells_.find(e.p);
@@ -902,7 +1328,7 @@ struct Workbook::CalcPlan {
         if (id >= 0) empty_item(uint32_t(id));
         continue;
       }
-      if (cell->kind() != FormulaKind::Normal) return false;
+      if (cell->kind() != FormulaKind::Normal) return takes(Step::Edit, Met::of(&Met::not_plain));
       const bool placed = id >= 0 && items[size_t(id)].formula;
       if (id < 0) id = add_item(*sheet, e.p);
       const uint32_t self = uint32_t(id);
@@ -912,6 +1338,7 @@ struct Workbook::CalcPlan {
         auto at = std::lower_bound(unknown_items.begin(), unknown_items.end(), self);
         if (at == unknown_items.end() || *at != self) unknown_items.insert(at, self);
       }
+      if (scratch.derived) derived_items.push_back(self);
       // What it reads, from the cells' side, and the items there, which it follows.
       targets.clear();
       for (const AreaKey& k : reads) {
@@ -931,7 +1358,7 @@ struct Workbook::CalcPlan {
       std::sort(targets.begin(), targets.end());
       targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
       for (uint32_t t : targets) {
-        if (t == self) return false;  // it reads itself
+        if (t == self) return takes(Step::Edit, Met::of(&Met::circle));  // it reads itself
         add_dependent(t, self);
       }
       // An item placed anew takes what reads its cell now (a formula there before had them).
@@ -1007,13 +1434,13 @@ struct Workbook::CalcPlan {
       });
     }
     for (uint32_t v : marked) reached[v] = 0;
-    if (circular) return false;
+    if (circular) return takes(Step::Edit, Met::of(&Met::circle));
     std::sort(moving.begin(), moving.end(), [&](uint32_t a, uint32_t b) { return key[a] < key[b]; });
     uint64_t next = ((last >> 32) + 1) << 32;
     auto after = moved_keys.upper_bound(last);
     if (after != moved_keys.end()) next = std::min(next, after->first);
     const uint64_t step = (next - last) / (moving.size() + 1);
-    if (step == 0) return false;
+    if (step == 0) return takes(Step::Edit, Met::of(&Met::no_key_room));
     for (size_t j = 0; j < moving.size(); ++j) {
       const uint32_t v = moving[j];
       if (key[v] & 0xFFFFFFFFu) moved_keys.erase(key[v]);
@@ -1166,7 +1593,12 @@ struct Workbook::CalcPlan {
     if (!plan->order_as_they_stand(start, targets)) plan->order_groups(start, targets);
     plan->index_dependents(start, targets);
     plan->finish_readers(readers);
-    plan->items.shrink_to_fit();
+    {  // the items exactly, with the room for those edits add
+      std::vector<Item> kept;
+      kept.reserve(plan->base_nodes + kAddedRoom);
+      kept.assign(plan->items.begin(), plan->items.end());
+      plan->items.swap(kept);
+    }
     plan->order.shrink_to_fit();
     return plan;
   }
@@ -1253,7 +1685,7 @@ struct Workbook::CalcPlan {
         Calc::ReadHook* hook;
         ~Restore() { ctx.set_read_hook(hook); }
       } restore{ctx_, before};
-      const size_t budget = 16 * run_.size() + 4096;
+      const size_t budget = kEvaluationsPerFormula * run_.size() + kEvaluationsKept;
       std::vector<size_t> todo;
       for (size_t j = 0; j < run_.size(); ++j) {
         if (state_[j] == kPending) todo.push_back(j);
@@ -1313,6 +1745,9 @@ struct Workbook::CalcPlan {
    private:
     static constexpr char kPending = 0, kEvaluating = 1, kDone = 2;
     static constexpr size_t kMaxLevels = 256;
+    // The evaluations a run may make before it is given up: kEvaluationsPerFormula a formula, and
+    // kEvaluationsKept more.
+    static constexpr size_t kEvaluationsPerFormula = 16, kEvaluationsKept = 4096;
     struct Defer {
       size_t item;
     };
@@ -1463,15 +1898,25 @@ struct Workbook::CalcPlan {
   // calculate is kept unless the formula reads a change (a result set in its own cell is kept).
   // false, evaluating nothing, when finding what the changes reach would cost about as much as
   // evaluating everything.
+  // The limits of a calculation of changes, past which evaluating everything costs less: more
+  // changes than formulas (and kChangesOverFormulas more: a sheet of formulas put after a
+  // calculation), or changes times the areas read, each change looked for in every area, past
+  // kAreaLooksPerFormula a formula (and kAreaLooksKept more).
+  static constexpr size_t kChangesOverFormulas = 1024;
+  static constexpr double kAreaLooksPerFormula = 16, kAreaLooksKept = 1e6;
   bool evaluate_changed(Calc& ctx, const Iteration& iteration, const std::vector<std::pair<int, CellPos>>& changed,
                         const std::vector<std::pair<int, CellPos>>& alone, bool with_volatile,
                         std::vector<std::pair<size_t, CellPos>>& circular_cells) {
-    // More changes than formulas (a sheet of formulas put after a calculation): evaluating them all
-    // costs less than indexing what reads each change.
-    if (changed.size() > items.size() + 1024) return false;
-    if (double(changed.size()) * double(read_areas.size() + 1) > 16.0 * double(items.size()) + 1e6) return false;
+    if (changed.size() > items.size() + kChangesOverFormulas) return false;
+    if (double(changed.size()) * double(read_areas.size() + 1) > kAreaLooksPerFormula * double(items.size()) + kAreaLooksKept)
+      return false;
     std::vector<uint32_t> stack, own;  // own: the formulas of changed cells, not reading a change
     if (with_volatile) stack = volatile_items;
+    // What shifts of lines reached since the last calculation: the readers of cells deleted, and
+    // of lines that cells came into or left (whose file results an insert keeps).
+    stack.insert(stack.end(), shift_lost.begin(), shift_lost.end());
+    for (uint32_t v : shift_moved_within)
+      if (is_item(v)) own.push_back(v);
     for (const auto& [sheet_id, p] : changed) {
       const long in_cell = item_at(sheet_id, p);  // the formula in the cell (a loader's result set on it)
       if (in_cell >= 0) own.push_back(uint32_t(in_cell));
@@ -1549,9 +1994,10 @@ struct Workbook::CalcPlan {
   // The distinct keys of the items reached, sorted: marked and read back in one pass over the
   // order when they are many of its items (a change every formula reads) and all in their slots,
   // else sorted.
+  static constexpr size_t kFewReached = 64, kMarkedShare = 16;  // fewer (or under 1 / kMarkedShare of the order): sorted
   void put_in_order(std::vector<uint64_t>& ranks) const {
     const size_t n = ranks.size();
-    if (n < 64 || n < order.size() / 16 || !moved_keys.empty()) {
+    if (n < kFewReached || n < order.size() / kMarkedShare || !moved_keys.empty()) {
       std::sort(ranks.begin(), ranks.end());
       return;
     }
@@ -1679,6 +2125,56 @@ void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculat
   dirty_ = file_results_ || !uncalculated_.empty();
 }
 
+bool Workbook::plan_checks_ = false;
+
+void Workbook::check_plans(bool on) { plan_checks_ = on; }
+
+void Workbook::check_plan() {
+  if (!plan_checks_ || !plan_) return;
+  Calc ctx(*this);
+  plan_->check_invariant(*this, ctx);
+}
+
+void Workbook::take_moved_formula_cells() {
+  std::vector<std::array<int32_t, 3>> moved;
+  for (auto& s : sheets_) {
+    s->cells_.settle();
+    if (s->cells_.take_formula_moved(&moved) && plan_ && !plan_->cells_moved(*s, moved)) plan_.reset();
+  }
+}
+
+void Workbook::lines_shifted(Worksheet& sheet, const SheetShift& shift, bool other_sheets) {
+  if (plan_ && !calculating_) {
+    CalcPlan::Met met;
+    met.band = !shift.whole();
+    met.other_sheets_stay = !other_sheets;
+    // The cells the shift moved in memory: those from the place on, which the plan takes again by
+    // their places, and those a delete joined to a block before the place.
+    std::vector<std::array<int32_t, 3>> moved;
+    const bool moves = sheet.cells_.take_formula_moved(&moved);
+    if (!plan_->takes(CalcPlan::Step::Shift, met) || !plan_->follow_shift(sheet, shift) ||
+        (moves && !plan_->cells_moved(sheet, moved)))
+      plan_.reset();
+  } else {
+    plan_.reset();
+  }
+  if (!plan_) {
+    formulas_changed(shift.count < 0);  // deleted cells are no longer read
+    return;
+  }
+  dirty_ = true;
+  drop_lookups();
+  if (all_changed_ && shift.count < 0) values_changed_ = true;
+  const int id = sheet.id();
+  for (auto* cells : {&changed_, &uncalculated_}) {
+    size_t kept = 0;
+    for (auto& c : *cells)
+      if (c.first != id || shift.move(c.second)) (*cells)[kept++] = c;
+    cells->resize(kept);
+  }
+  check_plan();
+}
+
 void Workbook::prepare_changes() {
   if (calculating_ || plan_) return;
   for (auto& s : sheets_) {
@@ -1687,6 +2183,7 @@ void Workbook::prepare_changes() {
   }
   Calc ctx(*this);
   plan_ = CalcPlan::build(*this, ctx);
+  ++plans_made_;
 }
 
 void Workbook::ensure_calculated() {
@@ -1708,25 +2205,25 @@ void Workbook::run_calculation(bool everything) {
   // cells again (or the plan is made again where the store did not keep track). Cells waiting go
   // into their blocks first, so that no cell moves while the plan runs. Then the plan follows the
   // formulas edited.
-  std::vector<std::array<int32_t, 3>> moved;
-  for (auto& s : sheets_) {
-    s->cells_.settle();
-    if (s->cells_.take_formula_moved(&moved) && plan_ && !plan_->cells_moved(*s, moved)) plan_.reset();
-  }
+  take_moved_formula_cells();
   if (plan_ && !plan_->edits.empty() && !plan_->apply_edits(*this, ctx)) plan_.reset();
   // What reads each cell is found with the dependencies, so that the first change after a full
   // calculation costs what later ones do.
-  if (!plan_) plan_ = CalcPlan::build(*this, ctx);
+  if (!plan_) {
+    plan_ = CalcPlan::build(*this, ctx);
+    ++plans_made_;
+  }
+  check_plan();
   const Iteration iteration{calc_settings_.iterate, std::max(calc_settings_.iterate_count, 1),
                             calc_settings_.iterate_delta};
   // Volatile formulas are calculated when something changed or a calculation is asked for, not
   // for the results a file left out.
   const bool with_volatile = !changed_.empty() || uncalculated_.empty();
   // A file's result that the engine cannot calculate is kept through a calculation of everything
-  // while nothing it reads changed: the changes are evaluated first where they are known, else
-  // none is kept.
+  // while nothing it reads changed: the changes are evaluated first where they are known (and
+  // such results are held), else none is kept.
   bool done = false, keep_unknown = !all_changed_ || !values_changed_;
-  if (!all_changed_ && (!everything || !changed_.empty())) {
+  if (!all_changed_ && (!everything || (!changed_.empty() && !plan_->unknown_items.empty()))) {
     done = plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_);
     keep_unknown = done;
     done = done && !everything;
@@ -1735,6 +2232,8 @@ void Workbook::run_calculation(bool everything) {
     plan_->evaluate(ctx, iteration, circular_, keep_unknown);
     file_results_ = false;
   }
+  plan_->shift_lost.clear();
+  plan_->shift_moved_within.clear();
   unknown_calculated_ = unknown_calculated_ || plan_->unknown_calculated;
   all_changed_ = false;
   values_changed_ = false;

@@ -229,6 +229,11 @@ class Workbook {
   void set_auto_calculate(bool on) { auto_calculate_ = on; }
   // Cells found on circular references by the last calculation: (sheet index, cell).
   const std::vector<std::pair<size_t, CellPos>>& circular_cells() const { return circular_; }
+  // For tests: every plan of calculation, after each step it takes, checked against its invariant
+  // (calculation.cpp), a break thrown as std::logic_error; off by default. And how many plans
+  // this workbook made, which edits taken in place do not add to.
+  static void check_plans(bool on);
+  size_t plans_made() const { return plans_made_; }
   // Calculates a formula text as if it were in a cell of a sheet, without storing it.
   CellValue calculate_formula(std::string_view text, size_t sheet_index = 0, CellPos cell = {},
                               Syntax syntax = Syntax::A1);
@@ -364,6 +369,18 @@ class Workbook {
   // Formulas, names or sheets changed: the order of calculation is found again too (`values` as
   // mark_dirty's).
   void formulas_changed(bool values = true);
+  // Rows or columns of a sheet were inserted or deleted (`shift`), every formula following
+  // them (or those of the sheet alone, without `other_sheets`): the plan of calculation follows
+  // them in place where it can (else it is made again), and the next calculation evaluates what
+  // reads a cell deleted or lines that cells came into or left.
+  void lines_shifted(Worksheet& sheet, const SheetShift& shift, bool other_sheets);
+  // The stores settled, and the plan's items take the formula cells they moved again (or the
+  // plan goes, where a store did not keep track).
+  void take_moved_formula_cells();
+  // The plan's invariant checked where check_plans() turned the check on.
+  void check_plan();
+  static bool plan_checks_;
+  size_t plans_made_ = 0;
   std::string unique_sheet_name(std::string_view base) const;
   // The first free "Name (N)" of a copy of a sheet, from N = 2.
   std::string copy_name(const std::string& base) const;

@@ -253,6 +253,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
     w.check_shifted_lengths(id_, {shift}, other_sheets);
   }
   ++shift_count_;
+  w.take_moved_formula_cells();  // before the shift moves more: the plan's items as they stand
   const int id = id_;
   const std::function<bool(formula::Formula&)> edit = [&](formula::Formula& f) {
     return formula::shift_references(f.root, id, axis, at, count, shift.band);
@@ -367,7 +368,7 @@ void Worksheet::insert_or_delete(const SheetShift& shift, bool other_sheets, boo
                                          : used_.first_column <= end && used_.last_column >= at);
     if (!whole || cuts || !shift.move(used_)) used_valid_ = false;
   }
-  changed(count < 0);  // deleted cells are no longer read
+  w.lines_shifted(*this, shift, other_sheets);
 }
 
 void Worksheet::delete_lines(Axis axis, const std::vector<std::pair<int32_t, int32_t>>& runs) {

@@ -192,6 +192,12 @@ class Edits {
   bool volatile_ = true;
 };
 
+// Every plan of calculation checked against its invariant after each step, while it lives.
+struct PlanChecks {
+  PlanChecks() { Workbook::check_plans(true); }
+  ~PlanChecks() { Workbook::check_plans(false); }
+};
+
 void fill(Workbook& wb, unsigned seed, bool volatile_formulas = true) {
   wb.set_clock([] { return 45000.25; });
   wb.add_sheet("Sheet2");
@@ -213,6 +219,7 @@ void fill(Workbook& wb, unsigned seed, bool volatile_formulas = true) {
 // full calculation gives, every cell and the circular ones. Rounds mostly change values, so that
 // the calculation of changes is what runs; reading a value calculates as calculate() does.
 TEST(EngineIncremental, MatchesFullCalculationOverRandomEdits) {
+  const PlanChecks checks;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     Workbook incremental, full;
     fill(incremental, seed);
@@ -431,12 +438,18 @@ TEST(EngineIncremental, FilledFormulasAfterAnOpen) {
   }
 }
 
-// Formulas set, changed and cleared after calculations, beside inputs changed: the plan follows
-// each edit in place (items added, emptied, placed again after what they now read, its cells taken
-// again where a clear moved them), and every value matches a full calculation of a fresh copy.
-// A column of formulas filled down and a total over it give a shared area and one tree; formulas
-// reading cells below them reorder the plan, and now and then one reads its own cell.
+// Formulas set, changed and cleared after calculations, beside inputs changed and rows and
+// columns inserted and deleted: the plan follows each edit in place (items added, emptied, placed
+// again after what they now read, its cells taken again where a clear moved them; for a shift, its
+// items and reads moved, and what reads a cell deleted or an area the shift widens or cuts
+// evaluated), its invariant checked after each step, and every value matches a full calculation
+// of a fresh copy. A column of formulas filled down and a total over it give a shared area and one
+// tree; formulas reading cells below them reorder the plan, and now and then one reads its own
+// cell. Now and then a shift the plan does not follow in place (of a band of cells, or one the
+// other sheet's formulas do not follow) makes it again.
 TEST(EngineIncremental, FormulaEditsMatchAFreshCopy) {
+  const PlanChecks checks;
+  size_t shifts = 0, kept = 0;
   for (unsigned seed = 1; seed <= 16; ++seed) {
     Workbook wb;
     wb.add_sheet("Sheet2");
@@ -470,12 +483,28 @@ TEST(EngineIncremental, FormulaEditsMatchAFreshCopy) {
       }
     };
     for (int round = 0; round < 40; ++round) {
+      const size_t made = wb.plans_made();
+      bool shifted = false, followed = true;
       for (int k = 0, count = 1 + edits.pick(4); k < count; ++k) {
         const int32_t r = edits.pick(kEdited);
         Worksheet& s = wb.sheet(size_t(edits.pick(5) == 0));
-        switch (edits.pick(5)) {
+        switch (edits.pick(7)) {
         case 0: s.set_value(r, edits.pick(kColumns), edits.value()); break;
         case 1: s.set_value(r, edits.pick(kColumns + 4), CellValue()); break;
+        case 2: {  // rows or columns inserted or deleted, anywhere from the first to past the fill
+          const int32_t at = edits.pick(2) ? edits.pick(kRows + 4) : edits.pick(kColumns + 6), n = 1 + edits.pick(3);
+          const bool rows = at > kColumns + 5 || edits.pick(2), insert = edits.pick(2);
+          const int odd = edits.pick(12);  // a band of cells, or the other sheet's formulas left
+          shifted = true;
+          followed = followed && odd > 1;
+          if (odd == 0)
+            insert ? s.insert_cells({r, 0, r + 2, 3}, formula::Axis::Rows, n) : s.delete_cells({r, 0, r + 2, 3}, formula::Axis::Columns);
+          else if (rows)
+            insert ? s.insert_rows(at, n, odd > 1) : s.delete_rows(at, n, odd > 1);
+          else
+            insert ? s.insert_columns(at, n, odd > 1) : s.delete_columns(at, n, odd > 1);
+          break;
+        }
         default: {
           const int32_t c = filled + edits.pick(4);
           s.set_formula(r, c, formula(r, c, round));
@@ -490,6 +519,62 @@ TEST(EngineIncremental, FormulaEditsMatchAFreshCopy) {
       fresh.copy_of(wb);
       fresh.calculate();
       ASSERT_EQ(contents(wb), contents(fresh)) << "seed " << seed << " round " << round;
+      if (shifted && followed) {
+        ++shifts;
+        kept += wb.plans_made() == made;
+      }
     }
+  }
+  // Most rounds with shifts keep the plan (the others made a circle or crossed the edits' limit).
+  EXPECT_GT(kept, shifts / 2) << kept << " of " << shifts;
+}
+
+// Which shifts the plan follows in place and which make it again, with the values of a fresh copy
+// after each: whole rows and columns are followed, a band of cells, a shift the other sheets'
+// formulas do not follow and a plan holding an array formula are not.
+TEST(EngineIncremental, ShiftsKeepThePlanWhereTheyCan) {
+  const PlanChecks checks;
+  struct Case {
+    const char* what;
+    bool array;
+    std::function<void(Worksheet&)> shift;
+    bool kept;
+  };
+  const Case cases[] = {
+    {"rows inserted", false, [](Worksheet& s) { s.insert_rows(3, 2); }, true},
+    {"rows deleted", false, [](Worksheet& s) { s.delete_rows(2, 3); }, true},
+    {"rows deleted, then everything calculated", false,
+     [](Worksheet& s) {
+       s.delete_rows(2, 3);
+       s.workbook().calc_settings().force_full_calc = true;
+     },
+     true},
+    {"columns inserted", false, [](Worksheet& s) { s.insert_columns(1, 1); }, true},
+    {"columns deleted", false, [](Worksheet& s) { s.delete_columns(0, 1); }, true},
+    {"a band of cells", false, [](Worksheet& s) { s.insert_cells({2, 0, 4, 1}, formula::Axis::Rows, 1); }, false},
+    {"other sheets left", false, [](Worksheet& s) { s.insert_rows(3, 1, false); }, false},
+    {"an array formula", true, [](Worksheet& s) { s.insert_rows(3, 1); }, false},
+  };
+  for (const Case& c : cases) {
+    Workbook wb;
+    wb.add_sheet("Sheet2");
+    Worksheet& s = wb.sheet(0);
+    for (int32_t r = 0; r < 10; ++r) {
+      s.set_value(r, 0, CellValue::number(r + 1));
+      s.set_formula(r, 1, "=A" + std::to_string(r + 1) + "*2");
+    }
+    s.set_formula(0, 2, "=SUM(A1:A10)+ROWS(B2:B9)");
+    s.set_formula(1, 2, "=INDEX(A:A,4)");
+    wb.sheet(1).set_formula(0, 0, "=Sheet1!A5+SUM(Sheet1!B3:B6)");
+    if (c.array) s.set_array_formula({12, 0, 13, 0}, "=A1:A2*3");
+    wb.calculate();
+    const size_t made = wb.plans_made();
+    c.shift(s);
+    wb.calculate();
+    EXPECT_EQ(wb.plans_made() == made, c.kept) << c.what;
+    Workbook fresh;
+    fresh.copy_of(wb);
+    fresh.calculate();
+    EXPECT_EQ(contents(wb), contents(fresh)) << c.what;
   }
 }
