@@ -1189,7 +1189,7 @@ class BasicCellStore {
   }
 
   // move_within of a one-column area whose every row holds a cell, each cell moving to a row of
-  // the area: the cells go round the cycles of the move in their places. False, nothing changed,
+  // the area: the cells trade places within their blocks. False, nothing changed,
   // for any other area or move.
   template <typename To>
   bool permute_column(const Area& a, To& to) {
@@ -1221,21 +1221,18 @@ class BasicCellStore {
       f = uint32_t(i);
     }
     for (size_t bi = lo; bi < hi; ++bi) note_moved(bs[bi], 0);
-    // Each cycle once: a row whose cell came is marked as its own source.
-    for (size_t start = 0; start < from.size(); ++start) {
-      if (from[start] == start) continue;
-      CellT held = std::move(*cell[start]);
-      for (size_t j = start;;) {
-        const size_t k = from[j];
-        from[j] = uint32_t(j);
-        if (k == start) {
-          *cell[j] = std::move(held);
-          break;
-        }
-        *cell[j] = std::move(*cell[k]);
-        j = k;
-      }
+    // The cells gathered in their new order, then put back in the places: following the move's
+    // cycles instead would make each step wait for the last one's read, a miss each on a long column.
+    // The reads ahead are asked for early, the slot's address first and then the cell.
+    constexpr size_t kAhead = 8;
+    std::vector<CellT> gathered;
+    gathered.reserve(from.size());
+    for (size_t j = 0; j < from.size(); ++j) {
+      if (j + 2 * kAhead < from.size()) __builtin_prefetch(&cell[from[j + 2 * kAhead]]);
+      if (j + kAhead < from.size()) __builtin_prefetch(cell[from[j + kAhead]]);
+      gathered.push_back(std::move(*cell[from[j]]));
     }
+    for (size_t j = 0; j < from.size(); ++j) *cell[j] = std::move(gathered[j]);
     for (size_t bi = lo; bi < hi; ++bi)
       for (const CellT& c : bs[bi].cells) took(bs[bi], c);
     finger_valid_ = false;

@@ -138,6 +138,7 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
   const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
   std::vector<Ready> ready(lines * keys);
   ByteBlocks bytes;  // the order keys of the texts past their prefixes
+  formula::OrderKeys order_keys;
   const CellValue blank;
   for (size_t i = 0; i < ready.size(); ++i) {
     const CellValue& v = values[i] ? *values[i] : blank;
@@ -150,8 +151,8 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     r.list = uint32_t(key.custom_list.empty() ? 0 : list_place(v, key.custom_list));
     r.number = r.rank == Rank::Logical ? (v.as_bool() ? 1 : 0) : number;
     if (r.rank != Rank::Text) continue;
-    const std::string k = formula::text_order_key(v.as_string());
-    r.text = bytes.keep(std::string_view(k).substr(std::min(k.size(), kPrefix))).data();
+    const std::string_view k = order_keys.of(v.as_string());
+    r.text = bytes.keep(k.substr(std::min(k.size(), kPrefix))).data();
     r.text_size = uint32_t(k.size());
     r.prefix = 0;
     for (size_t b = 0; b < kPrefix; ++b) r.prefix = r.prefix << 8 | (b < k.size() ? uint8_t(k[b]) : 0);
@@ -214,10 +215,14 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   Area data = area;
   if (o.has_headers) ++(rows ? data.first_row : data.first_column);
   if ((rows ? data.first_row > data.last_row : data.first_column > data.last_column)) return {};
-  sheet.for_each_cell(data, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (cell.in_array())
-      throw_invalid("Cannot sort " + area_name(data) + ": cell " + cell_name(r, c) + " is part of an array formula");
+  // The first cell of an array formula in row order is named, found down the columns.
+  std::optional<CellPos> in_array;
+  sheet.for_each_cell_by_column(data, [&](CellPos p, const Cell& cell) {
+    if (cell.in_array() && (!in_array || p < *in_array)) in_array = p;
   });
+  if (in_array)
+    throw_invalid("Cannot sort " + area_name(data) + ": cell " + cell_name(in_array->row, in_array->column) +
+                  " is part of an array formula");
   for (const Area& m : sheet.merged_areas())
     if (m.intersects(data))
       throw_invalid("Cannot sort " + area_name(data) + ": it holds the merged area " + area_name(m) +
@@ -293,14 +298,15 @@ void Worksheet::reorder_lines(const Area& area, bool rows, const std::vector<int
   };
   std::vector<Moved> formulas;
   const formula::SheetNames& names = wb().sheet_names();
-  cells_.each_by_column(area, [&](CellPos p, const Cell& c) {
-    if (!c.has_formula()) return;
-    const Moved m{p, moved(p)};
-    const std::string text = formula::print_formula(moved_formula(m.from, m.to, c), Syntax::A1, names, {id_, m.to});
-    if (text.size() > kMaxFormulaUnits)
-      check_formula_units("the formula of cell " + cell_name(m.to.row, m.to.column) + " of sheet '" + name_ + "'", text);
-    formulas.push_back(m);
-  });
+  if (cells_.may_hold_formula(area))
+    cells_.each_by_column(area, [&](CellPos p, const Cell& c) {
+      if (!c.has_formula()) return;
+      const Moved m{p, moved(p)};
+      const std::string text = formula::print_formula(moved_formula(m.from, m.to, c), Syntax::A1, names, {id_, m.to});
+      if (text.size() > kMaxFormulaUnits)
+        check_formula_units("the formula of cell " + cell_name(m.to.row, m.to.column) + " of sheet '" + name_ + "'", text);
+      formulas.push_back(m);
+    });
 
   // Lines of rows keep their columns: a column moved at a time holds the cells of one column aside.
   if (rows)
