@@ -2,6 +2,8 @@
 #include "engine/sort.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "engine/byte_blocks.h"
@@ -132,9 +134,42 @@ struct Ready {
 
 constexpr size_t kPrefix = 8;
 
+// sort_order of one key without a custom list over numbers and blanks alone, the most common
+// large sort: each number's bits made to order as the numbers do (0 for -0, which ties with it),
+// beside its line, which breaks ties; the blanks last in their lines' order. Nothing when a value
+// of another kind comes.
+std::optional<std::vector<size_t>> numbers_order(const std::vector<const CellValue*>& values, const SortOptions& o) {
+  if (o.keys.size() != 1 || !o.keys[0].custom_list.empty()) return std::nullopt;
+  std::vector<std::pair<uint64_t, uint32_t>> numbers;
+  numbers.reserve(values.size());
+  std::vector<size_t> blanks;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const CellValue* v = values[i];
+    if (!v || v->is_empty() || (v->type() == CellType::String && v->as_string().empty())) {
+      blanks.push_back(i);
+      continue;
+    }
+    if (!v->is_numeric()) return std::nullopt;
+    double x = v->as_double();
+    if (std::isnan(x)) return std::nullopt;
+    if (x == 0) x = 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+    numbers.emplace_back(o.keys[0].descending ? ~bits : bits, uint32_t(i));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<size_t> order;
+  order.reserve(values.size());
+  for (const auto& n : numbers) order.push_back(n.second);
+  order.insert(order.end(), blanks.begin(), blanks.end());
+  return order;
+}
+
 }  // namespace
 
 std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, const SortOptions& o, DateSystem system) {
+  if (std::optional<std::vector<size_t>> order = numbers_order(values, o)) return std::move(*order);
   const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
   std::vector<Ready> ready(lines * keys);
   ByteBlocks bytes;  // the order keys of the texts past their prefixes
@@ -308,12 +343,15 @@ void Worksheet::reorder_lines(const Area& area, bool rows, const std::vector<int
       formulas.push_back(m);
     });
 
-  // Lines of rows keep their columns: a column moved at a time holds the cells of one column aside.
-  if (rows)
-    for (int32_t c = area.first_column; c <= area.last_column; ++c)
-      cells_.move_within(Area{area.first_row, c, area.last_row, c}, moved);
-  else
+  // Lines of rows keep their columns: a column moved at a time holds the cells of one column aside,
+  // each from the row of the line that comes to its place.
+  if (rows) {
+    std::vector<uint32_t> from(place.size());
+    for (size_t i = 0; i < place.size(); ++i) from[size_t(place[i])] = uint32_t(i);
+    cells_.permute_rows(area, from, moved);
+  } else {
     cells_.move_within(area, moved);
+  }
   // Each formula put after those above and left of it, whose trees it may share.
   std::sort(formulas.begin(), formulas.end(), [](const Moved& x, const Moved& y) {
     return x.to.column != y.to.column ? x.to.column < y.to.column : x.to.row < y.to.row;
