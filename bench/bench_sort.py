@@ -1,10 +1,13 @@
-"""What sorting costs: N rows of 3 columns (a number, a text key, the row's number) sorted by the
-number and then by the text, here and in LibreOffice headless (its Python bridge, python3-uno, run
-by /usr/bin/python3) on the same data, and how the time grows from the first count to the last.
+"""What sorting costs: N rows of 3 columns (a number, a text key, the row's number; COLUMNS of
+them with more copies of the row's number) sorted by the number and then by the text, beside Python's `sorted()` of the same keys (the key column's values
+in a list) at each count, and LibreOffice headless (its Python bridge, python3-uno, run by
+/usr/bin/python3) on the same data, and how each time grows from the first count to the last
+(`--counts 125000,250000,500000,1000000 --columns 8` goes from 1 to 8 million cells).
 
-    python3.X bench/bench_sort.py [BUILD_DIR] [--counts N,N,...] [--rounds N] [--no-peer]
+    python3.X bench/bench_sort.py [BUILD_DIR] [--counts N,N,...] [--rounds N] [--columns N] [--no-peer]
 
-Each figure is the best of the rounds, each round sorting a sheet filled anew; LibreOffice sorts
+Each figure is the best of the rounds, each round sorting a sheet filled anew (and `sorted()` a new
+list of the keys); LibreOffice sorts
 only the largest count (it takes minutes to fill). The exponent between two counts is
 log(t2 / t1) / log(n2 / n1): n log n gives a little over 1. A sort reads each line's keys once,
 makes them ready for comparing (a text's collation key once, not at each comparison), sorts the
@@ -29,10 +32,10 @@ from bench_common import counts_and_rounds  # noqa: E402
 KEYS = [("a number", 0), ("a text", 1)]
 
 
-def rows_of(n):
+def rows_of(n, columns=3):
     """The bench's data: the same for every program, from one seed."""
     rng = random.Random(20261228)
-    return [[rng.random(), "k%08d" % rng.randrange(10 ** 8), float(r)] for r in range(n)]
+    return [[rng.random(), "k%08d" % rng.randrange(10 ** 8)] + [float(r)] * (columns - 2) for r in range(n)]
 
 
 def filled(t, rows):
@@ -41,8 +44,24 @@ def filled(t, rows):
     chunk = 50000
     for first in range(0, len(rows), chunk):
         part = rows[first:first + chunk]
-        cells.create_range(first, 0, len(part), 3).value = part
+        cells.create_range(first, 0, len(part), len(part[0])).value = part
     return wb, cells
+
+
+def python_sorted(rows, key, rounds):
+    """The best time of Python's sorted() over the key column's values."""
+    best = None
+    for _ in range(rounds):
+        keys = [r[key] for r in rows]
+        start = time.perf_counter()
+        sorted(keys)
+        spent = time.perf_counter() - start
+        best = spent if best is None or spent < best else best
+    return best
+
+
+def exponent(t1, t2, n1, n2):
+    return math.log(t2 / t1) / math.log(float(n2) / n1)
 
 
 def ours(t, rows, key, rounds):
@@ -52,7 +71,7 @@ def ours(t, rows, key, rounds):
         sorter = wb.data_sorter
         sorter.key1 = key
         start = time.perf_counter()
-        sorter.sort(cells, 0, 0, len(rows) - 1, 2)
+        sorter.sort(cells, 0, 0, len(rows) - 1, len(rows[0]) - 1)
         spent = time.perf_counter() - start
         best = spent if best is None or spent < best else best
         assert cells.get(0, key).value == min(r[key] for r in rows)
@@ -119,26 +138,35 @@ def peer(rows, key, rounds):
 def main(argv):
     no_peer = "--no-peer" in argv
     argv = [a for a in argv if a != "--no-peer"]
+    columns = 3
+    if "--columns" in argv:
+        at = argv.index("--columns")
+        columns = max(3, int(argv[at + 1]))
+        del argv[at:at + 2]
     counts, rounds, t = counts_and_rounds(argv, "What sorting costs, beside LibreOffice.",
                                           "100000,250000,500000,1000000", 2)
     for what, key in KEYS:
-        print("Sorting %s key, 3 columns:" % what)
-        times = []
+        print("Sorting %s key, %d columns:" % (what, columns))
+        times, python = [], []
         for n in counts:
-            rows = rows_of(n)
+            rows = rows_of(n, columns)
             times.append(ours(t, rows, key, rounds))
-            line = "  %9d rows: %7.3f s" % (n, times[-1])
+            python.append(python_sorted(rows, key, rounds))
+            line = "  %9d rows: %7.3f s; sorted() of the keys %7.3f s, this sort %.2fx its time" % (
+                n, times[-1], python[-1], times[-1] / python[-1])
             if len(times) > 1:
-                line += "  (exponent %.2f from %d)" % (
-                    math.log(times[-1] / times[-2]) / math.log(float(n) / counts[len(times) - 2]), counts[len(times) - 2])
+                line += "  (exponent %.2f from %d)" % (exponent(times[-2], times[-1], counts[len(times) - 2], n),
+                                                       counts[len(times) - 2])
             print(line)
+            sys.stdout.flush()
         if len(counts) > 1:
-            print("  from %d to %d rows: exponent %.2f" % (
-                counts[0], counts[-1], math.log(times[-1] / times[0]) / math.log(float(counts[-1]) / counts[0])))
+            print("  from %d to %d rows: exponent %.2f (sorted(): %.2f)" % (
+                counts[0], counts[-1], exponent(times[0], times[-1], counts[0], counts[-1]),
+                exponent(python[0], python[-1], counts[0], counts[-1])))
         if not no_peer:
-            theirs = peer(rows_of(counts[-1]), key, 1)
+            theirs = peer(rows_of(counts[-1]), key, 1) if columns == 3 else None  # its script fills 3
             if theirs is None:
-                print("  LibreOffice: not run (no soffice or python3-uno)")
+                print("  LibreOffice: not run (no soffice or python3-uno, or not 3 columns)")
             else:
                 print("  LibreOffice, %d rows: %7.3f s; this sort takes %.2fx its time" % (
                     counts[-1], theirs, times[-1] / theirs))

@@ -408,6 +408,24 @@ class BasicCellStore {
     }
   }
 
+  // Moves the cells of the area's rows among those rows, each column alone: the area's row i takes
+  // the cells of its row from[i] (each counted from the area's first row; a permutation), and
+  // to(pos) gives the same move as move_within takes it. A column holding a cell in every row
+  // finds the permutation given, not made again column after column.
+  template <typename To>
+  void permute_rows(const Area& a, const std::vector<uint32_t>& from, To&& to) {
+    settle();
+    for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
+      const int32_t column = columns_[ci].index;
+      const Area one{a.first_row, column, a.last_row, column};
+      if (const FullRows f = full_rows(one); f.full)
+        gather_column(one, f, from);
+      else
+        move_within(one, to);
+      ci = first_column_at(column + 1);
+    }
+  }
+
   // Removes the cells of the area for which remove(pos, cell) is true (it may change the others);
   // each block is gone through once.
   template <typename Remove>
@@ -1188,58 +1206,84 @@ class BasicCellStore {
     if (waiting_.may_wait_in(a, blocks())) settle();
   }
 
+  // A one-column area's blocks [lo, hi) of column `column` (an index into columns_), `full` when
+  // every row of the area holds a cell.
+  struct FullRows {
+    bool full = false;
+    size_t column = 0, lo = 0, hi = 0;
+  };
+  FullRows full_rows(const Area& a) const {
+    FullRows f;
+    f.column = first_column_at(a.first_column);
+    if (a.first_column != a.last_column || f.column == columns_.size() || columns_[f.column].index != a.first_column)
+      return f;
+    const std::vector<Block>& bs = columns_[f.column].blocks;
+    f.lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row, [](int32_t r, const Block& b) { return r < b.end(); }) -
+                  bs.begin());
+    int64_t count = 0;
+    for (f.hi = f.lo; f.hi < bs.size() && bs[f.hi].first <= a.last_row; ++f.hi)
+      count += std::min<int64_t>(bs[f.hi].end(), int64_t(a.last_row) + 1) - std::max(bs[f.hi].first, a.first_row);
+    f.full = count == int64_t(a.last_row) - a.first_row + 1;
+    return f;
+  }
+
   // move_within of a one-column area whose every row holds a cell, each cell moving to a row of
-  // the area: the cells go round the cycles of the move in their places. False, nothing changed,
-  // for any other area or move.
+  // the area: the cells trade places within their blocks. False, nothing changed, for any other
+  // area or move.
   template <typename To>
   bool permute_column(const Area& a, To& to) {
-    if (a.first_column != a.last_column) return false;
-    const size_t ci = first_column_at(a.first_column);
-    if (ci == columns_.size() || columns_[ci].index != a.first_column) return false;
-    std::vector<Block>& bs = columns_[ci].blocks;
-    const size_t lo = size_t(std::upper_bound(bs.begin(), bs.end(), a.first_row,
-                                              [](int32_t r, const Block& b) { return r < b.end(); }) -
-                             bs.begin());
-    const int64_t height = int64_t(a.last_row) - a.first_row + 1;
-    int64_t count = 0;
-    size_t hi = lo;
-    for (; hi < bs.size() && bs[hi].first <= a.last_row; ++hi)
-      count += std::min<int64_t>(bs[hi].end(), int64_t(a.last_row) + 1) - std::max(bs[hi].first, a.first_row);
-    if (count != height) return false;
-    // The area's cells by row, and the row each row's new cell comes from.
-    std::vector<CellT*> cell;
-    cell.reserve(size_t(height));
-    for (size_t bi = lo; bi < hi; ++bi)
-      for (int32_t r = std::max(bs[bi].first, a.first_row), end = std::min(bs[bi].end() - 1, a.last_row); r <= end; ++r)
-        cell.push_back(&bs[bi].cells[size_t(r - bs[bi].first)]);
-    std::vector<uint32_t> from(size_t(height), UINT32_MAX);
+    const FullRows f = full_rows(a);
+    if (!f.full) return false;
+    // The row each row's new cell comes from.
+    std::vector<uint32_t> from(size_t(int64_t(a.last_row) - a.first_row + 1), UINT32_MAX);
     for (size_t i = 0; i < from.size(); ++i) {
       const CellPos p = to(CellPos{a.first_row + int32_t(i), a.first_column});
       if (p.column != a.first_column || p.row < a.first_row || p.row > a.last_row) return false;
-      uint32_t& f = from[size_t(p.row - a.first_row)];
-      if (f != UINT32_MAX) return false;
-      f = uint32_t(i);
+      uint32_t& source = from[size_t(p.row - a.first_row)];
+      if (source != UINT32_MAX) return false;
+      source = uint32_t(i);
     }
-    for (size_t bi = lo; bi < hi; ++bi) note_moved(bs[bi], 0);
-    // Each cycle once: a row whose cell came is marked as its own source.
-    for (size_t start = 0; start < from.size(); ++start) {
-      if (from[start] == start) continue;
-      CellT held = std::move(*cell[start]);
-      for (size_t j = start;;) {
-        const size_t k = from[j];
-        from[j] = uint32_t(j);
-        if (k == start) {
-          *cell[j] = std::move(held);
-          break;
-        }
-        *cell[j] = std::move(*cell[k]);
-        j = k;
-      }
-    }
-    for (size_t bi = lo; bi < hi; ++bi)
-      for (const CellT& c : bs[bi].cells) took(bs[bi], c);
-    finger_valid_ = false;
+    gather_column(a, f, from);
     return true;
+  }
+
+  // The rows of a one-column area whose every row holds a cell (`f`) take the cells of rows
+  // `from` (from[i] for the area's row i, each counted from its first row; a permutation). The
+  // cells are gathered in their new order, then put back in the places: following the move's
+  // cycles instead would make each step wait for the last one's read, a miss each on a long
+  // column. Each read is asked for a few ahead, its block found from the block of its 64 rows.
+  void gather_column(const Area& a, const FullRows& f, const std::vector<uint32_t>& from) {
+    std::vector<Block>& bs = columns_[f.column].blocks;
+    for (size_t bi = f.lo; bi < f.hi; ++bi) note_moved(bs[bi], 0);
+    constexpr int kChunkBits = 6;
+    const size_t height = from.size();
+    std::vector<uint32_t> chunk_block((height >> kChunkBits) + 1);
+    for (size_t k = 0, bi = f.lo; k < chunk_block.size(); ++k) {
+      const int64_t row = int64_t(a.first_row) + int64_t(k << kChunkBits);
+      while (bi + 1 < f.hi && bs[bi].end() <= row) ++bi;
+      chunk_block[k] = uint32_t(bi);
+    }
+    auto cell_at = [&](uint32_t i) {
+      const int32_t row = a.first_row + int32_t(i);
+      size_t bi = chunk_block[i >> kChunkBits];
+      while (bs[bi].end() <= row) ++bi;
+      return &bs[bi].cells[size_t(row - bs[bi].first)];
+    };
+    constexpr size_t kAhead = 8;
+    std::vector<CellT> gathered;
+    gathered.reserve(height);
+    for (size_t j = 0; j < height; ++j) {
+      if (j + kAhead < height) __builtin_prefetch(cell_at(from[j + kAhead]));
+      gathered.push_back(std::move(*cell_at(from[j])));
+    }
+    size_t j = 0;
+    for (size_t bi = f.lo; bi < f.hi; ++bi) {
+      Block& b = bs[bi];
+      for (int32_t r = std::max(b.first, a.first_row), end = std::min(b.end() - 1, a.last_row); r <= end; ++r)
+        b.cells[size_t(r - b.first)] = std::move(gathered[j++]);
+      for (const CellT& c : b.cells) took(b, c);
+    }
+    finger_valid_ = false;
   }
 
   // Blocks of the cells given in row order (cells[i] at rows[i], moved from), each run of

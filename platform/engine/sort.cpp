@@ -2,6 +2,8 @@
 #include "engine/sort.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "engine/byte_blocks.h"
@@ -132,12 +134,46 @@ struct Ready {
 
 constexpr size_t kPrefix = 8;
 
+// sort_order of one key without a custom list over numbers and blanks alone, the most common
+// large sort: each number's bits made to order as the numbers do (0 for -0, which ties with it),
+// beside its line, which breaks ties; the blanks last in their lines' order. Nothing when a value
+// of another kind comes.
+std::optional<std::vector<size_t>> numbers_order(const std::vector<const CellValue*>& values, const SortOptions& o) {
+  if (o.keys.size() != 1 || !o.keys[0].custom_list.empty()) return std::nullopt;
+  std::vector<std::pair<uint64_t, uint32_t>> numbers;
+  numbers.reserve(values.size());
+  std::vector<size_t> blanks;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const CellValue* v = values[i];
+    if (!v || v->is_empty() || (v->type() == CellType::String && v->as_string().empty())) {
+      blanks.push_back(i);
+      continue;
+    }
+    if (!v->is_numeric()) return std::nullopt;
+    double x = v->as_double();
+    if (std::isnan(x)) return std::nullopt;
+    if (x == 0) x = 0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+    numbers.emplace_back(o.keys[0].descending ? ~bits : bits, uint32_t(i));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<size_t> order;
+  order.reserve(values.size());
+  for (const auto& n : numbers) order.push_back(n.second);
+  order.insert(order.end(), blanks.begin(), blanks.end());
+  return order;
+}
+
 }  // namespace
 
 std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, const SortOptions& o, DateSystem system) {
+  if (std::optional<std::vector<size_t>> order = numbers_order(values, o)) return std::move(*order);
   const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
   std::vector<Ready> ready(lines * keys);
   ByteBlocks bytes;  // the order keys of the texts past their prefixes
+  formula::OrderKeys order_keys;
   const CellValue blank;
   for (size_t i = 0; i < ready.size(); ++i) {
     const CellValue& v = values[i] ? *values[i] : blank;
@@ -150,8 +186,8 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     r.list = uint32_t(key.custom_list.empty() ? 0 : list_place(v, key.custom_list));
     r.number = r.rank == Rank::Logical ? (v.as_bool() ? 1 : 0) : number;
     if (r.rank != Rank::Text) continue;
-    const std::string k = formula::text_order_key(v.as_string());
-    r.text = bytes.keep(std::string_view(k).substr(std::min(k.size(), kPrefix))).data();
+    const std::string_view k = order_keys.of(v.as_string());
+    r.text = bytes.keep(k.substr(std::min(k.size(), kPrefix))).data();
     r.text_size = uint32_t(k.size());
     r.prefix = 0;
     for (size_t b = 0; b < kPrefix; ++b) r.prefix = r.prefix << 8 | (b < k.size() ? uint8_t(k[b]) : 0);
@@ -214,10 +250,14 @@ std::vector<int32_t> sort_area(Worksheet& sheet, const Area& area, const SortOpt
   Area data = area;
   if (o.has_headers) ++(rows ? data.first_row : data.first_column);
   if ((rows ? data.first_row > data.last_row : data.first_column > data.last_column)) return {};
-  sheet.for_each_cell(data, [&](int32_t r, int32_t c, const Cell& cell) {
-    if (cell.in_array())
-      throw_invalid("Cannot sort " + area_name(data) + ": cell " + cell_name(r, c) + " is part of an array formula");
+  // The first cell of an array formula in row order is named, found down the columns.
+  std::optional<CellPos> in_array;
+  sheet.for_each_cell_by_column(data, [&](CellPos p, const Cell& cell) {
+    if (cell.in_array() && (!in_array || p < *in_array)) in_array = p;
   });
+  if (in_array)
+    throw_invalid("Cannot sort " + area_name(data) + ": cell " + cell_name(in_array->row, in_array->column) +
+                  " is part of an array formula");
   for (const Area& m : sheet.merged_areas())
     if (m.intersects(data))
       throw_invalid("Cannot sort " + area_name(data) + ": it holds the merged area " + area_name(m) +
@@ -293,21 +333,25 @@ void Worksheet::reorder_lines(const Area& area, bool rows, const std::vector<int
   };
   std::vector<Moved> formulas;
   const formula::SheetNames& names = wb().sheet_names();
-  cells_.each_by_column(area, [&](CellPos p, const Cell& c) {
-    if (!c.has_formula()) return;
-    const Moved m{p, moved(p)};
-    const std::string text = formula::print_formula(moved_formula(m.from, m.to, c), Syntax::A1, names, {id_, m.to});
-    if (text.size() > kMaxFormulaUnits)
-      check_formula_units("the formula of cell " + cell_name(m.to.row, m.to.column) + " of sheet '" + name_ + "'", text);
-    formulas.push_back(m);
-  });
+  if (cells_.may_hold_formula(area))
+    cells_.each_by_column(area, [&](CellPos p, const Cell& c) {
+      if (!c.has_formula()) return;
+      const Moved m{p, moved(p)};
+      const std::string text = formula::print_formula(moved_formula(m.from, m.to, c), Syntax::A1, names, {id_, m.to});
+      if (text.size() > kMaxFormulaUnits)
+        check_formula_units("the formula of cell " + cell_name(m.to.row, m.to.column) + " of sheet '" + name_ + "'", text);
+      formulas.push_back(m);
+    });
 
-  // Lines of rows keep their columns: a column moved at a time holds the cells of one column aside.
-  if (rows)
-    for (int32_t c = area.first_column; c <= area.last_column; ++c)
-      cells_.move_within(Area{area.first_row, c, area.last_row, c}, moved);
-  else
+  // Lines of rows keep their columns: a column moved at a time holds the cells of one column aside,
+  // each from the row of the line that comes to its place.
+  if (rows) {
+    std::vector<uint32_t> from(place.size());
+    for (size_t i = 0; i < place.size(); ++i) from[size_t(place[i])] = uint32_t(i);
+    cells_.permute_rows(area, from, moved);
+  } else {
     cells_.move_within(area, moved);
+  }
   // Each formula put after those above and left of it, whose trees it may share.
   std::sort(formulas.begin(), formulas.end(), [](const Moved& x, const Moved& y) {
     return x.to.column != y.to.column ? x.to.column < y.to.column : x.to.row < y.to.row;

@@ -166,6 +166,56 @@ TEST(EngineSort, LinesOfEqualKeysKeepTheirOrder) {
   }
 }
 
+TEST(EngineSort, LongColumnsMoveTheirCellsWithTheirLines) {
+  // Rows over several blocks of a column, columns with a cell in every row and with gaps (moved
+  // another way), and an area that starts and ends inside blocks: each line's cells are found in
+  // its new place, and the cells outside the area stay. The key ties (-0 with 0 too) and has
+  // blanks, which come last in either order.
+  struct Case {
+    const char* what;
+    int32_t first, last;
+    bool descending;
+  };
+  const Case cases[] = {
+    {"every row, from the first", 0, 2999, false},
+    {"rows from inside a block to inside another", 500, 2700, true},
+  };
+  auto key_of = [](int32_t r) { return r % 11 == 5 ? -1.0 : double(r * 7919 % 1013); };  // -1: blank
+  for (const Case& c : cases) {
+    Workbook wb;
+    Worksheet& ws = wb.sheet(0);
+    const int32_t rows = 3000;
+    for (int32_t r = 0; r < rows; ++r) {
+      if (r % 11 != 5) ws.set_value(r, 0, num(r % 1013 == 0 && r % 2 ? -0.0 : key_of(r)));
+      ws.set_value(r, 1, num(r));                                           // where the line was
+      if (r % 5 != 0) ws.set_value(r, 2, text(std::to_string(r).c_str()));  // gaps
+    }
+    SortOptions o;
+    o.keys = {{0, c.descending, {}}};
+    const std::vector<int32_t> from = sort_area(ws, Area{c.first, 0, c.last, 2}, o);
+    std::vector<int32_t> want;
+    for (int32_t r = c.first; r <= c.last; ++r) want.push_back(r);
+    std::stable_sort(want.begin(), want.end(), [&](int32_t a, int32_t b) {
+      const double x = key_of(a), y = key_of(b);
+      if (x < 0 || y < 0) return y < 0 && x >= 0;
+      return c.descending ? x > y : x < y;
+    });
+    ASSERT_EQ(from, want) << c.what;
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t was = r < c.first || r > c.last ? r : want[size_t(r - c.first)];
+      ASSERT_EQ(ws.value(r, 1).as_double(), was) << c.what << " row " << r;
+      if (key_of(was) < 0)
+        ASSERT_TRUE(ws.value(r, 0).is_empty()) << c.what << " row " << r;
+      else
+        ASSERT_EQ(ws.value(r, 0).as_double(), key_of(was)) << c.what << " row " << r;
+      if (was % 5 == 0)
+        ASSERT_TRUE(ws.value(r, 2).is_empty()) << c.what << " row " << r;
+      else
+        ASSERT_EQ(ws.value(r, 2).as_string(), std::to_string(was)) << c.what << " row " << r;
+    }
+  }
+}
+
 TEST(EngineSort, TextsSharingLongStartsOrderAsTheyCompare) {
   // Texts alike over their first characters and of every length around them, in both cases: the
   // order is that of comparing each two, ties in their lines' order.

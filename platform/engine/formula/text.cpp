@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,13 +63,13 @@ std::string map_case(std::string_view s, MapFn fn, char (*ascii)(char)) {
   return std::string(s);
 }
 
-std::vector<UChar> utf16(std::string_view s) {
-  std::vector<UChar> out(s.size() + 1);
+// The text in UTF-16 into `out` (its former content replaced), malformed UTF-8 as U+FFFD.
+void utf16_into(std::string_view s, std::vector<char16_t>& out) {
+  out.resize(s.size() + 1);
   int32_t n = 0;
   UErrorCode status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(out.data(), int32_t(out.size()), &n, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &status);
   out.resize(U_SUCCESS(status) ? size_t(n) : 0);
-  return out;
 }
 
 }  // namespace
@@ -76,8 +77,11 @@ std::vector<UChar> utf16(std::string_view s) {
 std::string upper_text(std::string_view s) { return map_case(s, ucasemap_utf8ToUpper, static_cast<char (*)(char)>(ascii_upper)); }
 std::string lower_text(std::string_view s) { return map_case(s, ucasemap_utf8ToLower, static_cast<char (*)(char)>(ascii_lower)); }
 
-std::string fold_case(std::string_view s) {
-  std::string out;
+namespace {
+
+// fold_case into `out` (its former content replaced).
+void fold_case_into(std::string_view s, std::string& out) {
+  out.clear();
   out.reserve(s.size());
   const char* p = s.data();
   const int32_t length = int32_t(s.size());
@@ -106,6 +110,13 @@ std::string fold_case(std::string_view s) {
     U8_APPEND_UNSAFE(buf, n, c);
     out.append(buf, size_t(n));
   }
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view s) {
+  std::string out;
+  fold_case_into(s, out);
   return out;
 }
 
@@ -146,24 +157,34 @@ int compare_text(std::string_view a, std::string_view b) {
   return fa < fb ? -1 : 1;
 }
 
-std::string text_order_key(std::string_view s) { return folded_order_key(fold_case(s)); }
+std::string text_order_key(std::string_view s) { return std::string(OrderKeys().of(s)); }
 
-std::string folded_order_key(std::string_view folded) {
+std::string folded_order_key(std::string_view folded) { return std::string(OrderKeys().of_folded(folded)); }
+
+std::string_view OrderKeys::of(std::string_view s) {
+  fold_case_into(s, folded_);
+  return of_folded(folded_);
+}
+
+std::string_view OrderKeys::of_folded(std::string_view folded) {
+  static_assert(sizeof(UChar) == sizeof(char16_t), "ICU's code units are UTF-16's");
   // The collation key, then a 0 (which no key holds), then the folded text for ties.
-  std::string key;
+  key_.clear();
   if (const UCollator* coll = collator()) {
-    std::vector<UChar> u = utf16(folded);
-    std::vector<uint8_t> buf(u.size() * 4 + 16);
-    int32_t n = ucol_getSortKey(coll, u.data(), int32_t(u.size()), buf.data(), int32_t(buf.size()));
-    if (n > int32_t(buf.size())) {
-      buf.resize(size_t(n));
-      n = ucol_getSortKey(coll, u.data(), int32_t(u.size()), buf.data(), int32_t(buf.size()));
+    utf16_into(folded, wide_);
+    const UChar* units = reinterpret_cast<const UChar*>(wide_.data());
+    const int32_t length = int32_t(wide_.size());
+    sort_key_.resize(std::max(sort_key_.size(), wide_.size() * 4 + 16));
+    int32_t n = ucol_getSortKey(coll, units, length, sort_key_.data(), int32_t(sort_key_.size()));
+    if (n > int32_t(sort_key_.size())) {
+      sort_key_.resize(size_t(n));
+      n = ucol_getSortKey(coll, units, length, sort_key_.data(), int32_t(sort_key_.size()));
     }
-    if (n > 0) key.assign(reinterpret_cast<const char*>(buf.data()), size_t(n - 1));  // less its final 0
+    if (n > 0) key_.assign(reinterpret_cast<const char*>(sort_key_.data()), size_t(n - 1));  // less its final 0
   }
-  key += '\0';
-  key += folded;
-  return key;
+  key_ += '\0';
+  key_ += folded;
+  return key_;
 }
 
 }  // namespace engine::formula

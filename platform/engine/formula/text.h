@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::formula {
 
@@ -26,5 +27,18 @@ int compare_text(std::string_view a, std::string_view b);
 std::string text_order_key(std::string_view s);
 // text_order_key of a text given already folded (fold_case).
 std::string folded_order_key(std::string_view folded);
+
+// text_order_key of text after text, made in buffers kept from one to the next: a caller making
+// many keys allocates nothing once they have grown. A key lasts until the next one is made.
+class OrderKeys {
+ public:
+  std::string_view of(std::string_view s);
+  std::string_view of_folded(std::string_view folded);
+
+ private:
+  std::string folded_, key_;
+  std::vector<char16_t> wide_;
+  std::vector<uint8_t> sort_key_;
+};
 
 }  // namespace engine::formula
