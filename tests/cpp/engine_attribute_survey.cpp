@@ -249,10 +249,11 @@ void walk_kept(const SurveyedElement (&survey)[N], const char* part, std::set<st
         if (!survey_lists(e.kept, name)) continue;
         covered.insert(element + "/" + name);
         auto it = back.find(name);
-        if (it == back.end())
+        if (it == back.end()) {
           ADD_FAILURE() << element << "/@" << name << " is lost";
-        else if (name != "id")  // a relationship's id is the writer's own
+        } else if (name != "id") {  // a relationship's id is the writer's own
           EXPECT_EQ(it->second, value) << element << "/@" << name;
+        }
       }
     }
   }
@@ -412,10 +413,11 @@ void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, co
         back = &kOn;
       const bool own = name == "count" || (ids_only && name != "numFmtId" && name.size() > 2 && name.compare(name.size() - 2, 2, "Id") == 0) ||
                        (name == "numFmtId" && std::atoi(value.c_str()) >= 164);
-      if (!back)
+      if (!back) {
         ADD_FAILURE() << where << "/@" << name << " is lost";
-      else if (!own)
+      } else if (!own) {
         EXPECT_EQ(*back, value) << where << "/@" << name;
+      }
     }
   const SurveyedElement* children = styles_entry(kStylesChildren, before, in_dxf);
   std::map<std::string, size_t> seen;

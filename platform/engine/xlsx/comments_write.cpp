@@ -75,7 +75,7 @@ void Persons::write(XmlWriter& out) const {
 // programs make a new note's.
 std::string note_anchor(const Worksheet& ws, const Comment& c) {
   const int32_t left = std::min(c.cell.column + 1, int32_t(kMaxColumn)), top = c.cell.row > 0 ? c.cell.row - 1 : 0;
-  char anchor[96];
+  char anchor[128];  // six numbers of up to 20 characters and their separators
   if (c.width_pt == kCommentWidthPt && c.height_pt == kCommentHeightPt) {
     std::snprintf(anchor, sizeof anchor, "%d, 15, %d, 10, %d, 15, %d, 4", left, top, left + 2, top + 4);
     return anchor;
