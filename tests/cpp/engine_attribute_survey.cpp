@@ -202,6 +202,8 @@ const Case kCases[] = {
    "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">B1:B2*2</f><v>1</v></c></row><row r=\"2\">"
    "<c r=\"A2\"><v>2</v></c></row></sheetData>"},
   {"", conditional("timePeriod\" dxfId=\"0\" priority=\"1\" timePeriod=\"yesterday\"><formula>FLOOR(A1,1)=TODAY()-1</formula>")},
+  // Empty texts where their type (xsd:string) allows them.
+  {"<sheetPr codeName=\"\"/>", "", "<fileVersion appName=\"\" lastEdited=\"\" lowestEdited=\"\"/>"},
 };
 
 // A package opened (each warning a failure) and saved.
@@ -800,6 +802,9 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
       "sheet \"Sheet1\": the selection activeCellId=\"0\" is not the index of a selected area holding the active cell, "
       "from 0 to 1: 1 is read"}},
     {{"<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"2\" outlineLevelCol=\"1\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr outlineLevelRow=\"2\" is not the highest outline level of the sheet's rows (1): 1 is read", "sheet \"Sheet1\": the sheetFormatPr outlineLevelCol=\"1\" is not the highest outline level of the sheet's columns (0): 0 is read"}},
+    {{"<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"\" outlineLevelCol=\"\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr outlineLevelRow=\"\" is not the highest outline level of the sheet's rows (1): 1 is read", "sheet \"Sheet1\": the sheetFormatPr outlineLevelCol=\"\" is not the highest outline level of the sheet's columns (0): 0 is read"}},
+    // The base width is a whole number of digits.
+    {{"<sheetFormatPr baseColWidth=\"1.5\" defaultRowHeight=\"15\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr baseColWidth=\"1.5\" is not a whole number from 0 to 255: 1 is read"}},
   };
   for (const Named& c : cases) {
     std::string source = with_case(c.given);

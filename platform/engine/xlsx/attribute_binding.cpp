@@ -106,4 +106,8 @@ void write_bound_text(XmlWriter& out, const BoundSpec& b, const std::string& val
   if (!value.empty() && value != b.fallback) out.attr(b.name, value, item);
 }
 
+void write_given_text(XmlWriter& out, const BoundSpec& b, const std::optional<std::string>& value, std::string_view item) {
+  if (value && (b.fallback.empty() || *value != b.fallback)) out.attr(b.name, *value, item);
+}
+
 }  // namespace engine::files::xlsx

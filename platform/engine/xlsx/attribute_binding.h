@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,12 +55,15 @@ struct BoundSpec {
 };
 
 // An attribute of an element tied to a field of `S`: its value through `get` and `set` (a flag as
-// 0 or 1, a word as its place), a text as the member `text`.
+// 0 or 1, a word as its place), a text as the member `text` (written when not empty), or as the
+// member `given` where the type allows an empty text (none where the element has no such attribute,
+// an empty one written as such).
 template <class S>
 struct BoundAttribute : BoundSpec {
   double (*get)(const S&) = nullptr;
   void (*set)(S&, double) = nullptr;
   std::string S::*text = nullptr;
+  std::optional<std::string> S::*given = nullptr;
 };
 
 // The attributes the schema declares for `element` of `part` (kSchemaElements); an element it does
@@ -140,6 +144,8 @@ constexpr auto bind(std::string_view attributes, std::string_view name, Bound ki
   b.lo = lo, b.hi = hi, b.words = words, b.word_count = word_count;
   if constexpr (std::is_same_v<T, std::string>) {
     b.text = M;
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    b.given = M;
   } else {
     b.get = [](const S& s) { return bound_value(s.*M); };
     b.set = [](S& s, double v) { s.*M = field_value<T>(v); };
@@ -215,6 +221,7 @@ bool read_bound_value(const BoundSpec& spec, const std::string& text, double& va
 // One attribute written from its value, unless the value is the declared default.
 void write_bound_value(XmlWriter& out, const BoundSpec& spec, double value);
 void write_bound_text(XmlWriter& out, const BoundSpec& spec, const std::string& value, std::string_view item);
+void write_given_text(XmlWriter& out, const BoundSpec& spec, const std::optional<std::string>& value, std::string_view item);
 
 // Reads the attributes of an element into `model` by its table, each by `lookup(name)` (its value,
 // null when the element has none of that name); an attribute absent leaves its field.
@@ -226,6 +233,10 @@ void read_bound(const BoundAttribute<S> (&table)[N], Lookup&& lookup, S& model, 
     if (!text) continue;
     if (b.text) {
       model.*b.text = *text;
+      continue;
+    }
+    if (b.given) {
+      model.*b.given = *text;
       continue;
     }
     double value = b.get(model);
@@ -244,6 +255,8 @@ void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const
       computed(static_cast<const BoundSpec&>(b));
     else if (b.text)
       write_bound_text(out, b, model.*b.text, item);
+    else if (b.given)
+      write_given_text(out, b, model.*b.given, item);
     else
       write_bound_value(out, b, b.get(model));
   }
@@ -260,7 +273,9 @@ template <class S, size_t N>
 bool bound_set(const BoundAttribute<S> (&table)[N], const S& model) {
   const S fallback{};
   for (const BoundAttribute<S>& b : table)
-    if (b.kind != Bound::Computed && (b.text ? model.*b.text != fallback.*b.text : b.get(model) != b.get(fallback)))
+    if (b.kind != Bound::Computed && (b.text    ? model.*b.text != fallback.*b.text
+                                      : b.given ? model.*b.given != fallback.*b.given
+                                                : b.get(model) != b.get(fallback)))
       return true;
   return false;
 }

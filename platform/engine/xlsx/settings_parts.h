@@ -38,7 +38,7 @@ void read_book_settings(const BookParts& parts, BookView& view, BookOptions& opt
 // What a sheet part's sheetPr and its outlinePr say of the sheet (its code name, the transition
 // settings, the filter mode, where the outline's summaries stand), as read and as written.
 struct SheetProperties {
-  std::string code_name;
+  std::optional<std::string> code_name;  // an empty one as given
   bool transition_evaluation = false, transition_entry = false, filter_mode = false;
   bool summary_below = true, summary_right = true;
 };

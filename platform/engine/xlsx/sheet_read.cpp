@@ -229,11 +229,13 @@ class SheetItems::Scanner {
     out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
     read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
     read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
-    double base = -1;
-    read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
-    if (base >= 0) out_.base_column_width = int32_t(base);
-    if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows = level->substr(0, 64);
-    if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns = level->substr(0, 64);
+    // The base is a whole number, as the column's digits it counts are.
+    if (int32_t base = 8; attr("baseColWidth")) {  // the declared default
+      read_number(n, "baseColWidth", base, 0, int32_t(kMaxColumnWidth));
+      out_.base_column_width = base;
+    }
+    if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows.emplace(level->substr(0, 64));
+    if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns.emplace(level->substr(0, 64));
     return true;
   }
   bool read_sheet_view(sv n) {
@@ -763,7 +765,7 @@ void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<Fi
     ws.set_standard_row_height(extras.default_row_height);
   ws.set_standard_height_matched(!extras.custom_default_height);
   ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
-  ws.set_code_name(extras.properties.code_name);
+  ws.set_code_name_given(extras.properties.code_name);
   ws.set_transition_evaluation(extras.properties.transition_evaluation);
   ws.set_transition_entry(extras.properties.transition_entry);
   ws.set_filter_mode(extras.properties.filter_mode);
@@ -807,9 +809,9 @@ void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
   int rows = 0, columns = 0;
   for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
   for (const auto& [first, run] : extras.columns) columns = std::max(columns, run.info.level);
-  const auto level = [&](const std::string& text, const char* name, const char* lines, int highest) {
-    if (!text.empty() && checked_integer(text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
-      note_corrected(extras.corrected, "the sheetFormatPr", name, text,
+  const auto level = [&](const std::optional<std::string>& text, const char* name, const char* lines, int highest) {
+    if (text && checked_integer(*text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
+      note_corrected(extras.corrected, "the sheetFormatPr", name, *text,
                      std::string("the highest outline level of the sheet's ") + lines + " (" + std::to_string(highest) + ")",
                      std::to_string(highest));
   };

@@ -37,7 +37,7 @@ namespace {
 void write_properties(XmlWriter& out, const Worksheet& ws) {
   const bool tab = !ws.view().tab_color.is_automatic();
   const bool fit = ws.page_setup().fit_to_pages;
-  const SheetProperties properties{ws.code_name(), ws.transition_evaluation(), ws.transition_entry(),
+  const SheetProperties properties{ws.code_name_given(), ws.transition_evaluation(), ws.transition_entry(),
                                    ws.filter_mode(), ws.summary_row_below(), ws.summary_column_right()};
   const bool outline = bound_set(kOutlinePrBinding, properties);
   if (!tab && !fit && !outline && !bound_set(kSheetPrBinding, properties)) return;
