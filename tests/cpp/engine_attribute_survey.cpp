@@ -1072,8 +1072,8 @@ TEST(EngineAttributeSurvey, ANamedStyleKeepsItsBuiltInId) {
 
 // A model's field left at its default is its attribute's declared default, which the writer leaves
 // out: a new sheet or workbook writes none of the bound attributes that have a default.
-template <class S, size_t N>
-void expect_declared_defaults(const char* element, const engine::files::xlsx::BoundAttribute<S> (&table)[N]) {
+template <class S, class C, size_t N>
+void expect_declared_defaults(const char* element, const engine::files::xlsx::BoundAttribute<S, C> (&table)[N]) {
   using engine::files::xlsx::Bound;
   const S model{};
   for (const auto& b : table) {

@@ -79,6 +79,12 @@ bool read_bound_value(const BoundSpec& b, const std::string& text, double& value
   return false;
 }
 
+void read_bound_whole(const BoundSpec& spec, const std::string& text, int32_t lo, int32_t hi, int32_t& to, BoundNotes& notes) {
+  BoundSpec whole = spec;
+  whole.kind = Bound::Whole, whole.lo = lo, whole.hi = hi;
+  if (double value = to; read_bound_value(whole, text, value, notes)) to = int32_t(value);
+}
+
 void write_bound_value(XmlWriter& out, const BoundSpec& b, double value) {
   switch (b.kind) {
   case Bound::Flag:

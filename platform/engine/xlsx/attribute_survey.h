@@ -68,8 +68,8 @@ constexpr std::string_view kept_default(const BoundSpec& b) {
 // entry as its declaration gives it where the survey checks its type (its default `kept_default`),
 // the name alone where its reader checks its value. Writes the list at `out` unless null; returns
 // its length.
-template <class S, size_t N>
-constexpr size_t write_kept_list(const BoundAttribute<S> (&binding)[N], char* out) {
+template <class S, class C, size_t N>
+constexpr size_t write_kept_list(const BoundAttribute<S, C> (&binding)[N], char* out) {
   size_t at = 0;
   const auto put = [&](std::string_view text) {
     for (char c : text) {

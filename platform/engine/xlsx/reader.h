@@ -265,7 +265,6 @@ struct SheetExtras {
   std::string unique_id;
   SheetProperties properties;
   std::string picture_rid;  // of the background picture
-  bool selected = false;
   // The first window of the sheet (its frozen pane as above).
   SheetView view;
   std::string active_pane;  // of the panes, for the selection whose active cell counts

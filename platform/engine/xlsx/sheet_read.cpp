@@ -19,7 +19,7 @@ namespace {
 
 constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id", kLocation = "location",
              kDisplay = "display", kTooltip = "tooltip", kDefaultRowHeight = "defaultRowHeight",
-             kTabSelected = "tabSelected", kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
+             kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
 
 // The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
 // extensions of its extLst by their first element), and their kinds. Those whose content lives in a
@@ -242,8 +242,8 @@ class SheetItems::Scanner {
     if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
     if (views_++ == 0) {
       in_view_ = true;
-      out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
-      read_view();
+      Notes notes(*this, n);
+      read_bound(kSheetViewBinding, lookup(), out_.view, notes);
     }
     return true;
   }
@@ -438,28 +438,10 @@ class SheetItems::Scanner {
   }
   bool read_page_setup(sv n) {
     PageSetup& p = out_.page_setup;
-    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) { read_number(n, name, to, lo, hi); };
     Notes notes(*this, n);
-    if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
-    p.orientation_unstated = !attr("orientation");
-    int32_t code = int32_t(declared_value(bound_spec(kPageSetupBinding, "paperSize")));
-    if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
-      code = 256;  // a size of its own
-    else
-      number("paperSize", code, 1, 118);
-    if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
     read_bound(kPageSetupBinding, lookup(), p, notes);
-    number("horizontalDpi", p.print_quality, 0, 32767);
-    number("verticalDpi", p.vertical_quality, 0, 32767);
+    // The vertical resolution is written as the horizontal one where it is the same.
     if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
-    // A custom paper's size that is no size is named and read as none (a save writes sizes only).
-    for (const auto& [name, size] : {std::pair<sv, std::string*>("paperWidth", &p.paper_width), {"paperHeight", &p.paper_height}})
-      if (const std::string* given = attr(name)) {
-        if (std::string text = given->substr(0, 32); text.empty() || is_paper_measure(text))
-          *size = std::move(text);
-        else
-          correct_number(n, name, *given, "a size like \"210mm\" or \"8.5in\"", "none");
-      }
     return true;
   }
   bool read_print_options(sv n) {
@@ -584,26 +566,6 @@ class SheetItems::Scanner {
       }
     // Extensions of other kinds are named by their element, as many as a list of warnings can show.
     if (extension && out_.passed_over.size() < kMaxNamedItems) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
-  }
-  // The attributes of a sheetView element.
-  void read_view() {
-    SheetView& v = out_.view;
-    Notes notes(*this, "sheetView");
-    read_bound(kSheetViewBinding, lookup(), v, notes);
-    // A view's own zoom at its default, 0, is none.
-    for (int i = 0; i < 3; ++i)
-      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != bound_spec(kSheetViewBinding, kOwnZoomNames[i]).fallback)
-        read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
-    CellPos p;
-    if (const std::string* a = attr("topLeftCell")) {
-      if (try_parse_cell_name(*a, p))
-        v.top_left = p;
-      else
-        correct_number("sheetView", "topLeftCell", *a, "a cell of the sheet", cell_name(v.top_left.row, v.top_left.column));
-    }
-    // The view is the workbook's first window's, the one window kept: its id is written as 0.
-    if (const std::string* id = attr("workbookViewId"); id && !checked_integer(*id, 0, 0))
-      correct_number("sheetView", "workbookViewId", *id, "the index of the workbook's window that is kept (0)", "0");
   }
   // A date group of a column's list; one whose grouping or date is no date's is left out.
   void read_date_group(FilterColumn& c) {

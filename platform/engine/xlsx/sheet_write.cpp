@@ -32,6 +32,27 @@ std::string areas_text(const std::vector<Area>& areas) {
   return out;
 }
 
+namespace bound {
+
+void write_tab_selected(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&) {
+  if (v.selected) out.attr(b.name, "1");
+}
+
+void write_top_left(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&) {
+  if (v.top_left != CellPos{0, 0}) out.attr(b.name, cell_name(v.top_left.row, v.top_left.column));
+}
+
+// Each view's own zoom as read; the current view's is the zoom where that is not the default.
+void write_own_zoom(XmlWriter& out, const BoundSpec& b, const SheetView& v, ViewType kind) {
+  const bool zoomed = !at_declared_default(bound_spec(kSheetViewBinding, "zoomScale"), v.zoom);
+  const int zoom = kind == v.view && zoomed ? v.zoom : v.view_zooms[int(kind)];
+  if (!at_declared_default(b, zoom)) out.int_attr(b.name, zoom);
+}
+
+void write_window_id(XmlWriter& out, const BoundSpec& b, const SheetView&, const NoContext&) { out.attr(b.name, "0"); }
+
+}  // namespace bound
+
 namespace {
 
 void write_properties(XmlWriter& out, const Worksheet& ws) {
@@ -73,19 +94,10 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   const SheetView& v = ws.view();
   const bool active = ctx.sheet_index == ctx.workbook.active_sheet_index();
   out.start("sheetViews").start("sheetView");
-  write_bound_with(out, kSheetViewBinding, v, [&](const BoundSpec& b) {
-    const std::string_view name = b.name;
-    if (name == "tabSelected" && (active || (v.selected && ws.visibility() == SheetVisibility::Visible))) out.attr(name, "1");
-    if (name == "topLeftCell" && v.top_left != CellPos{0, 0}) out.attr(name, cell_name(v.top_left.row, v.top_left.column));
-    // Each view's own zoom as read; the current view's is the zoom where that is not the default.
-    const bool zoomed = !at_declared_default(bound_spec(kSheetViewBinding, "zoomScale"), v.zoom);
-    for (const ViewType kind : {ViewType::Normal, ViewType::PageBreakPreview, ViewType::PageLayout})
-      if (name == kOwnZoomNames[int(kind)]) {
-        const int zoom = kind == v.view && zoomed ? v.zoom : v.view_zooms[int(kind)];
-        if (!at_declared_default(b, zoom)) out.int_attr(name, zoom);
-      }
-    if (name == "workbookViewId") out.attr(name, "0");
-  });
+  // The active sheet's tab is selected, and a hidden sheet's is not.
+  SheetView shown = v;
+  shown.selected = active || (v.selected && ws.visibility() == SheetVisibility::Visible);
+  write_bound(out, kSheetViewBinding, shown);
   const bool panes = v.has_panes();
   if (panes) {
     out.start("pane");
