@@ -10,6 +10,7 @@
 
 #include "engine/document.h"
 #include "engine/page_setup.h"
+#include "engine/sort.h"
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_binding.h"
 #include "engine/xlsx/settings_parts.h"
@@ -46,6 +47,8 @@ constexpr std::string_view kWorkbookView = schema_attributes("workbook", "workbo
 constexpr std::string_view kFileRecovery = schema_attributes("workbook", "fileRecoveryPr");
 constexpr std::string_view kFileVersion = schema_attributes("workbook", "fileVersion");
 constexpr std::string_view kCalcPr = schema_attributes("workbook", "calcPr");
+constexpr std::string_view kSortState = schema_attributes("worksheet", "sortState");
+constexpr std::string_view kSortCondition = schema_attributes("worksheet", "sortCondition");
 
 // useFirstPageNumber says the page numbers are not automatic.
 inline double first_page_numbered(const PageSetup& p) { return p.auto_first_page_number ? 0 : 1; }
@@ -112,6 +115,10 @@ void read_iterate_delta(CalcSettings& c, const BoundSpec& b, const std::string* 
 void write_iterate_delta(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
 void read_manual_count(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_manual_count(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
+// The areas of sort states, read with the element (one of no area leaves it out) and written in
+// their places (sheet_sort_breaks_write.cpp).
+void write_sort_area(XmlWriter& out, const BoundSpec& b, const SortState& s, const NoContext&);
+void write_condition_area(XmlWriter& out, const BoundSpec& b, const SortCondition& c, const NoContext&);
 }  // namespace bound
 
 inline constexpr BoundAttribute<SheetProperties> kSheetPrBinding[] = {
@@ -286,6 +293,20 @@ inline constexpr BoundAttribute<CalcSettings> kCalcPrBinding[] = {
   bind_computed<CalcSettings>(bound::kCalcPr, "iterateDelta", bound::read_iterate_delta, bound::write_iterate_delta),
   bind_flag<&CalcSettings::concurrent_calc>(bound::kCalcPr, "concurrentCalc"),
   bind_computed<CalcSettings>(bound::kCalcPr, "concurrentManualCount", bound::read_manual_count, bound::write_manual_count),
+};
+
+// A sort state (the part's or its auto-filter's) and its conditions by value; a condition by colour
+// or icon is named whole.
+inline constexpr BoundAttribute<SortState> kSortStateBinding[] = {
+  bind_computed<SortState>(bound::kSortState, "ref", nullptr, bound::write_sort_area),
+  bind_flag<&SortState::by_columns>(bound::kSortState, "columnSort"),
+  bind_flag<&SortState::case_sensitive>(bound::kSortState, "caseSensitive"),
+};
+
+inline constexpr BoundAttribute<SortCondition> kSortConditionBinding[] = {
+  bind_flag<&SortCondition::descending>(bound::kSortCondition, "descending"),
+  bind_computed<SortCondition>(bound::kSortCondition, "ref", nullptr, bound::write_condition_area),
+  bind<&SortCondition::custom_list>(bound::kSortCondition, "customList", Bound::Text),
 };
 
 }  // namespace engine::files::xlsx

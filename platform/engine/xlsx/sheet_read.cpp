@@ -286,8 +286,8 @@ class SheetItems::Scanner {
   bool read_sort_state(sv n) {
     if (depth_ != 2 && !(depth_ == 3 && out_.auto_filter)) return false;
     SortState state;
-    state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
-    state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
+    Notes notes(*this, n);
+    read_bound(kSortStateBinding, lookup(), state, notes);
     if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
     sort_conditions_given_ = false;
     return true;
@@ -299,8 +299,8 @@ class SheetItems::Scanner {
     if (by && *by != "value") {
       out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
     } else if (SortCondition c; area_of("ref", c.area) && sort_state_->conditions.size() < kMaxSortConditions) {
-      c.descending = attr("descending") && truthy(*attr("descending"));
-      if (const std::string* list = attr("customList")) c.custom_list = *list;
+      Notes notes(*this, n);
+      read_bound(kSortConditionBinding, lookup(), c, notes);
       sort_state_->conditions.push_back(std::move(c));
     }
     return true;
