@@ -1094,6 +1094,9 @@ TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   namespace x = engine::files::xlsx;
   expect_declared_defaults("sheetPr", x::kSheetPrBinding);
   expect_declared_defaults("outlinePr", x::kOutlinePrBinding);
+  expect_declared_defaults("sheetFormatPr", x::kSheetFormatPrBinding);
+  expect_declared_defaults("sortState", x::kSortStateBinding);
+  expect_declared_defaults("sortCondition", x::kSortConditionBinding);
   expect_declared_defaults("sheetView", x::kSheetViewBinding);
   expect_declared_defaults("printOptions", x::kPrintOptionsBinding);
   expect_declared_defaults("pageMargins", x::kPageMarginsBinding);

@@ -70,7 +70,9 @@ bool read_bound_value(const BoundSpec& b, const std::string& text, double& value
       value = v;
       return true;
     }
-    notes.corrected(b.name, text, "a number from " + number_to_text(b.lo) + " to " + number_to_text(b.hi), number_to_text(value));
+    // A field below the range holds none: the default is read.
+    notes.corrected(b.name, text, "a number from " + number_to_text(b.lo) + " to " + number_to_text(b.hi),
+                    value < b.lo ? "the default" : number_to_text(value));
     return false;
   case Bound::Text:
   case Bound::Computed:

@@ -120,9 +120,7 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "state:(split|frozen|frozenSplit)=split",
    schema_attributes("worksheet", "pane")},
   {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell activeCellId:uint=0 sqref", schema_attributes("worksheet", "selection")},
-  {"sheetFormatPr",
-   "baseColWidth defaultRowHeight customHeight:bool=0 zeroHeight:bool=0 defaultColWidth outlineLevelRow outlineLevelCol",
-   schema_attributes("worksheet", "sheetFormatPr")},
+  {"sheetFormatPr", kKept<kSheetFormatPrBinding>, bound::kSheetFormatPr},
   {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", schema_attributes("worksheet", "col")},
   // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
   // carries beyond these, those of other namespaces by their local names); their spans, a hint to

@@ -48,11 +48,14 @@ constexpr std::string_view kFileRecovery = schema_attributes("workbook", "fileRe
 constexpr std::string_view kFileVersion = schema_attributes("workbook", "fileVersion");
 constexpr std::string_view kCalcPr = schema_attributes("workbook", "calcPr");
 constexpr std::string_view kSortState = schema_attributes("worksheet", "sortState");
+constexpr std::string_view kSheetFormatPr = schema_attributes("worksheet", "sheetFormatPr");
 constexpr std::string_view kSortCondition = schema_attributes("worksheet", "sortCondition");
 
 // useFirstPageNumber says the page numbers are not automatic.
 inline double first_page_numbered(const PageSetup& p) { return p.auto_first_page_number ? 0 : 1; }
 inline void set_first_page_numbered(PageSetup& p, double v) { p.auto_first_page_number = v == 0; }
+inline double format_base(const SheetFormat& f) { return f.base_width; }
+inline void set_format_base(SheetFormat& f, double v) { f.base_width = int32_t(v), f.base_given = true; }
 inline double view_visibility(const BookView& v) { return v.hidden ? 1 : 0; }
 inline void set_view_visibility(BookView& v, double word) { v.hidden = word > 0; }
 
@@ -115,6 +118,13 @@ void read_iterate_delta(CalcSettings& c, const BoundSpec& b, const std::string* 
 void write_iterate_delta(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
 void read_manual_count(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_manual_count(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
+// sheetFormatPr's default width where the sheet has one of its own, its outline's levels
+// (sheet_read.cpp, sheet_write.cpp).
+void write_default_width(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
+void read_row_levels(SheetFormat& f, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_row_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
+void read_column_levels(SheetFormat& f, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_column_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
 // The areas of sort states, read with the element (one of no area leaves it out) and written in
 // their places (sheet_sort_breaks_write.cpp).
 void write_sort_area(XmlWriter& out, const BoundSpec& b, const SortState& s, const NoContext&);
@@ -293,6 +303,21 @@ inline constexpr BoundAttribute<CalcSettings> kCalcPrBinding[] = {
   bind_computed<CalcSettings>(bound::kCalcPr, "iterateDelta", bound::read_iterate_delta, bound::write_iterate_delta),
   bind_flag<&CalcSettings::concurrent_calc>(bound::kCalcPr, "concurrentCalc"),
   bind_computed<CalcSettings>(bound::kCalcPr, "concurrentManualCount", bound::read_manual_count, bound::write_manual_count),
+};
+
+// sheetFormatPr: the default height is always written (the schema requires it).
+inline constexpr BoundAttribute<SheetFormat> kSheetFormatPrBinding[] = {
+  read_after(bind_through(bind<&SheetFormat::base_width>(bound::kSheetFormatPr, "baseColWidth", Bound::Whole, 0, kMaxColumnWidth),
+                          bound::format_base, bound::set_format_base),
+             2),
+  read_after(written_by<NoContext>(bind<&SheetFormat::default_width>(bound::kSheetFormatPr, "defaultColWidth", Bound::Number, 0, kMaxColumnWidth + 1),
+                                   bound::write_default_width),
+             1),
+  bind<&SheetFormat::default_height>(bound::kSheetFormatPr, "defaultRowHeight", Bound::Number, 0, kMaxRowHeight),
+  bind_flag<&SheetFormat::custom_height>(bound::kSheetFormatPr, "customHeight"),
+  bind_flag<&SheetFormat::zero_height>(bound::kSheetFormatPr, "zeroHeight"),
+  bind_computed<SheetFormat>(bound::kSheetFormatPr, "outlineLevelRow", bound::read_row_levels, bound::write_row_levels),
+  bind_computed<SheetFormat>(bound::kSheetFormatPr, "outlineLevelCol", bound::read_column_levels, bound::write_column_levels),
 };
 
 // A sort state (the part's or its auto-filter's) and its conditions by value; a condition by colour

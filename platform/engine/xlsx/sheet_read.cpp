@@ -15,10 +15,22 @@
 
 namespace engine::files::xlsx {
 
+namespace bound {
+
+void read_row_levels(SheetFormat& f, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) f.row_levels_read = text->substr(0, 64);
+}
+
+void read_column_levels(SheetFormat& f, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) f.column_levels_read = text->substr(0, 64);
+}
+
+}  // namespace bound
+
 namespace {
 
 constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id", kLocation = "location",
-             kDisplay = "display", kTooltip = "tooltip", kDefaultRowHeight = "defaultRowHeight",
+             kDisplay = "display", kTooltip = "tooltip",
              kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
 
 // The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
@@ -225,17 +237,8 @@ class SheetItems::Scanner {
     return true;
   }
   bool read_sheet_format(sv n) {
-    out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
-    out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
-    read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
-    read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
-    // The base is a whole number, as the column's digits it counts are.
-    if (int32_t base = 8; attr("baseColWidth")) {  // the declared default
-      read_number(n, "baseColWidth", base, 0, int32_t(kMaxColumnWidth));
-      out_.base_column_width = base;
-    }
-    if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows.emplace(level->substr(0, 64));
-    if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns.emplace(level->substr(0, 64));
+    Notes notes(*this, n);
+    read_bound(kSheetFormatPrBinding, lookup(), out_.format, notes);
     return true;
   }
   bool read_sheet_view(sv n) {
@@ -723,10 +726,10 @@ void SheetItems::end(sv name) { scanner_->end_element(name); }
 void SheetItems::characters(sv text) { scanner_->characters(text); }
 
 void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings) {
-  if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
-    ws.set_standard_row_height(extras.default_row_height);
-  ws.set_standard_height_matched(!extras.custom_default_height);
-  ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
+  const SheetFormat& format = extras.format;
+  if (format.default_height >= 0 && format.default_height <= kMaxRowHeight) ws.set_standard_row_height(format.default_height);
+  ws.set_standard_height_matched(!format.custom_height);
+  ws.set_rows_hidden_by_default(format.zero_height);
   ws.set_code_name_given(extras.properties.code_name);
   ws.set_transition_evaluation(extras.properties.transition_evaluation);
   ws.set_transition_entry(extras.properties.transition_entry);
@@ -739,11 +742,11 @@ void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<Fi
   }
   // As a column's width, the file's holds the cell's padding; without one, the default width is
   // the base's (its digits, and the padding, in whole steps of 8 pixels).
-  if (extras.base_column_width >= 0) ws.set_base_column_width(extras.base_column_width);
-  if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
-    ws.set_standard_column_width(std::min(column_width_of_file(extras.default_column_width), kMaxColumnWidth));
-  else if (extras.base_column_width >= 0)
-    ws.set_standard_column_width(std::min(default_width_of_base(extras.base_column_width), kMaxColumnWidth));
+  if (format.base_given) ws.set_base_column_width(format.base_width);
+  if (format.default_width >= 0 && format.default_width <= kMaxColumnWidth + 1)
+    ws.set_standard_column_width(std::min(column_width_of_file(format.default_width), kMaxColumnWidth));
+  else if (format.base_given)
+    ws.set_standard_column_width(std::min(default_width_of_base(format.base_width), kMaxColumnWidth));
 }
 
 void put_row_settings(const SheetExtras& extras, const std::string& shown, const std::string& quoted, Worksheet& ws) {
@@ -771,14 +774,14 @@ void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
   int rows = 0, columns = 0;
   for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
   for (const auto& [first, run] : extras.columns) columns = std::max(columns, run.info.level);
-  const auto level = [&](const std::optional<std::string>& text, const char* name, const char* lines, int highest) {
+  const auto level = [&](const std::optional<std::string>& text, sv name, const char* lines, int highest) {
     if (text && checked_integer(*text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
       note_corrected(extras.corrected, "the sheetFormatPr", name, *text,
                      std::string("the highest outline level of the sheet's ") + lines + " (" + std::to_string(highest) + ")",
                      std::to_string(highest));
   };
-  level(extras.outline_level_rows, "outlineLevelRow", "rows", rows);
-  level(extras.outline_level_columns, "outlineLevelCol", "columns", columns);
+  level(extras.format.row_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelRow").name, "rows", rows);
+  level(extras.format.column_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelCol").name, "columns", columns);
 }
 
 }  // namespace engine::files::xlsx

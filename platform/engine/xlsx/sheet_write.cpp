@@ -51,6 +51,18 @@ void write_own_zoom(XmlWriter& out, const BoundSpec& b, const SheetView& v, View
 
 void write_window_id(XmlWriter& out, const BoundSpec& b, const SheetView&, const NoContext&) { out.attr(b.name, "0"); }
 
+void write_default_width(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&) {
+  if (f.default_width >= 0) out.double_attr(b.name, f.default_width);
+}
+
+void write_row_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&) {
+  if (!at_declared_default(b, f.row_levels)) out.int_attr(b.name, f.row_levels);
+}
+
+void write_column_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&) {
+  if (!at_declared_default(b, f.column_levels)) out.int_attr(b.name, f.column_levels);
+}
+
 }  // namespace bound
 
 namespace {
@@ -138,14 +150,16 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
 }
 
 void write_format(XmlWriter& out, const Worksheet& ws) {
+  SheetFormat format;
+  format.base_width = ws.base_column_width();
+  // The standard width, 8.43, is the width of the default base's.
+  if (ws.standard_column_width() != 8.43) format.default_width = file_column_width(ws.standard_column_width());
+  format.default_height = ws.standard_row_height();
+  format.custom_height = !ws.standard_height_matched();
+  format.zero_height = ws.rows_hidden_by_default();
+  format.row_levels = ws.max_row_outline_level(), format.column_levels = ws.max_column_outline_level();
   out.start("sheetFormatPr");
-  if (ws.base_column_width() != 8) out.int_attr("baseColWidth", ws.base_column_width());
-  if (ws.standard_column_width() != 8.43) out.double_attr("defaultColWidth", file_column_width(ws.standard_column_width()));
-  out.double_attr("defaultRowHeight", ws.standard_row_height());
-  if (!ws.standard_height_matched()) out.attr("customHeight", "1");
-  if (ws.rows_hidden_by_default()) out.attr("zeroHeight", "1");
-  if (int level = ws.max_row_outline_level()) out.int_attr("outlineLevelRow", level);
-  if (int level = ws.max_column_outline_level()) out.int_attr("outlineLevelCol", level);
+  write_bound(out, kSheetFormatPrBinding, format);
   out.end();
 }
 
