@@ -211,6 +211,45 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
    schema_attributes("workbook", "definedName")},
 };
 
+// Whether each entry of an element's kept list that gives a type (and a default) gives the type
+// (and the default, a flag's as 1 or 0) its declaration gives: the hand-written lists held to the
+// schema by the compiler.
+// (The kept lists built from a binding are walked a character at a time: string_view's find does
+// not run at compile time over them in a sanitized build.)
+constexpr bool kept_as_declared(const SurveyedElement& e) {
+  const std::string_view list = e.kept;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = at, colon = std::string_view::npos, equals = std::string_view::npos;
+    for (; end < list.size() && list[end] != ' '; ++end) {
+      if (list[end] == '=' && equals == std::string_view::npos) equals = end;
+      if (list[end] == ':' && colon == std::string_view::npos && equals == std::string_view::npos) colon = end;
+    }
+    const size_t name_end = colon < end ? colon : equals < end ? equals
+                                                               : end,
+                 type_end = equals < end ? equals : end;
+    const DeclaredAttribute kept{list.substr(at, name_end - at),
+                                 colon < end ? list.substr(colon + 1, type_end - colon - 1) : std::string_view(),
+                                 equals < end ? list.substr(equals + 1, end - equals - 1) : std::string_view()};
+    at = end + 1;
+    if (kept.type.empty() && kept.fallback.empty()) continue;
+    const DeclaredAttribute declared = declared_attribute(e.warned, kept.name);
+    if (kept.type != declared.type) return false;
+    const std::string_view fallback =
+      declared.type != "bool" ? declared.fallback : declared.fallback == "true" || declared.fallback == "1" ? "1"
+                                                                                                            : "0";
+    if (!kept.fallback.empty() && kept.fallback != fallback) return false;
+  }
+  return true;
+}
+template <size_t N>
+constexpr bool all_kept_as_declared(const SurveyedElement (&survey)[N]) {
+  for (const SurveyedElement& e : survey)
+    if (!kept_as_declared(e)) return false;
+  return true;
+}
+static_assert(all_kept_as_declared(kSheetSurvey), "a kept attribute's type or default is not the schema's");
+static_assert(all_kept_as_declared(kWorkbookSurvey), "a kept attribute's type or default is not the schema's");
+
 // The children of the workbook part's workbook and of the worksheet part's worksheet that are read
 // (the mark-up compatibility wrapper of the absolute path among them; the items without a model
 // and the parts their children name are named by kind elsewhere: `kWorkbookItems`, the sheet's
