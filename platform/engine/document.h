@@ -76,8 +76,10 @@ struct BookOptions {
   // written as 124226).
   std::string default_theme_version;
   // The rest of fileVersion: the program that saved the file, the versions that last and first
-  // edited it and its code name, as written ("" for none).
-  std::string app_name, last_edited, lowest_edited, version_code_name;
+  // edited it (none where the file gives none, an empty text as given) and its code name, as written
+  // ("" for none).
+  std::optional<std::string> app_name, last_edited, lowest_edited;
+  std::string version_code_name;
   // The settings of the workbook's smart tags (smartTagPr) and of its publishing as a web page
   // (webPublishing): each attribute their declarations take, as read, in the declarations' order;
   // none where the file gave no such element (one given without attributes is kept so).

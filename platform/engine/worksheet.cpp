@@ -16,6 +16,10 @@ void Worksheet::throw_detached() const {
 Workbook& Worksheet::workbook() const { return wb(); }
 
 void Worksheet::set_code_name(std::string name) {
+  set_code_name_given(name.empty() ? std::nullopt : std::optional<std::string>(std::move(name)));
+}
+
+void Worksheet::set_code_name_given(std::optional<std::string> name) {
   check_attached();
   code_name_ = std::move(name);
 }

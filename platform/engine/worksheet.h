@@ -413,8 +413,15 @@ class Worksheet {
   // last visible sheet cannot be hidden (EngineError, nothing changes).
   void set_visibility(SheetVisibility v);
   // The sheet's name for macros, "" when it has none; a copy of the sheet has none.
-  const std::string& code_name() const { return code_name_; }
+  // The sheet's code name ("" for none); as a file gave it (an empty one too) or as set.
+  const std::string& code_name() const {
+    static const std::string none;
+    return code_name_ ? *code_name_ : none;
+  }
+  const std::optional<std::string>& code_name_given() const { return code_name_; }
+  // A name set: "" for none.
   void set_code_name(std::string name);
+  void set_code_name_given(std::optional<std::string> name);
   // The sheet's number in the workbook's part (sheetId): 1 or more, unique in the workbook. A new
   // sheet takes one above every number the workbook has given.
   int32_t tab_id() const { return tab_id_; }
@@ -960,7 +967,7 @@ class Worksheet {
   std::string name_;
   mutable size_t index_hint_ = 0;  // where index() found the sheet last
   SheetVisibility visibility_ = SheetVisibility::Visible;
-  std::string code_name_;
+  std::optional<std::string> code_name_;
   int32_t tab_id_ = 1;
   std::string unique_id_;
   bool transition_evaluation_ = false, transition_entry_ = false, filter_mode_ = false;

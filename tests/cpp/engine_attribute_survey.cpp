@@ -202,6 +202,8 @@ const Case kCases[] = {
    "<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">B1:B2*2</f><v>1</v></c></row><row r=\"2\">"
    "<c r=\"A2\"><v>2</v></c></row></sheetData>"},
   {"", conditional("timePeriod\" dxfId=\"0\" priority=\"1\" timePeriod=\"yesterday\"><formula>FLOOR(A1,1)=TODAY()-1</formula>")},
+  // Empty texts where their type (xsd:string) allows them.
+  {"<sheetPr codeName=\"\"/>", "", "<fileVersion appName=\"\" lastEdited=\"\" lowestEdited=\"\"/>"},
 };
 
 // A package opened (each warning a failure) and saved.
@@ -249,10 +251,11 @@ void walk_kept(const SurveyedElement (&survey)[N], const char* part, std::set<st
         if (!survey_lists(e.kept, name)) continue;
         covered.insert(element + "/" + name);
         auto it = back.find(name);
-        if (it == back.end())
+        if (it == back.end()) {
           ADD_FAILURE() << element << "/@" << name << " is lost";
-        else if (name != "id")  // a relationship's id is the writer's own
+        } else if (name != "id") {  // a relationship's id is the writer's own
           EXPECT_EQ(it->second, value) << element << "/@" << name;
+        }
       }
     }
   }
@@ -412,10 +415,11 @@ void compare_styles(const XmlNode& before, const XmlNode& after, bool in_dxf, co
         back = &kOn;
       const bool own = name == "count" || (ids_only && name != "numFmtId" && name.size() > 2 && name.compare(name.size() - 2, 2, "Id") == 0) ||
                        (name == "numFmtId" && std::atoi(value.c_str()) >= 164);
-      if (!back)
+      if (!back) {
         ADD_FAILURE() << where << "/@" << name << " is lost";
-      else if (!own)
+      } else if (!own) {
         EXPECT_EQ(*back, value) << where << "/@" << name;
+      }
     }
   const SurveyedElement* children = styles_entry(kStylesChildren, before, in_dxf);
   std::map<std::string, size_t> seen;
@@ -798,6 +802,9 @@ TEST(EngineAttributeSurvey, WhatNoDeclarationTakesIsNamedOncePerKind) {
       "sheet \"Sheet1\": the selection activeCellId=\"0\" is not the index of a selected area holding the active cell, "
       "from 0 to 1: 1 is read"}},
     {{"<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"2\" outlineLevelCol=\"1\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr outlineLevelRow=\"2\" is not the highest outline level of the sheet's rows (1): 1 is read", "sheet \"Sheet1\": the sheetFormatPr outlineLevelCol=\"1\" is not the highest outline level of the sheet's columns (0): 0 is read"}},
+    {{"<sheetFormatPr defaultRowHeight=\"15\" outlineLevelRow=\"\" outlineLevelCol=\"\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr outlineLevelRow=\"\" is not the highest outline level of the sheet's rows (1): 1 is read", "sheet \"Sheet1\": the sheetFormatPr outlineLevelCol=\"\" is not the highest outline level of the sheet's columns (0): 0 is read"}},
+    // The base width is a whole number of digits.
+    {{"<sheetFormatPr baseColWidth=\"1.5\" defaultRowHeight=\"15\"/>"}, nullptr, nullptr, {"sheet \"Sheet1\": the sheetFormatPr baseColWidth=\"1.5\" is not a whole number from 0 to 255: 1 is read"}},
   };
   for (const Named& c : cases) {
     std::string source = with_case(c.given);
@@ -1065,8 +1072,8 @@ TEST(EngineAttributeSurvey, ANamedStyleKeepsItsBuiltInId) {
 
 // A model's field left at its default is its attribute's declared default, which the writer leaves
 // out: a new sheet or workbook writes none of the bound attributes that have a default.
-template <class S, size_t N>
-void expect_declared_defaults(const char* element, const engine::files::xlsx::BoundAttribute<S> (&table)[N]) {
+template <class S, class C, size_t N>
+void expect_declared_defaults(const char* element, const engine::files::xlsx::BoundAttribute<S, C> (&table)[N]) {
   using engine::files::xlsx::Bound;
   const S model{};
   for (const auto& b : table) {
@@ -1087,6 +1094,9 @@ TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   namespace x = engine::files::xlsx;
   expect_declared_defaults("sheetPr", x::kSheetPrBinding);
   expect_declared_defaults("outlinePr", x::kOutlinePrBinding);
+  expect_declared_defaults("sheetFormatPr", x::kSheetFormatPrBinding);
+  expect_declared_defaults("sortState", x::kSortStateBinding);
+  expect_declared_defaults("sortCondition", x::kSortConditionBinding);
   expect_declared_defaults("sheetView", x::kSheetViewBinding);
   expect_declared_defaults("printOptions", x::kPrintOptionsBinding);
   expect_declared_defaults("pageMargins", x::kPageMarginsBinding);

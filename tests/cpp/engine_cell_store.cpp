@@ -150,10 +150,11 @@ TEST(EngineCellStore, MatchesAnOrderedMapAndTellsWhenFormulaCellsMove) {
         any = true;
       }
       ASSERT_EQ(store.used_bounds(used, bounds), any) << step;
-      if (any)
+      if (any) {
         ASSERT_EQ(std::tie(bounds.first_row, bounds.first_column, bounds.last_row, bounds.last_column),
                   std::tie(expected.first_row, expected.first_column, expected.last_row, expected.last_column))
           << step;
+      }
     } else {
       // Rows or columns in or out, near blocks' ends or the sheet's.
       const bool rows = std::uniform_int_distribution<int>(0, 1)(rng) == 0;
@@ -341,7 +342,9 @@ TEST(EngineCellStore, CellsWrittenInAnyOrderWaitAndSettle) {
       const TestCell* c = store.find(p);
       auto it = model.find(p);
       ASSERT_EQ(c != nullptr, it != model.end()) << i;
-      if (c) ASSERT_EQ(c->n, it->second.n) << i;
+      if (c) {
+        ASSERT_EQ(c->n, it->second.n) << i;
+      }
     } else {
       // A few rows of a column put in one pass, each made or kept.
       const CellPos p = pick();
@@ -437,7 +440,9 @@ TEST(EngineCellStore, WritesInEveryOrderMatchAMap) {
         const TestCell* found = store.find(q);
         auto it = model.find(q);
         ASSERT_EQ(found != nullptr, it != model.end()) << i;
-        if (found) ASSERT_EQ(found->n, it->second.n) << i;
+        if (found) {
+          ASSERT_EQ(found->n, it->second.n) << i;
+        }
       } else if (op < 13) {
         const CellPos q = pick();
         ASSERT_EQ(store.erase(q), model.erase(q) == 1) << i;
@@ -460,7 +465,9 @@ TEST(EngineCellStore, WritesInEveryOrderMatchAMap) {
         bool moved = false;
         for (const auto& [q, at] : where) moved = moved || (now.count(q) && now[q] != at);
         const bool told = store.take_formula_moved();
-        if (moved) ASSERT_TRUE(told) << i;
+        if (moved) {
+          ASSERT_TRUE(told) << i;
+        }
         where = now;
         size_t formulas = 0;
         for (const auto& entry : model) formulas += entry.second.formula;
@@ -569,7 +576,9 @@ TEST(EngineCellStore, WaitingCellsAreFoundRemovedAndWrittenAgainBeforeTheySettle
       const TestCell* c = store.find(p);
       auto it = model.find(p);
       ASSERT_EQ(c != nullptr, it != model.end()) << step;
-      if (c) ASSERT_EQ(c->n, it->second.n) << step;
+      if (c) {
+        ASSERT_EQ(c->n, it->second.n) << step;
+      }
     }
     ASSERT_EQ(store.size(), model.size()) << step;
   }
@@ -578,7 +587,9 @@ TEST(EngineCellStore, WaitingCellsAreFoundRemovedAndWrittenAgainBeforeTheySettle
   for (const CellPos& p : places) {
     const TestCell* c = store.find(p);
     ASSERT_EQ(c != nullptr, model.count(p) == 1);
-    if (c) ASSERT_EQ(c->n, model[p].n);
+    if (c) {
+      ASSERT_EQ(c->n, model[p].n);
+    }
   }
   EXPECT_EQ(formula_cells(store), formula_cells(model));
 }
@@ -657,14 +668,18 @@ TEST(EngineCellStore, CellsThatWaitSettleWithTheBlocksBesideThem) {
     places.insert(places.end(), k.shuffled.begin(), k.shuffled.end());
     for (size_t i = 0; i < places.size(); ++i) {
       if (i % 7 == 0) write(places[i]);
-      if (i % 5 == 0) ASSERT_EQ(store.erase(places[i]), model.erase(places[i]) == 1) << i;
+      if (i % 5 == 0) {
+        ASSERT_EQ(store.erase(places[i]), model.erase(places[i]) == 1) << i;
+      }
     }
     for (size_t i = 0; i < places.size(); i += 10) write(places[i]);
     auto look = [&] {
       for (const CellPos& p : places) {
         const TestCell* c = store.find(p);
         ASSERT_EQ(c != nullptr, model.count(p) == 1) << p.row << "," << p.column;
-        if (c) ASSERT_EQ(c->n, model[p].n);
+        if (c) {
+          ASSERT_EQ(c->n, model[p].n);
+        }
       }
     };
     look();

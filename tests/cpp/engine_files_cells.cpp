@@ -92,7 +92,9 @@ bool expect_stable(const std::string& what, const std::string& xlsx, const char*
   SCOPED_TRACE(what);
   std::string warnings, again;
   const std::string first = load(xlsx, &warnings, &again);
-  if (warning) EXPECT_NE(warnings.find(warning), std::string::npos) << warnings;
+  if (warning) {
+    EXPECT_NE(warnings.find(warning), std::string::npos) << warnings;
+  }
   if (first.rfind("error: ", 0) == 0) return false;
   std::string second_warnings;
   const std::string second = load(again, &second_warnings);

@@ -413,10 +413,11 @@ TEST(EngineStructure, InsertAndDeleteMoveCellsAndRewriteReferences) {
     EXPECT_EQ(wb.refers_to(0), s.name) << op;
     if (!s.formulas.empty()) {
       CellValue total = value(ws, s.formulas[0].first);
-      if (s.total < 0)
+      if (s.total < 0) {
         EXPECT_EQ(total, CellValue::error(ErrorValue::Ref)) << op;
-      else
+      } else {
         EXPECT_EQ(total, CellValue::number(s.total)) << op;
+      }
     }
   }
 }

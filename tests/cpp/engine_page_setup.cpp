@@ -12,7 +12,9 @@ TEST(EnginePageSetup, PaperSizesMapToTheCodesOfFiles) {
   } rows[] = {{0, 1}, {8, 9}, {46, 47}, {47, 50}, {65, 68}, {115, 118}, {116, 0}, {118, 0}, {119, 256}, {-1, 0}};
   for (const Row& r : rows) {
     EXPECT_EQ(paper_code_of(r.paper_size), r.code) << r.paper_size;
-    if (r.code) EXPECT_EQ(paper_size_of_code(r.code), r.paper_size) << r.code;
+    if (r.code) {
+      EXPECT_EQ(paper_size_of_code(r.code), r.paper_size) << r.code;
+    }
   }
   for (int32_t code : {0, 48, 49, 119, 255, 257}) EXPECT_EQ(paper_size_of_code(code), -1) << code;
 }

@@ -34,10 +34,11 @@ TEST(EnginePrecedents, AFormulaReadsItsReferencesThenItsNamesEachOnce) {
     ASSERT_EQ(got.size(), c.areas.size()) << c.formula;
     for (size_t i = 0; i < got.size(); ++i) {
       const FormulaArea& want = c.areas[i];
-      if (want.sheet_id == 0)
+      if (want.sheet_id == 0) {
         EXPECT_LT(got[i].sheet_id, -1) << c.formula;
-      else
+      } else {
         EXPECT_EQ(got[i].sheet_id, want.sheet_id) << c.formula << " #" << i;
+      }
       EXPECT_EQ(got[i].area, want.area) << c.formula << " #" << i;
       EXPECT_EQ(got[i].is_area, want.is_area) << c.formula << " #" << i;
     }

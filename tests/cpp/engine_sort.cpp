@@ -161,7 +161,9 @@ TEST(EngineSort, LinesOfEqualKeysKeepTheirOrder) {
       bool tie = true;
       for (const SortKey& k : c.keys)
         tie = tie && compare_for_sort(ws.value(r - 1, k.index), ws.value(r, k.index), k, o, DateSystem::D1900) == 0;
-      if (tie) EXPECT_LT(a, b) << c.what << " at line " << r;
+      if (tie) {
+        EXPECT_LT(a, b) << c.what << " at line " << r;
+      }
     }
   }
 }

@@ -15,7 +15,7 @@ import orvane.tabrix as t
 
 from tests.python.book_support import OpenedFiles, recorded
 from tests.python.file_support import excel_package, with_parts
-from tests.python.test_engine_vocabulary import _attrs, _child_value, _local, _same
+from tests.support.xml_values import attributes, child_value, local_name, same_value
 
 _REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(_REPO, "codegen"))
@@ -207,7 +207,7 @@ class _Walk:
 
 
 def _find(el, name):
-    return next((c for c in el if _local(c.tag) == name), None)
+    return next((c for c in el if local_name(c.tag) == name), None)
 
 
 def _placed(walk, root, steps):
@@ -227,22 +227,22 @@ def _insert(el, parent, new, name):
     order = list(dict.fromkeys(c.name for c in parent.children))
     if name == "is":  # a cell's own text makes it a cell of inline text
         el.set("t", "inlineStr")
-        for v in [c for c in el if _local(c.tag) == "v"]:
+        for v in [c for c in el if local_name(c.tag) == "v"]:
             el.remove(v)
     if name in ("colorScale", "dataBar", "iconSet"):  # a rule of that type
         el.set("type", name)
     if name == "r":  # a text of runs holds its characters in them
-        for c in [c for c in el if _local(c.tag) == "t"]:
+        for c in [c for c in el if local_name(c.tag) == "t"]:
             el.remove(c)
     for group in parent.choices:
         if name in group:
             for c in list(el):
-                if _local(c.tag) in group and _local(c.tag) != name:
+                if local_name(c.tag) in group and local_name(c.tag) != name:
                     el.remove(c)
     at = order.index(name) if name in order else len(order)
     index = len(el)
     for i, c in enumerate(el):
-        if _local(c.tag) in order and order.index(_local(c.tag)) > at:
+        if local_name(c.tag) in order and order.index(local_name(c.tag)) > at:
             index = i
             break
     el.insert(index, new)
@@ -265,15 +265,15 @@ def _package(part, text):
 
 def _outcome(case, saved, warnings):
     element, kind, name, value = case["element"], case["kind"], case["name"], case["value"]
-    held = [e for e in saved.iter() if _local(e.tag) in (element, "si" if element == "is" else element)
+    held = [e for e in saved.iter() if local_name(e.tag) in (element, "si" if element == "is" else element)
             ] if saved is not None else []
     if kind == "attribute":
-        if any(name in _attrs(e) and _same(_attrs(e)[name], value) for e in held):
+        if any(name in attributes(e) and same_value(attributes(e)[name], value) for e in held):
             return "kept"
-        changed = any(name in _attrs(e) for e in held)
+        changed = any(name in attributes(e) for e in held)
     else:
-        children = [c for e in held for c in e if _local(c.tag) == name]
-        if children and (value is None or any(_same(_child_value(c), value) for c in children)):
+        children = [c for e in held for c in e if local_name(c.tag) == name]
+        if children and (value is None or any(same_value(child_value(c), value) for c in children)):
             return "kept"
         changed = bool(children)
     around = "|".join(map(re.escape, case["path"]))
@@ -373,7 +373,7 @@ class SchemaWalk(OpenedFiles):
                             unmade += 1
                             continue
                         _insert(el, ct, new, name)
-                        value = _child_value(new) if not len(new) else None
+                        value = child_value(new) if not len(new) else None
                         if value == "Walk" and new.text is None:
                             value = None
                     case = {"part": part, "element": element, "kind": kind, "name": name, "value": value,
@@ -414,12 +414,12 @@ class KeptKinds(OpenedFiles):
                         "<vt:%s>%s</vt:%s></property>" % (i + 2, vt, vt, text, vt) for i, (vt, text, _) in enumerate(cases))
         wb, saved, _ = self.round_trip("custom", _BASE["custom"].replace("</Properties>", props + "</Properties>"))
         read = {p.name: p.value for p in wb.custom_document_properties}
-        written = {e.get("name"): (_local(e[0].tag), e[0].text or "") for e in ET.fromstring(saved)}
+        written = {e.get("name"): (local_name(e[0].tag), e[0].text or "") for e in ET.fromstring(saved)}
         for vt, text, value in cases:
             with self.subTest(vt=vt):
                 self.assertEqual(read["P" + vt], value)
                 self.assertEqual(written["P" + vt][0], vt)
-                self.assertTrue(_same(written["P" + vt][1], text), written["P" + vt])
+                self.assertTrue(same_value(written["P" + vt][1], text), written["P" + vt])
         # A value set again is written as its kind's own type.
         next(p for p in wb.custom_document_properties if p.name == "Pui4").value = "now text"
         self.assertIn("<vt:lpwstr>now text</vt:lpwstr>", self.part(self.saved(wb, "again.xlsx"), _PART_NAME["custom"]))
@@ -439,7 +439,7 @@ class KeptKinds(OpenedFiles):
         _, saved, _ = self.round_trip("workbook", book)
         root = ET.fromstring(saved)
         self.assertEqual(root.get("conformance"), "transitional")
-        self.assertEqual([_local(c.tag) for c in root if _local(c.tag) in ("smartTagPr", "webPublishing")],
+        self.assertEqual([local_name(c.tag) for c in root if local_name(c.tag) in ("smartTagPr", "webPublishing")],
                          ["smartTagPr", "webPublishing"])
         _, saved, warnings = self.round_trip("workbook", book.replace('"transitional"', '"strict"'))
         self.assertIsNone(ET.fromstring(saved).get("conformance"))
@@ -448,7 +448,7 @@ class KeptKinds(OpenedFiles):
     def test_sheet_sort_state_without_conditions(self):
         sheet = _BASE["worksheet"].replace("<pageMargins", '<sortState columnSort="1" ref="A1:B2"/><pageMargins')
         _, saved, _ = self.round_trip("worksheet", sheet)
-        state = [e for e in ET.fromstring(saved) if _local(e.tag) == "sortState"]
+        state = [e for e in ET.fromstring(saved) if local_name(e.tag) == "sortState"]
         self.assertEqual([(e.get("ref"), e.get("columnSort")) for e in state], [("A1:B2", "1")])
 
     def test_rows_keep_their_spans_and_a_stated_default_format(self):
@@ -456,7 +456,7 @@ class KeptKinds(OpenedFiles):
                 '<row r="2" spans="1:1" customFormat="1"><c r="A2"><v>3</v></c><c r="D2"><v>5</v></c></row>')
         sheet = re.sub(r"<sheetData>.*</sheetData>", "<sheetData>%s</sheetData>" % rows, _BASE["worksheet"])
         wb, saved, warnings = self.round_trip("worksheet", sheet)
-        rows = {e.get("r"): e for e in ET.fromstring(saved).iter() if _local(e.tag) == "row"}
+        rows = {e.get("r"): e for e in ET.fromstring(saved).iter() if local_name(e.tag) == "row"}
         self.assertEqual(rows["1"].get("spans"), "1:2")
         self.assertEqual(rows["2"].get("spans"), "1:4")  # the columns its cells hold, whatever the file said
         self.assertEqual((rows["2"].get("customFormat"), rows["2"].get("s")), ("1", "0"))
@@ -478,8 +478,8 @@ class KeptKinds(OpenedFiles):
                                          'applyAlignment="0" applyProtection="0"/>')
         _, saved, _ = self.round_trip("styles", styles)
         root = ET.fromstring(saved)
-        named = {c.get("name"): int(c.get("xfId")) for c in root.iter() if _local(c.tag) == "cellStyle"}
-        xf = [x for x in root.iter() if _local(x.tag) == "cellStyleXfs"][0][named["Walk style"]]
+        named = {c.get("name"): int(c.get("xfId")) for c in root.iter() if local_name(c.tag) == "cellStyle"}
+        xf = [x for x in root.iter() if local_name(x.tag) == "cellStyleXfs"][0][named["Walk style"]]
         self.assertEqual({k: v for k, v in xf.attrib.items() if k.startswith("apply")},
                          {"applyNumberFormat": "0", "applyFont": "1", "applyFill": "0", "applyBorder": "0",
                           "applyAlignment": "0", "applyProtection": "0"})
@@ -489,8 +489,8 @@ class KeptKinds(OpenedFiles):
         named_style.font.is_bold = True
         named_style.update()
         root = ET.fromstring(self.part(self.saved(wb), _PART_NAME["styles"]))
-        named = {c.get("name"): int(c.get("xfId")) for c in root.iter() if _local(c.tag) == "cellStyle"}
-        xf = [x for x in root.iter() if _local(x.tag) == "cellStyleXfs"][0][named["Walk style"]]
+        named = {c.get("name"): int(c.get("xfId")) for c in root.iter() if local_name(c.tag) == "cellStyle"}
+        xf = [x for x in root.iter() if local_name(x.tag) == "cellStyleXfs"][0][named["Walk style"]]
         self.assertNotIn("applyFont", xf.attrib)
 
     def test_a_files_indexed_colours_are_kept_and_shown(self):
@@ -506,7 +506,7 @@ class KeptKinds(OpenedFiles):
         style = wb.worksheets.get(0).duvov.get(1, 0).get_style()
         self.assertEqual((style.font.color.r, style.font.color.g, style.font.color.b), (0x11, 0x22, 0x33))
         self.assertEqual((style.foreground_color.r, style.foreground_color.g, style.foreground_color.b), (0x44, 0x55, 0x66))
-        listed = [e.get("rgb") for e in ET.fromstring(saved).iter() if _local(e.tag) == "rgbColor"]
+        listed = [e.get("rgb") for e in ET.fromstring(saved).iter() if local_name(e.tag) == "rgbColor"]
         self.assertEqual((len(listed), listed[2], listed[10], listed[11]), (64, "FF112233", "FF445566", "FF0B0B0B"))
 
     def test_a_protected_ranges_descriptors_given_as_elements(self):
@@ -515,7 +515,7 @@ class KeptKinds(OpenedFiles):
                                            "<securityDescriptor>O:WDG:WDD:(A;;CC;;;BA)</securityDescriptor>"
                                            "</protectedRange></protectedRanges><conditionalFormatting")
         _, saved, _ = self.round_trip("worksheet", sheet)
-        self.assertEqual([e.text for e in ET.fromstring(saved).iter() if _local(e.tag) == "securityDescriptor"],
+        self.assertEqual([e.text for e in ET.fromstring(saved).iter() if local_name(e.tag) == "securityDescriptor"],
                          ["O:WDG:WDD:(A;;CC;;;WD)", "O:WDG:WDD:(A;;CC;;;BA)"])
 
 

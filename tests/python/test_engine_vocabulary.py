@@ -17,6 +17,7 @@ import orvane.tabrix as t
 
 from tests.python.book_support import OpenedFiles, recorded
 from tests.python.file_support import SYSTEM_PYTHON, excel_package, has_openpyxl, run_checked, with_parts
+from tests.support.xml_values import attributes, child_value, local_name, same_value
 
 _CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vocabulary_cases.py")
 _MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -131,39 +132,16 @@ _SAVED_PART = {"workbook": "xl/workbook.xml", "sheet": "xl/worksheets/sheet1.xml
                "strings": "xl/sharedStrings.xml", "core": "docProps/core.xml", "app": "docProps/app.xml"}
 
 
-def _local(tag):
-    return tag.rsplit("}", 1)[-1].split(":")[-1]
-
-
-def _same(a, b):
-    flags = {"1": "1", "true": "1", "True": "1", "0": "0", "false": "0", "False": "0"}
-    if a in flags and b in flags:
-        return flags[a] == flags[b]
-    try:
-        return abs(float(a) - float(b)) < 1e-9
-    except ValueError:
-        return a == b
-
-
-def _child_value(el):
-    """What a child of a simple value says: its val (a flag without one is on), else its text."""
-    return _attrs(el).get("val", el.text if el.text is not None else "1")
-
-
-def _attrs(el):
-    return {_local(k): v for k, v in el.attrib.items()}
-
-
 def _rich_texts(root):
     """The characters of each rich text below `root` (a shared string, a note's text): its t and its
     runs' t joined, without its phonetic runs'."""
     def pieces(el):
         for c in el:
-            if _local(c.tag) == "t":
+            if local_name(c.tag) == "t":
                 yield c.text or ""
-            elif _local(c.tag) == "r":
-                yield from (t.text or "" for t in c if _local(t.tag) == "t")
-    return ["".join(pieces(el)) for el in root.iter() if _local(el.tag) in ("si", "is", "text")]
+            elif local_name(c.tag) == "r":
+                yield from (t.text or "" for t in c if local_name(t.tag) == "t")
+    return ["".join(pieces(el)) for el in root.iter() if local_name(el.tag) in ("si", "is", "text")]
 
 
 # The values a save writes by their meaning, not as read, each with the test of what it writes: the
@@ -184,7 +162,7 @@ def outcome(case, saved, warnings, saving=None):
     the save began and ended)."""
     by_meaning = _WRITTEN_BY_MEANING.get((case["part"], case["name"]))
     if by_meaning and saving and saved is not None:
-        held = [e for e in saved.iter() if _local(e.tag) == case["name"]]
+        held = [e for e in saved.iter() if local_name(e.tag) == case["name"]]
         if held and all(by_meaning(e.text or "", saving) for e in held):
             return "written"
     source = ET.fromstring(case["xml"]) if case["part"] != "app" else ET.fromstring("<Properties>%s</Properties>"
@@ -194,23 +172,23 @@ def outcome(case, saved, warnings, saving=None):
     if (case["kind"], name) == ("child", "t") and element in ("si", "is", "text", "r") and saved is not None:
         if set(_rich_texts(saved)) & set(_rich_texts(source)):
             return "kept"
-    wanted = [e for e in source.iter() if _local(e.tag) == element]
-    held = [e for e in saved.iter() if _local(e.tag) == element] if saved is not None else []
+    wanted = [e for e in source.iter() if local_name(e.tag) == element]
+    held = [e for e in saved.iter() if local_name(e.tag) == element] if saved is not None else []
     if case["kind"] == "attribute":
-        value = next((_attrs(e)[name] for e in wanted if name in _attrs(e)), case["value"])
-        if any(name in _attrs(e) and _same(_attrs(e)[name], value) for e in held):
+        value = next((attributes(e)[name] for e in wanted if name in attributes(e)), case["value"])
+        if any(name in attributes(e) and same_value(attributes(e)[name], value) for e in held):
             return "kept"
-        changed = any(name in _attrs(e) for e in held)
+        changed = any(name in attributes(e) for e in held)
     else:
-        children = [c for e in held for c in e if _local(c.tag) == name]
-        given = next((c for e in wanted for c in e if _local(c.tag) == name), None)
-        given_value = None if given is None else _child_value(given)
-        if children and (given_value is None or any(_same(_child_value(c), given_value) for c in children)):
+        children = [c for e in held for c in e if local_name(c.tag) == name]
+        given = next((c for e in wanted for c in e if local_name(c.tag) == name), None)
+        given_value = None if given is None else child_value(given)
+        if children and (given_value is None or any(same_value(child_value(c), given_value) for c in children)):
             return "kept"
         changed = bool(children)
     # Named itself, or with the element that holds it or an element around that (a list named whole).
-    around = {element} | {_local(e.tag) for e in source.iter() if any(_local(d.tag) == element for d in e.iter())}
-    around.discard(_local(source.tag))
+    around = {element} | {local_name(e.tag) for e in source.iter() if any(local_name(d.tag) == element for d in e.iter())}
+    around.discard(local_name(source.tag))
     word = re.compile(r"\b%s\b|\b(element|item) (%s)\b" % (re.escape(name), "|".join(map(re.escape, sorted(around)))))
     if any(word.search(text) for text in warnings):
         return "named"

@@ -70,13 +70,21 @@ bool read_bound_value(const BoundSpec& b, const std::string& text, double& value
       value = v;
       return true;
     }
-    notes.corrected(b.name, text, "a number from " + number_to_text(b.lo) + " to " + number_to_text(b.hi), number_to_text(value));
+    // A field below the range holds none: the default is read.
+    notes.corrected(b.name, text, "a number from " + number_to_text(b.lo) + " to " + number_to_text(b.hi),
+                    value < b.lo ? "the default" : number_to_text(value));
     return false;
   case Bound::Text:
   case Bound::Computed:
     break;
   }
   return false;
+}
+
+void read_bound_whole(const BoundSpec& spec, const std::string& text, int32_t lo, int32_t hi, int32_t& to, BoundNotes& notes) {
+  BoundSpec whole = spec;
+  whole.kind = Bound::Whole, whole.lo = lo, whole.hi = hi;
+  if (double value = to; read_bound_value(whole, text, value, notes)) to = int32_t(value);
 }
 
 void write_bound_value(XmlWriter& out, const BoundSpec& b, double value) {
@@ -104,6 +112,10 @@ void write_bound_value(XmlWriter& out, const BoundSpec& b, double value) {
 
 void write_bound_text(XmlWriter& out, const BoundSpec& b, const std::string& value, std::string_view item) {
   if (!value.empty() && value != b.fallback) out.attr(b.name, value, item);
+}
+
+void write_given_text(XmlWriter& out, const BoundSpec& b, const std::optional<std::string>& value, std::string_view item) {
+  if (value && (b.fallback.empty() || *value != b.fallback)) out.attr(b.name, *value, item);
 }
 
 }  // namespace engine::files::xlsx

@@ -4,12 +4,14 @@
 // (schema_declaration.h), spelled nowhere else. One reader takes an element's attributes into the
 // fields (read_bound), one writer writes the fields as the element's attributes in the table's
 // order, each left out at its default (write_bound). An attribute whose value is computed from what
-// it means (the active sheet's tab, a view's own zooms) stands in the table in its place, and the
-// reader and the writer leave it to the code that knows its meaning.
+// it means (the active sheet's tab, a view's own zooms) stands in the table in its place with the
+// functions that read and write it (`bind_computed`, `written_by`), which the generic reader and
+// writer call there.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,7 +42,7 @@ enum class Bound : uint8_t { Flag,
 // What an attribute is, whatever its model: the part the generic reader and writer need.
 struct BoundSpec {
   std::string_view name;
-  Bound kind;
+  Bound kind = Bound::Flag;
   std::string_view type;      // the declared type, "" for a text
   std::string_view fallback;  // the declared default, "" for none
   double lo = 0, hi = 0;
@@ -51,15 +53,44 @@ struct BoundSpec {
   // load's survey checks no type first: a number's reader and a computed attribute's own code do,
   // unless the binding says otherwise (`checked_by_type`).
   bool own_check = false;
+  // Read after the attributes of lower passes, in the table's order within its own: the order in
+  // which a load names an element's values (`read_after`).
+  uint8_t read_pass = 0;
 };
 
+// A value read otherwise than written, named by the reader's caller: the attribute, its value as
+// written, the rule it breaks and what is read.
+struct BoundNotes {
+  virtual void corrected(std::string_view name, std::string_view value, const std::string& rule, const std::string& used) = 0;
+
+ protected:
+  ~BoundNotes() = default;
+};
+
+// What the writer of an element knows beside its model, for its computed attributes: nothing.
+struct NoContext {};
+
 // An attribute of an element tied to a field of `S`: its value through `get` and `set` (a flag as
-// 0 or 1, a word as its place), a text as the member `text`.
-template <class S>
+// 0 or 1, a word as its place), a text as the member `text` (written when not empty), or as the
+// member `given` where the type allows an empty text (none where the element has no such attribute,
+// an empty one written as such). A computed attribute is read by `read` (its text, null where the
+// element has none, into the model, naming what it cannot take) and written by `write` (from the
+// model and what the writer knows beside it, `C`); an attribute of another kind written by `write`
+// is read as its kind says.
+template <class S, class C = NoContext>
 struct BoundAttribute : BoundSpec {
   double (*get)(const S&) = nullptr;
   void (*set)(S&, double) = nullptr;
   std::string S::*text = nullptr;
+  std::optional<std::string> S::*given = nullptr;
+  void (*read)(S&, const BoundSpec&, const std::string*, BoundNotes&) = nullptr;
+  void (*write)(XmlWriter&, const BoundSpec&, const S&, const C&) = nullptr;
+
+  constexpr BoundAttribute() = default;
+  // A row that needs nothing beside the model, in a table whose computed rows need `C`.
+  template <class D, class = std::enable_if_t<std::is_same_v<D, NoContext> && !std::is_same_v<C, NoContext>>>
+  constexpr BoundAttribute(const BoundAttribute<S, D>& o)
+      : BoundSpec(o), get(o.get), set(o.set), text(o.text), given(o.given), read(o.read) {}
 };
 
 // The attributes the schema declares for `element` of `part` (kSchemaElements); an element it does
@@ -140,6 +171,8 @@ constexpr auto bind(std::string_view attributes, std::string_view name, Bound ki
   b.lo = lo, b.hi = hi, b.words = words, b.word_count = word_count;
   if constexpr (std::is_same_v<T, std::string>) {
     b.text = M;
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    b.given = M;
   } else {
     b.get = [](const S& s) { return bound_value(s.*M); };
     b.set = [](S& s, double v) { s.*M = field_value<T>(v); };
@@ -154,52 +187,56 @@ template <auto M, size_t N>
 constexpr auto bind_word(std::string_view attributes, std::string_view name, const std::string_view (&words)[N]) {
   return bind<M>(attributes, name, Bound::Word, 0, 0, words, N);
 }
-// An attribute of `S` whose field the element's own code reads and writes.
-template <class S>
-constexpr BoundAttribute<S> bind_computed(std::string_view attributes, std::string_view name) {
+// An attribute of `S` computed from what it means, read by `read` and written by `write` (none: read
+// where the part's reader reads what the element says of the workbook).
+template <class S, class C = NoContext>
+constexpr BoundAttribute<S, C> bind_computed(std::string_view attributes, std::string_view name,
+                                             void (*read)(S&, const BoundSpec&, const std::string*, BoundNotes&),
+                                             void (*write)(XmlWriter&, const BoundSpec&, const S&, const C&)) {
   const DeclaredAttribute declared = declared_attribute(attributes, name);
-  BoundAttribute<S> b{};
+  BoundAttribute<S, C> b{};
   b.name = name;
   b.kind = Bound::Computed;
   b.type = declared.type, b.fallback = declared.fallback;
   b.own_check = true;
+  b.read = read, b.write = write;
   return b;
 }
 // The same binding over accessors of its own (a field read under another meaning).
-template <class S>
-constexpr BoundAttribute<S> bind_through(BoundAttribute<S> b, double (*get)(const S&), void (*set)(S&, double)) {
+template <class S, class C>
+constexpr BoundAttribute<S, C> bind_through(BoundAttribute<S, C> b, double (*get)(const S&), void (*set)(S&, double)) {
   b.get = get, b.set = set;
   return b;
 }
 
-// The same binding, written by the element's own code (its value written is computed).
-template <class S>
-constexpr BoundAttribute<S> written_by_hand(BoundAttribute<S> b) {
+// The same binding, its value written by `write` (computed from the model and `C`).
+template <class C, class S>
+constexpr BoundAttribute<S, C> written_by(const BoundAttribute<S>& read_as, void (*write)(XmlWriter&, const BoundSpec&, const S&, const C&)) {
+  BoundAttribute<S, C> b = read_as;
   b.own_writer = true;
+  b.write = write;
   return b;
 }
 
 // The same binding, its value checked by its declared type on load (one not of it named and read
 // as the default) before the reader reads it.
-template <class S>
-constexpr BoundAttribute<S> checked_by_type(BoundAttribute<S> b) {
+template <class S, class C>
+constexpr BoundAttribute<S, C> checked_by_type(BoundAttribute<S, C> b) {
   b.own_check = false;
   return b;
 }
 
-// A value read otherwise than written, named by the reader's caller: the attribute, its value as
-// written, the rule it breaks and what is read.
-struct BoundNotes {
-  virtual void corrected(std::string_view name, std::string_view value, const std::string& rule, const std::string& used) = 0;
-
- protected:
-  ~BoundNotes() = default;
-};
+// The same binding, read in the pass `pass` (after those of lower passes).
+template <class S, class C>
+constexpr BoundAttribute<S, C> read_after(BoundAttribute<S, C> b, uint8_t pass) {
+  b.read_pass = pass;
+  return b;
+}
 
 // The binding of `name` in `table`; a name the table does not bind fails the build.
-template <class S, size_t N>
-constexpr const BoundSpec& bound_spec(const BoundAttribute<S> (&table)[N], std::string_view name) {
-  for (const BoundAttribute<S>& b : table)
+template <class S, class C, size_t N>
+constexpr const BoundSpec& bound_spec(const BoundAttribute<S, C> (&table)[N], std::string_view name) {
+  for (const BoundAttribute<S, C>& b : table)
     if (b.name == name) return b;
   throw std::logic_error("an attribute the binding does not bind");
 }
@@ -212,55 +249,78 @@ bool at_declared_default(const BoundSpec& spec, double value);
 // One attribute's text read into `value` (the field's value before); false where the field keeps
 // the value it has (a word of none of the attribute's words, a number out of range).
 bool read_bound_value(const BoundSpec& spec, const std::string& text, double& value, BoundNotes& notes);
+// A computed attribute's whole number into `to` as a Whole one in [lo, hi] reads (named unless
+// written whole within it).
+void read_bound_whole(const BoundSpec& spec, const std::string& text, int32_t lo, int32_t hi, int32_t& to, BoundNotes& notes);
 // One attribute written from its value, unless the value is the declared default.
 void write_bound_value(XmlWriter& out, const BoundSpec& spec, double value);
 void write_bound_text(XmlWriter& out, const BoundSpec& spec, const std::string& value, std::string_view item);
+void write_given_text(XmlWriter& out, const BoundSpec& spec, const std::optional<std::string>& value, std::string_view item);
+
+// One attribute of an element read into `model` by its binding (`text` null where the element has
+// none of that name: the field is left, but a computed attribute's reader is told).
+template <class S, class C>
+void read_bound_one(const BoundAttribute<S, C>& b, const std::string* text, S& model, BoundNotes& notes) {
+  if (b.kind == Bound::Computed) {
+    if (b.read) b.read(model, b, text, notes);
+    return;
+  }
+  if (!text) return;
+  if (b.text) {
+    model.*b.text = *text;
+    return;
+  }
+  if (b.given) {
+    model.*b.given = *text;
+    return;
+  }
+  double value = b.get(model);
+  if (read_bound_value(b, *text, value, notes)) b.set(model, value);
+}
 
 // Reads the attributes of an element into `model` by its table, each by `lookup(name)` (its value,
 // null when the element has none of that name); an attribute absent leaves its field.
-template <class S, size_t N, class Lookup>
-void read_bound(const BoundAttribute<S> (&table)[N], Lookup&& lookup, S& model, BoundNotes& notes) {
-  for (const BoundAttribute<S>& b : table) {
-    if (b.kind == Bound::Computed) continue;
-    const std::string* text = lookup(b.name);
-    if (!text) continue;
-    if (b.text) {
-      model.*b.text = *text;
-      continue;
-    }
-    double value = b.get(model);
-    if (read_bound_value(b, *text, value, notes)) b.set(model, value);
-  }
+template <class S, class C, size_t N, class Lookup>
+void read_bound(const BoundAttribute<S, C> (&table)[N], Lookup&& lookup, S& model, BoundNotes& notes) {
+  uint8_t last = 0;
+  for (const BoundAttribute<S, C>& b : table) last = std::max(last, b.read_pass);
+  for (uint8_t pass = 0; pass <= last; ++pass)
+    for (const BoundAttribute<S, C>& b : table)
+      if (b.read_pass == pass) read_bound_one(b, lookup(b.name), model, notes);
 }
 
-// Writes the attributes of `model` by its table, in its order; `computed(spec)` writes each
-// attribute the element's own code writes, in its place. `item` names the element's texts in an
-// error.
-template <class S, size_t N, class Computed>
-void write_bound_with(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, Computed&& computed,
-                      std::string_view item = "an attribute") {
-  for (const BoundAttribute<S>& b : table) {
-    if (b.kind == Bound::Computed || b.own_writer)
-      computed(static_cast<const BoundSpec&>(b));
+// Writes the attributes of `model` by its table, in its order, the computed ones from `model` and
+// `context`. `item` names the element's texts in an error.
+template <class S, class C, size_t N>
+void write_bound(XmlWriter& out, const BoundAttribute<S, C> (&table)[N], const S& model, const C& context,
+                 std::string_view item = "an attribute") {
+  for (const BoundAttribute<S, C>& b : table) {
+    if (b.write)
+      b.write(out, b, model, context);
+    else if (b.kind == Bound::Computed)
+      continue;  // what the element says of the workbook, written with it
     else if (b.text)
       write_bound_text(out, b, model.*b.text, item);
+    else if (b.given)
+      write_given_text(out, b, model.*b.given, item);
     else
       write_bound_value(out, b, b.get(model));
   }
 }
 template <class S, size_t N>
 void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, std::string_view item = "an attribute") {
-  write_bound_with(
-    out, table, model, [](const BoundSpec&) {}, item);
+  write_bound(out, table, model, NoContext{}, item);
 }
 
 // Whether any bound field of `model` is off its default, the model's (which is the declared one):
 // an element of nothing else to say is left out.
-template <class S, size_t N>
-bool bound_set(const BoundAttribute<S> (&table)[N], const S& model) {
+template <class S, class C, size_t N>
+bool bound_set(const BoundAttribute<S, C> (&table)[N], const S& model) {
   const S fallback{};
-  for (const BoundAttribute<S>& b : table)
-    if (b.kind != Bound::Computed && (b.text ? model.*b.text != fallback.*b.text : b.get(model) != b.get(fallback)))
+  for (const BoundAttribute<S, C>& b : table)
+    if (b.kind != Bound::Computed && (b.text    ? model.*b.text != fallback.*b.text
+                                      : b.given ? model.*b.given != fallback.*b.given
+                                                : b.get(model) != b.get(fallback)))
       return true;
   return false;
 }

@@ -68,8 +68,8 @@ constexpr std::string_view kept_default(const BoundSpec& b) {
 // entry as its declaration gives it where the survey checks its type (its default `kept_default`),
 // the name alone where its reader checks its value. Writes the list at `out` unless null; returns
 // its length.
-template <class S, size_t N>
-constexpr size_t write_kept_list(const BoundAttribute<S> (&binding)[N], char* out) {
+template <class S, class C, size_t N>
+constexpr size_t write_kept_list(const BoundAttribute<S, C> (&binding)[N], char* out) {
   size_t at = 0;
   const auto put = [&](std::string_view text) {
     for (char c : text) {
@@ -120,9 +120,7 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
    "state:(split|frozen|frozenSplit)=split",
    schema_attributes("worksheet", "pane")},
   {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell activeCellId:uint=0 sqref", schema_attributes("worksheet", "selection")},
-  {"sheetFormatPr",
-   "baseColWidth defaultRowHeight customHeight:bool=0 zeroHeight:bool=0 defaultColWidth outlineLevelRow outlineLevelCol",
-   schema_attributes("worksheet", "sheetFormatPr")},
+  {"sheetFormatPr", kKept<kSheetFormatPrBinding>, bound::kSheetFormatPr},
   {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", schema_attributes("worksheet", "col")},
   // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
   // carries beyond these, those of other namespaces by their local names); their spans, a hint to
@@ -153,9 +151,8 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"dynamicFilter", "type", schema_attributes("worksheet", "dynamicFilter")},
   {"customFilters", "and:bool=0", schema_attributes("worksheet", "customFilters")},
   {"customFilter", "operator val", schema_attributes("worksheet", "customFilter")},
-  {"sortState", "columnSort:bool=0 caseSensitive:bool=0 ref", schema_attributes("worksheet", "sortState")},
-  {"sortCondition", "descending:bool=0 ref customList",
-   schema_attributes("worksheet", "sortCondition")},
+  {"sortState", kKept<kSortStateBinding>, bound::kSortState},
+  {"sortCondition", kKept<kSortConditionBinding>, bound::kSortCondition},
   {"mergeCells", "count", schema_attributes("worksheet", "mergeCells")},
   {"mergeCell", "ref", schema_attributes("worksheet", "mergeCell")},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
@@ -213,6 +210,45 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
   {"definedName", "name localSheetId hidden:bool=0 comment",
    schema_attributes("workbook", "definedName")},
 };
+
+// Whether each entry of an element's kept list that gives a type (and a default) gives the type
+// (and the default, a flag's as 1 or 0) its declaration gives: the hand-written lists held to the
+// schema by the compiler.
+// (The kept lists built from a binding are walked a character at a time: string_view's find does
+// not run at compile time over them in a sanitized build.)
+constexpr bool kept_as_declared(const SurveyedElement& e) {
+  const std::string_view list = e.kept;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = at, colon = std::string_view::npos, equals = std::string_view::npos;
+    for (; end < list.size() && list[end] != ' '; ++end) {
+      if (list[end] == '=' && equals == std::string_view::npos) equals = end;
+      if (list[end] == ':' && colon == std::string_view::npos && equals == std::string_view::npos) colon = end;
+    }
+    const size_t name_end = colon < end ? colon : equals < end ? equals
+                                                               : end,
+                 type_end = equals < end ? equals : end;
+    const DeclaredAttribute kept{list.substr(at, name_end - at),
+                                 colon < end ? list.substr(colon + 1, type_end - colon - 1) : std::string_view(),
+                                 equals < end ? list.substr(equals + 1, end - equals - 1) : std::string_view()};
+    at = end + 1;
+    if (kept.type.empty() && kept.fallback.empty()) continue;
+    const DeclaredAttribute declared = declared_attribute(e.warned, kept.name);
+    if (kept.type != declared.type) return false;
+    const std::string_view fallback =
+      declared.type != "bool" ? declared.fallback : declared.fallback == "true" || declared.fallback == "1" ? "1"
+                                                                                                            : "0";
+    if (!kept.fallback.empty() && kept.fallback != fallback) return false;
+  }
+  return true;
+}
+template <size_t N>
+constexpr bool all_kept_as_declared(const SurveyedElement (&survey)[N]) {
+  for (const SurveyedElement& e : survey)
+    if (!kept_as_declared(e)) return false;
+  return true;
+}
+static_assert(all_kept_as_declared(kSheetSurvey), "a kept attribute's type or default is not the schema's");
+static_assert(all_kept_as_declared(kWorkbookSurvey), "a kept attribute's type or default is not the schema's");
 
 // The children of the workbook part's workbook and of the worksheet part's worksheet that are read
 // (the mark-up compatibility wrapper of the absolute path among them; the items without a model

@@ -74,7 +74,7 @@ void Persons::write(XmlWriter& out) const {
 // or row and the pixels into it, for a box of the default size too.
 std::string note_anchor(const Worksheet& ws, const Comment& c) {
   const int32_t left = std::min(c.cell.column + 1, int32_t(kMaxColumn)), top = c.cell.row > 0 ? c.cell.row - 1 : 0;
-  char anchor[96];
+  char anchor[128];  // six numbers of up to 20 characters and their separators
   // The line and offset where `pixels` past `offset` into line `first` end; a walk of a bounded
   // number of lines, as boxes are at most a few thousand pixels.
   const auto end_of = [](int32_t first, int32_t last, long offset, long pixels, auto&& size) {

@@ -263,10 +263,7 @@ struct SheetExtras {
   bool frozen = false, frozen_split = false;
   int32_t frozen_rows = 0, frozen_columns = 0;
   CellPos pane_cell{0, 0};
-  double default_row_height = -1, default_column_width = -1;           // of sheetFormatPr; -1 when not given
-  int32_t base_column_width = -1;                                      // of sheetFormatPr; -1 when not given
-  bool custom_default_height = false, rows_hidden_by_default = false;  // of sheetFormatPr
-  std::string outline_level_rows, outline_level_columns;               // of sheetFormatPr, as written
+  SheetFormat format;  // of sheetFormatPr
   // Of the worksheet element, its sheetPr and the outline's summaries (sheetPr's outlinePr).
   std::string unique_id;
   SheetProperties properties;

@@ -10,6 +10,7 @@
 
 #include "engine/document.h"
 #include "engine/page_setup.h"
+#include "engine/sort.h"
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_binding.h"
 #include "engine/xlsx/settings_parts.h"
@@ -46,12 +47,89 @@ constexpr std::string_view kWorkbookView = schema_attributes("workbook", "workbo
 constexpr std::string_view kFileRecovery = schema_attributes("workbook", "fileRecoveryPr");
 constexpr std::string_view kFileVersion = schema_attributes("workbook", "fileVersion");
 constexpr std::string_view kCalcPr = schema_attributes("workbook", "calcPr");
+constexpr std::string_view kSortState = schema_attributes("worksheet", "sortState");
+constexpr std::string_view kSheetFormatPr = schema_attributes("worksheet", "sheetFormatPr");
+constexpr std::string_view kDataValidation = schema_attributes("worksheet", "dataValidation");
+constexpr std::string_view kSortCondition = schema_attributes("worksheet", "sortCondition");
 
 // useFirstPageNumber says the page numbers are not automatic.
 inline double first_page_numbered(const PageSetup& p) { return p.auto_first_page_number ? 0 : 1; }
 inline void set_first_page_numbered(PageSetup& p, double v) { p.auto_first_page_number = v == 0; }
+inline double format_base(const SheetFormat& f) { return f.base_width; }
+inline void set_format_base(SheetFormat& f, double v) { f.base_width = int32_t(v), f.base_given = true; }
 inline double view_visibility(const BookView& v) { return v.hidden ? 1 : 0; }
 inline void set_view_visibility(BookView& v, double word) { v.hidden = word > 0; }
+
+// What the writers of computed attributes know beside the model: the sheet's name (a paper's size
+// that is no size fails the save naming it), the workbook's date system and the refreshing of its
+// connections, the active sheet and the count of sheets.
+struct OfSheet {
+  std::string_view sheet;
+};
+struct BookPropertiesWritten {
+  bool date1904 = false, refresh_all_connections = false;
+};
+struct BookViewWritten {
+  size_t active_sheet = 0, sheet_count = 0;
+};
+
+// The computed attributes' conversions, each defined beside its element's reader (read_*) or writer
+// (write_*): the sheet view's in sheet_view_read.cpp and sheet_write.cpp, the page setup's in
+// sheet_page_setup_read.cpp and sheet_page_setup_write.cpp, the workbook's in settings_parts.cpp.
+void read_tab_selected(SheetView& v, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_tab_selected(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&);
+void read_top_left(SheetView& v, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_top_left(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&);
+void read_own_zoom(int& zoom, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_own_zoom(XmlWriter& out, const BoundSpec& b, const SheetView& v, ViewType kind);
+template <ViewType K>
+void read_zoom_of(SheetView& v, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  read_own_zoom(v.view_zooms[int(K)], b, text, notes);
+}
+template <ViewType K>
+void write_zoom_of(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&) {
+  write_own_zoom(out, b, v, K);
+}
+void read_window_id(SheetView& v, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_window_id(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&);
+
+void read_paper_size(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_paper_size(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&);
+void read_paper_height(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_paper_height(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet& sheet);
+void read_paper_width(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_paper_width(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet& sheet);
+void write_first_page_number(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&);
+void read_orientation(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_orientation(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&);
+void read_horizontal_dpi(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_horizontal_dpi(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&);
+void read_vertical_dpi(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_vertical_dpi(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&);
+
+void write_date1904(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten& book);
+void write_refresh_all(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten& book);
+void read_theme_version(BookOptions& o, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_theme_version(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten&);
+void write_first_sheet(XmlWriter& out, const BoundSpec& b, const BookView& v, const BookViewWritten& book);
+void write_active_tab(XmlWriter& out, const BoundSpec& b, const BookView& v, const BookViewWritten& book);
+void read_calc_id(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_calc_id(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
+void read_iterate_delta(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_iterate_delta(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
+void read_manual_count(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_manual_count(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
+// sheetFormatPr's default width where the sheet has one of its own, its outline's levels
+// (sheet_read.cpp, sheet_write.cpp).
+void write_default_width(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
+void read_row_levels(SheetFormat& f, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_row_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
+void read_column_levels(SheetFormat& f, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_column_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
+// The areas of sort states, read with the element (one of no area leaves it out) and written in
+// their places (sheet_sort_breaks_write.cpp).
+void write_sort_area(XmlWriter& out, const BoundSpec& b, const SortState& s, const NoContext&);
+void write_condition_area(XmlWriter& out, const BoundSpec& b, const SortCondition& c, const NoContext&);
 }  // namespace bound
 
 inline constexpr BoundAttribute<SheetProperties> kSheetPrBinding[] = {
@@ -67,7 +145,8 @@ inline constexpr BoundAttribute<SheetProperties> kOutlinePrBinding[] = {
 };
 
 // sheetView: the tab's selection, the first visible cell, the views' own zooms and the window's id
-// are written from what they mean (the active sheet's tab is selected; the one window kept is 0).
+// are written from what they mean (the active sheet's tab is selected; the one window kept is 0;
+// a view's own zoom at its default, 0, is none).
 inline constexpr BoundAttribute<SheetView> kSheetViewBinding[] = {
   bind_flag<&SheetView::formulas>(bound::kSheetView, "showFormulas"),
   bind_flag<&SheetView::gridlines>(bound::kSheetView, "showGridLines"),
@@ -76,14 +155,17 @@ inline constexpr BoundAttribute<SheetView> kSheetViewBinding[] = {
   bind_flag<&SheetView::right_to_left>(bound::kSheetView, "rightToLeft"),
   bind_flag<&SheetView::ruler>(bound::kSheetView, "showRuler"),
   bind_flag<&SheetView::outline_symbols>(bound::kSheetView, "showOutlineSymbols"),
-  checked_by_type(bind_computed<SheetView>(bound::kSheetView, "tabSelected")),
+  checked_by_type(bind_computed<SheetView>(bound::kSheetView, "tabSelected", bound::read_tab_selected, bound::write_tab_selected)),
   bind_word<&SheetView::view>(bound::kSheetView, "view", kViewTypeWords),
-  bind_computed<SheetView>(bound::kSheetView, "topLeftCell"),
+  read_after(bind_computed<SheetView>(bound::kSheetView, "topLeftCell", bound::read_top_left, bound::write_top_left), 1),
   bind<&SheetView::zoom>(bound::kSheetView, "zoomScale", Bound::Whole, kMinZoom, kMaxZoom),
-  bind_computed<SheetView>(bound::kSheetView, kOwnZoomNames[0]),
-  bind_computed<SheetView>(bound::kSheetView, kOwnZoomNames[1]),
-  bind_computed<SheetView>(bound::kSheetView, kOwnZoomNames[2]),
-  bind_computed<SheetView>(bound::kSheetView, "workbookViewId"),
+  bind_computed<SheetView>(bound::kSheetView, kOwnZoomNames[0], bound::read_zoom_of<ViewType::Normal>,
+                           bound::write_zoom_of<ViewType::Normal>),
+  bind_computed<SheetView>(bound::kSheetView, kOwnZoomNames[1], bound::read_zoom_of<ViewType::PageBreakPreview>,
+                           bound::write_zoom_of<ViewType::PageBreakPreview>),
+  bind_computed<SheetView>(bound::kSheetView, kOwnZoomNames[2], bound::read_zoom_of<ViewType::PageLayout>,
+                           bound::write_zoom_of<ViewType::PageLayout>),
+  read_after(bind_computed<SheetView>(bound::kSheetView, "workbookViewId", bound::read_window_id, bound::write_window_id), 1),
 };
 
 inline constexpr BoundAttribute<PageSetup> kPrintOptionsBinding[] = {
@@ -105,24 +187,31 @@ inline constexpr BoundAttribute<PageMargins> kPageMarginsBinding[] = {
 // pageSetup: the paper's code and size, the orientation (the printer's own, or none stated), the
 // first page's number (written while the numbers are not automatic) and the resolutions (the
 // vertical one written as the horizontal one where it is the same) are the writer's own.
-inline constexpr BoundAttribute<PageSetup> kPageSetupBinding[] = {
-  bind_computed<PageSetup>(bound::kPageSetup, "paperSize"),
-  bind_computed<PageSetup>(bound::kPageSetup, "paperHeight"),
-  bind_computed<PageSetup>(bound::kPageSetup, "paperWidth"),
+inline constexpr BoundAttribute<PageSetup, bound::OfSheet> kPageSetupBinding[] = {
+  bind_computed<PageSetup, bound::OfSheet>(bound::kPageSetup, "paperSize", bound::read_paper_size, bound::write_paper_size),
+  read_after(
+    bind_computed<PageSetup, bound::OfSheet>(bound::kPageSetup, "paperHeight", bound::read_paper_height, bound::write_paper_height), 3),
+  read_after(
+    bind_computed<PageSetup, bound::OfSheet>(bound::kPageSetup, "paperWidth", bound::read_paper_width, bound::write_paper_width), 2),
   bind<&PageSetup::zoom>(bound::kPageSetup, "scale", Bound::Whole, kMinPrintZoom, kMaxPrintZoom),
-  written_by_hand(bind<&PageSetup::first_page_number>(bound::kPageSetup, "firstPageNumber", Bound::Whole, 0, 32767)),
+  written_by<bound::OfSheet>(bind<&PageSetup::first_page_number>(bound::kPageSetup, "firstPageNumber", Bound::Whole, 0, 32767),
+                             bound::write_first_page_number),
   bind<&PageSetup::fit_wide>(bound::kPageSetup, "fitToWidth", Bound::Whole, 0, 32767),
   bind<&PageSetup::fit_tall>(bound::kPageSetup, "fitToHeight", Bound::Whole, 0, 32767),
   bind_word<&PageSetup::over_then_down>(bound::kPageSetup, "pageOrder", kPageOrderWords),
-  checked_by_type(bind_computed<PageSetup>(bound::kPageSetup, "orientation")),
+  checked_by_type(
+    bind_computed<PageSetup, bound::OfSheet>(bound::kPageSetup, "orientation", bound::read_orientation, bound::write_orientation)),
   bind_flag<&PageSetup::black_and_white>(bound::kPageSetup, "blackAndWhite"),
   bind_flag<&PageSetup::print_draft>(bound::kPageSetup, "draft"),
   bind_word<&PageSetup::print_comments>(bound::kPageSetup, "cellComments", kPrintCommentsWords),
   bind_through(bind_flag<&PageSetup::auto_first_page_number>(bound::kPageSetup, "useFirstPageNumber"),
                bound::first_page_numbered, bound::set_first_page_numbered),
   bind_word<&PageSetup::print_errors>(bound::kPageSetup, "errors", kPrintErrorsWords),
-  bind_computed<PageSetup>(bound::kPageSetup, "horizontalDpi"),
-  bind_computed<PageSetup>(bound::kPageSetup, "verticalDpi"),
+  read_after(bind_computed<PageSetup, bound::OfSheet>(bound::kPageSetup, "horizontalDpi", bound::read_horizontal_dpi,
+                                                      bound::write_horizontal_dpi),
+             1),
+  read_after(
+    bind_computed<PageSetup, bound::OfSheet>(bound::kPageSetup, "verticalDpi", bound::read_vertical_dpi, bound::write_vertical_dpi), 1),
   bind<&PageSetup::copies>(bound::kPageSetup, "copies", Bound::Whole, 1, 32767),
 };
 
@@ -149,22 +238,25 @@ inline constexpr BoundAttribute<PageSetup> kPageSetUpPrBinding[] = {
 
 // workbookPr: the date system, the refreshing of the connections and the theme's version are the
 // writer's own (they are not the options').
-inline constexpr BoundAttribute<BookOptions> kWorkbookPrBinding[] = {
-  checked_by_type(bind_computed<BookOptions>(bound::kWorkbookPr, "date1904")),
-  checked_by_type(bind_computed<BookOptions>(bound::kWorkbookPr, "refreshAllConnections")),
+inline constexpr BoundAttribute<BookOptions, bound::BookPropertiesWritten> kWorkbookPrBinding[] = {
+  checked_by_type(
+    bind_computed<BookOptions, bound::BookPropertiesWritten>(bound::kWorkbookPr, "date1904", nullptr, bound::write_date1904)),
+  checked_by_type(bind_computed<BookOptions, bound::BookPropertiesWritten>(bound::kWorkbookPr, "refreshAllConnections", nullptr,
+                                                                           bound::write_refresh_all)),
   bind_word<&BookOptions::show_objects>(bound::kWorkbookPr, "showObjects", kShowObjectsWords),
   bind_word<&BookOptions::update_links>(bound::kWorkbookPr, "updateLinks", kUpdateLinksWords),
   bind_flag<&BookOptions::filter_privacy>(bound::kWorkbookPr, "filterPrivacy"),
   bind_flag<&BookOptions::hide_pivot_field_list>(bound::kWorkbookPr, "hidePivotFieldList"),
   bind_flag<&BookOptions::auto_compress_pictures>(bound::kWorkbookPr, "autoCompressPictures"),
   bind_flag<&BookOptions::check_compatibility>(bound::kWorkbookPr, "checkCompatibility"),
-  checked_by_type(bind_computed<BookOptions>(bound::kWorkbookPr, "defaultThemeVersion")),
+  checked_by_type(bind_computed<BookOptions, bound::BookPropertiesWritten>(bound::kWorkbookPr, "defaultThemeVersion",
+                                                                           bound::read_theme_version, bound::write_theme_version)),
 };
 
 // workbookView: the window's position and size in twips (the position as xsd:int, the size as
 // xsd:unsignedInt); the first tab shown is written within the sheets, the active one as the
 // workbook's.
-inline constexpr BoundAttribute<BookView> kWorkbookViewBinding[] = {
+inline constexpr BoundAttribute<BookView, bound::BookViewWritten> kWorkbookViewBinding[] = {
   bind_through(bind_word<&BookView::hidden>(bound::kWorkbookView, "visibility", kVisibilityWords), bound::view_visibility,
                bound::set_view_visibility),
   bind_flag<&BookView::minimized>(bound::kWorkbookView, "minimized"),
@@ -176,8 +268,10 @@ inline constexpr BoundAttribute<BookView> kWorkbookViewBinding[] = {
   bind<&BookView::width>(bound::kWorkbookView, "windowWidth", Bound::Clamped, 0, UINT32_MAX),
   bind<&BookView::height>(bound::kWorkbookView, "windowHeight", Bound::Clamped, 0, UINT32_MAX),
   checked_by_type(bind<&BookView::tab_ratio>(bound::kWorkbookView, "tabRatio", Bound::Clamped, 0, 1000)),
-  checked_by_type(written_by_hand(bind<&BookView::first_sheet>(bound::kWorkbookView, "firstSheet", Bound::Clamped, 0, INT32_MAX))),
-  checked_by_type(bind_computed<BookView>(bound::kWorkbookView, "activeTab")),
+  checked_by_type(written_by<bound::BookViewWritten>(
+    bind<&BookView::first_sheet>(bound::kWorkbookView, "firstSheet", Bound::Clamped, 0, INT32_MAX), bound::write_first_sheet)),
+  checked_by_type(
+    bind_computed<BookView, bound::BookViewWritten>(bound::kWorkbookView, "activeTab", nullptr, bound::write_active_tab)),
 };
 
 inline constexpr BoundAttribute<BookOptions> kFileRecoveryBinding[] = {
@@ -199,7 +293,7 @@ inline constexpr BoundAttribute<BookOptions> kFileVersionBinding[] = {
 // (written at its default too) and the count of processors (none: as many as there are) are the
 // calculation settings' own.
 inline constexpr BoundAttribute<CalcSettings> kCalcPrBinding[] = {
-  checked_by_type(bind_computed<CalcSettings>(bound::kCalcPr, "calcId")),
+  checked_by_type(bind_computed<CalcSettings>(bound::kCalcPr, "calcId", bound::read_calc_id, bound::write_calc_id)),
   bind_word<&CalcSettings::mode>(bound::kCalcPr, "calcMode", kCalcModeWords),
   bind_flag<&CalcSettings::full_calc_on_load>(bound::kCalcPr, "fullCalcOnLoad"),
   bind_flag<&CalcSettings::calc_on_save>(bound::kCalcPr, "calcOnSave"),
@@ -207,9 +301,52 @@ inline constexpr BoundAttribute<CalcSettings> kCalcPrBinding[] = {
   bind_flag<&CalcSettings::full_precision>(bound::kCalcPr, "fullPrecision"),
   bind_flag<&CalcSettings::iterate>(bound::kCalcPr, "iterate"),
   bind<&CalcSettings::iterate_count>(bound::kCalcPr, "iterateCount", Bound::Whole, 1, 32767),
-  bind_computed<CalcSettings>(bound::kCalcPr, "iterateDelta"),
+  bind_computed<CalcSettings>(bound::kCalcPr, "iterateDelta", bound::read_iterate_delta, bound::write_iterate_delta),
   bind_flag<&CalcSettings::concurrent_calc>(bound::kCalcPr, "concurrentCalc"),
-  bind_computed<CalcSettings>(bound::kCalcPr, "concurrentManualCount"),
+  bind_computed<CalcSettings>(bound::kCalcPr, "concurrentManualCount", bound::read_manual_count, bound::write_manual_count),
+};
+
+// sheetFormatPr: the default height is always written (the schema requires it).
+inline constexpr BoundAttribute<SheetFormat> kSheetFormatPrBinding[] = {
+  read_after(bind_through(bind<&SheetFormat::base_width>(bound::kSheetFormatPr, "baseColWidth", Bound::Whole, 0, kMaxColumnWidth),
+                          bound::format_base, bound::set_format_base),
+             2),
+  read_after(written_by<NoContext>(bind<&SheetFormat::default_width>(bound::kSheetFormatPr, "defaultColWidth", Bound::Number, 0, kMaxColumnWidth + 1),
+                                   bound::write_default_width),
+             1),
+  bind<&SheetFormat::default_height>(bound::kSheetFormatPr, "defaultRowHeight", Bound::Number, 0, kMaxRowHeight),
+  bind_flag<&SheetFormat::custom_height>(bound::kSheetFormatPr, "customHeight"),
+  bind_flag<&SheetFormat::zero_height>(bound::kSheetFormatPr, "zeroHeight"),
+  bind_computed<SheetFormat>(bound::kSheetFormatPr, "outlineLevelRow", bound::read_row_levels, bound::write_row_levels),
+  bind_computed<SheetFormat>(bound::kSheetFormatPr, "outlineLevelCol", bound::read_column_levels, bound::write_column_levels),
+};
+
+// A data validation's switches as a file holds them, each at the schema's default where the file
+// gives none (a new validation's own, DataValidation's, are the other way round): blanks allowed,
+// the in-cell list hidden, the input and error messages shown.
+struct ValidationFlags {
+  bool allow_blank = false, hide_drop_down = false, show_input = false, show_error = false;
+};
+
+inline constexpr BoundAttribute<ValidationFlags> kValidationFlagsBinding[] = {
+  bind_flag<&ValidationFlags::allow_blank>(bound::kDataValidation, "allowBlank"),
+  bind_flag<&ValidationFlags::hide_drop_down>(bound::kDataValidation, "showDropDown"),
+  bind_flag<&ValidationFlags::show_input>(bound::kDataValidation, "showInputMessage"),
+  bind_flag<&ValidationFlags::show_error>(bound::kDataValidation, "showErrorMessage"),
+};
+
+// A sort state (the part's or its auto-filter's) and its conditions by value; a condition by colour
+// or icon is named whole.
+inline constexpr BoundAttribute<SortState> kSortStateBinding[] = {
+  bind_computed<SortState>(bound::kSortState, "ref", nullptr, bound::write_sort_area),
+  bind_flag<&SortState::by_columns>(bound::kSortState, "columnSort"),
+  bind_flag<&SortState::case_sensitive>(bound::kSortState, "caseSensitive"),
+};
+
+inline constexpr BoundAttribute<SortCondition> kSortConditionBinding[] = {
+  bind_flag<&SortCondition::descending>(bound::kSortCondition, "descending"),
+  bind_computed<SortCondition>(bound::kSortCondition, "ref", nullptr, bound::write_condition_area),
+  bind<&SortCondition::custom_list>(bound::kSortCondition, "customList", Bound::Text),
 };
 
 }  // namespace engine::files::xlsx

@@ -141,29 +141,6 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
   out = CalcSettings();
   Corrections notes(corrected);
   xlsx::read_bound(xlsx::kCalcPrBinding, in(attrs), out, notes);
-  if (const std::string* d = find(attrs, "iterateDelta")) {
-    // A decimal number (strtod would also read hexadecimal, "inf" and "nan").
-    const bool decimal = !d->empty() && d->find_first_not_of("0123456789+-.eE \t\r\n") == std::string::npos;
-    char* end = nullptr;
-    double v = std::strtod(d->c_str(), &end);
-    if (decimal && end != d->c_str() && v >= 0 && v < 1e300)
-      out.iterate_delta = v;
-    else
-      correct(corrected, "iterateDelta", *d, "a number of 0 or more, below 1e300",
-              std::string(xlsx::bound_spec(xlsx::kCalcPrBinding, "iterateDelta").fallback));
-  }
-  // An id its type takes in another form (blanks around it, a sign) is read as its number.
-  out.calc_id = text_of(attrs, "calcId");
-  if (const std::string plain = xlsx::survey_typed_value("uint", out.calc_id);
-      !CalcSettings::is_calc_id(out.calc_id) && CalcSettings::is_calc_id(plain))
-    out.calc_id = plain;
-  if (const std::string* n = find(attrs, "concurrentManualCount")) {
-    long v = std::strtol(n->c_str(), nullptr, 10);
-    if (v >= 1 && v <= 1024) out.concurrent_manual_count = int32_t(v);
-    if (!xlsx::checked_integer(*n, 1, 1024))
-      correct(corrected, "concurrentManualCount", *n, "a whole number from 1 to 1024",
-              out.concurrent_manual_count ? std::to_string(out.concurrent_manual_count) : "none");
-  }
 }
 
 void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options, std::vector<std::string>* corrected) {
@@ -179,16 +156,51 @@ void read_book_settings(const BookParts& parts, BookView& view, BookOptions& opt
   if (parts.web_publishing)
     options.web_publishing = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "webPublishing"), *parts.web_publishing);
   options.conformance = parts.conformance;
-  // A theme version is a whole number; another text is read as none.
-  const std::string theme_version = text_of(parts.properties, "defaultThemeVersion");
-  if (!theme_version.empty() && theme_version.size() <= 10 &&
-      std::all_of(theme_version.begin(), theme_version.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    options.default_theme_version = theme_version;
 }
+
+namespace xlsx::bound {
+
+// A theme version is a whole number; another text is read as none.
+void read_theme_version(BookOptions& o, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text && !text->empty() && text->size() <= 10 && std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
+    o.default_theme_version = *text;
+}
+
+// A decimal number (strtod would also read hexadecimal, "inf" and "nan").
+void read_iterate_delta(CalcSettings& c, const BoundSpec& b, const std::string* d, BoundNotes& notes) {
+  if (!d) return;
+  const bool decimal = !d->empty() && d->find_first_not_of("0123456789+-.eE \t\r\n") == std::string::npos;
+  char* end = nullptr;
+  double v = std::strtod(d->c_str(), &end);
+  if (decimal && end != d->c_str() && v >= 0 && v < 1e300)
+    c.iterate_delta = v;
+  else
+    notes.corrected(b.name, *d, "a number of 0 or more, below 1e300", std::string(b.fallback));
+}
+
+// An id its type takes in another form (blanks around it, a sign) is read as its number.
+void read_calc_id(CalcSettings& c, const BoundSpec&, const std::string* text, BoundNotes&) {
+  c.calc_id = text ? *text : std::string();
+  if (const std::string plain = survey_typed_value("uint", c.calc_id); !CalcSettings::is_calc_id(c.calc_id) && CalcSettings::is_calc_id(plain))
+    c.calc_id = plain;
+}
+
+void read_manual_count(CalcSettings& c, const BoundSpec& b, const std::string* n, BoundNotes& notes) {
+  if (!n) return;
+  long v = std::strtol(n->c_str(), nullptr, 10);
+  if (v >= 1 && v <= 1024) c.concurrent_manual_count = int32_t(v);
+  if (!checked_integer(*n, 1, 1024))
+    notes.corrected(b.name, *n, "a whole number from 1 to 1024", c.concurrent_manual_count ? std::to_string(c.concurrent_manual_count) : "none");
+}
+
+}  // namespace xlsx::bound
 
 namespace xlsx {
 
 namespace {
+
+// A workbook that never had a calculation id takes the writer's.
+std::string written_calc_id(const CalcSettings& c) { return c.calc_id.empty() ? std::string("124519") : c.calc_id; }
 
 void write_digest(XmlWriter& out, const std::string& prefix, const PasswordDigest& d, const char* item) {
   const auto attr = [&](const char* n, const std::string& v) {
@@ -222,25 +234,52 @@ void write_declared(XmlWriter& out, const char* element,
 
 void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections) {
   out.start("workbookPr");
-  write_bound_with(out, kWorkbookPrBinding, o, [&](const BoundSpec& b) {
-    const std::string_view name = b.name;
-    if (name == "date1904" && date1904) out.attr(name, "1");
-    if (name == "refreshAllConnections" && refresh_all_connections) out.attr(name, "1");
-    if (name == "defaultThemeVersion") out.attr(name, o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version);
-  });
+  write_bound(out, kWorkbookPrBinding, o, bound::BookPropertiesWritten{date1904, refresh_all_connections});
   out.end();
 }
 
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count) {
   out.start("bookViews").start("workbookView");
-  write_bound_with(out, kWorkbookViewBinding, v, [&](const BoundSpec& b) {
-    const std::string_view name = b.name;
-    const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), sheet_count ? sheet_count - 1 : 0);
-    if (name == "firstSheet" && !at_declared_default(b, double(first))) out.int_attr(name, int64_t(first));
-    if (name == "activeTab" && !at_declared_default(b, double(active_sheet))) out.int_attr(name, int64_t(active_sheet));
-  });
+  write_bound(out, kWorkbookViewBinding, v, bound::BookViewWritten{active_sheet, sheet_count});
   out.end().end();
 }
+
+namespace bound {
+
+void write_date1904(XmlWriter& out, const BoundSpec& b, const BookOptions&, const BookPropertiesWritten& book) {
+  if (book.date1904) out.attr(b.name, "1");
+}
+
+void write_refresh_all(XmlWriter& out, const BoundSpec& b, const BookOptions&, const BookPropertiesWritten& book) {
+  if (book.refresh_all_connections) out.attr(b.name, "1");
+}
+
+void write_theme_version(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten&) {
+  out.attr(b.name, o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version);
+}
+
+// The first tab shown within the sheets, the active one as the workbook's.
+void write_first_sheet(XmlWriter& out, const BoundSpec& b, const BookView& v, const BookViewWritten& book) {
+  const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), book.sheet_count ? book.sheet_count - 1 : 0);
+  if (!at_declared_default(b, double(first))) out.int_attr(b.name, int64_t(first));
+}
+
+void write_active_tab(XmlWriter& out, const BoundSpec& b, const BookView&, const BookViewWritten& book) {
+  if (!at_declared_default(b, double(book.active_sheet))) out.int_attr(b.name, int64_t(book.active_sheet));
+}
+
+void write_calc_id(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&) { out.attr(b.name, written_calc_id(c)); }
+
+// Written at its default too: programs differ on the default of a file that leaves it out.
+void write_iterate_delta(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&) {
+  out.double_attr(b.name, c.iterate_delta);
+}
+
+void write_manual_count(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&) {
+  if (c.concurrent_manual_count > 0) out.int_attr(b.name, c.concurrent_manual_count);
+}
+
+}  // namespace bound
 
 void write_file_recovery(XmlWriter& out, const BookOptions& o) {
   if (!bound_set(kFileRecoveryBinding, o)) return;
@@ -307,18 +346,10 @@ void write_file_sharing(XmlWriter& out, const FileSharing& f) {
 }
 
 void write_calc_settings(XmlWriter& out, const CalcSettings& c) {
-  // A workbook that never had one takes the writer's.
-  const std::string id = c.calc_id.empty() ? std::string("124519") : c.calc_id;
-  if (!CalcSettings::is_calc_id(id))
+  if (const std::string id = written_calc_id(c); !CalcSettings::is_calc_id(id))
     throw_argument("The calculation id \"" + id + "\" is not a number");
   out.start("calcPr");
-  write_bound_with(out, kCalcPrBinding, c, [&](const BoundSpec& b) {
-    const std::string_view name = b.name;
-    if (name == "calcId") out.attr(name, id);
-    // Written at its default too: programs differ on the default of a file that leaves it out.
-    if (name == "iterateDelta") out.double_attr(name, c.iterate_delta);
-    if (name == "concurrentManualCount" && c.concurrent_manual_count > 0) out.int_attr(name, c.concurrent_manual_count);
-  });
+  write_bound(out, kCalcPrBinding, c);
   out.end();
 }
 

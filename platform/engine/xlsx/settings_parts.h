@@ -38,9 +38,23 @@ void read_book_settings(const BookParts& parts, BookView& view, BookOptions& opt
 // What a sheet part's sheetPr and its outlinePr say of the sheet (its code name, the transition
 // settings, the filter mode, where the outline's summaries stand), as read and as written.
 struct SheetProperties {
-  std::string code_name;
+  std::optional<std::string> code_name;  // an empty one as given
   bool transition_evaluation = false, transition_entry = false, filter_mode = false;
   bool summary_below = true, summary_right = true;
+};
+
+// What a sheet part's sheetFormatPr says of the sheet, as read and as written: the base width (in
+// digits, `base_given` where the file gives one), the default width (as files hold a width, with
+// the cell's padding) and height (-1: none), whether the default height is the sheet's own and rows
+// are hidden unless shown, and the outline's levels (written as the rows' and the columns' highest;
+// read as written, for the warning that names one that is not).
+struct SheetFormat {
+  int32_t base_width = 8;
+  bool base_given = false;
+  double default_width = -1, default_height = -1;
+  bool custom_height = false, zero_height = false;
+  int32_t row_levels = 0, column_levels = 0;
+  std::optional<std::string> row_levels_read, column_levels_read;
 };
 
 // A password digest's attributes, their names after `prefix` ("" for a sheet's, "workbook").

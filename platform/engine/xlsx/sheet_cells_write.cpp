@@ -70,8 +70,9 @@ class CellWriter {
   void start_row(int32_t row, const RowInfo* info, bool with_cells = false) {
     out_.start("row").int_attr("r", int64_t(row) + 1);
     if (with_cells) {
-      char spans[24];
-      char* p = std::to_chars(spans, spans + sizeof spans, spans_.first + 1).ptr;
+      // Two columns of up to 11 characters each, and the colon between them.
+      char spans[2 * 11 + 1];
+      char* p = std::to_chars(spans, spans + 11, spans_.first + 1).ptr;
       *p++ = ':';
       p = std::to_chars(p, spans + sizeof spans, spans_.second + 1).ptr;
       out_.attr("spans", std::string_view(spans, size_t(p - spans)));

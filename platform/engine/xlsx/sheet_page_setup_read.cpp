@@ -1,6 +1,7 @@
 // A sheet's printing and auto-filter from what its part's reader gathered: its page setup, the
 // auto-filter and its columns, the sort states, manual page breaks and cell watches; and the
 // defined names that belong to them (the print area and titles, the auto-filter's hidden name).
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -42,6 +43,54 @@ std::vector<FilterColumn> filter_columns_read(const SheetExtras& extras, const W
 }
 
 }  // namespace
+
+namespace bound {
+
+void read_paper_size(PageSetup& p, const BoundSpec& b, const std::string* size, BoundNotes& notes) {
+  int32_t code = int32_t(declared_value(b));
+  if (size && checked_integer(*size, 256, 256))
+    code = 256;  // a size of its own
+  else if (size)
+    read_bound_whole(b, *size, 1, 118, code, notes);
+  if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
+}
+
+namespace {
+
+// A custom paper's size that is no size is named and read as none (a save writes sizes only).
+void read_paper_measure(std::string& to, const BoundSpec& b, const std::string* given, BoundNotes& notes) {
+  if (!given) return;
+  if (std::string text = given->substr(0, 32); text.empty() || is_paper_measure(text))
+    to = std::move(text);
+  else
+    notes.corrected(b.name, *given, "a size like \"210mm\" or \"8.5in\"", "none");
+}
+
+}  // namespace
+
+void read_paper_height(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  read_paper_measure(p.paper_height, b, text, notes);
+}
+
+void read_paper_width(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  read_paper_measure(p.paper_width, b, text, notes);
+}
+
+// The printer's own orientation, or none stated.
+void read_orientation(PageSetup& p, const BoundSpec&, const std::string* o, BoundNotes&) {
+  if (o) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
+  p.orientation_unstated = !o;
+}
+
+void read_horizontal_dpi(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (text) read_bound_whole(b, *text, 0, 32767, p.print_quality, notes);
+}
+
+void read_vertical_dpi(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (text) read_bound_whole(b, *text, 0, 32767, p.vertical_quality, notes);
+}
+
+}  // namespace bound
 
 void put_page_setup(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings) {
   try {

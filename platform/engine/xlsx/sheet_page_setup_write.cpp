@@ -60,29 +60,7 @@ void write_page_setup(XmlWriter& out, const Worksheet& ws, const PageSetup& p) {
   out.start("pageSetup");
   // The scale, the pages to fit and the first page number are written as held whether or not the
   // flag that makes them count is set (fitToPage, useFirstPageNumber).
-  write_bound_with(out, kPageSetupBinding, p, [&](const BoundSpec& b) {
-    const std::string_view name = b.name;
-    if (name == "paperSize") {
-      // A paper without a code (0) is written as none.
-      if (const int32_t code = paper_code_of(p.paper_size); code > 0 && !at_declared_default(b, code)) out.int_attr(name, code);
-    } else if (name == "paperHeight" || name == "paperWidth") {
-      const std::string& text = name == "paperHeight" ? p.paper_height : p.paper_width;
-      if (text.empty()) return;
-      if (!is_paper_measure(text))
-        throw_argument("The paper " + std::string(name.substr(5)) + " of sheet '" + ws.name() + "' is \"" + text +
-                       "\", which is no size like \"210mm\" or \"8.5in\"");
-      out.attr(name, text);
-    } else if (name == "firstPageNumber") {
-      if (!p.auto_first_page_number || !at_declared_default(b, p.first_page_number)) out.int_attr(name, p.first_page_number);
-    } else if (name == "orientation") {
-      if (!p.orientation_unstated) out.attr(name, p.printer_orientation ? "default" : p.landscape ? "landscape"
-                                                                                                  : "portrait");
-    } else if (name == "horizontalDpi") {
-      if (p.print_quality > 0) out.int_attr(name, p.print_quality);
-    } else if (name == "verticalDpi") {
-      if (p.vertical_quality > 0 || p.print_quality > 0) out.int_attr(name, p.vertical_quality > 0 ? p.vertical_quality : p.print_quality);
-    }
-  });
+  write_bound(out, kPageSetupBinding, p, bound::OfSheet{ws.name()});
   out.end();
 }
 
@@ -106,6 +84,54 @@ void write_header_footer(XmlWriter& out, const Worksheet& ws, const PageSetup& p
 }
 
 }  // namespace
+
+namespace bound {
+
+// A paper without a code (0) is written as none.
+void write_paper_size(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&) {
+  if (const int32_t code = paper_code_of(p.paper_size); code > 0 && !at_declared_default(b, code)) out.int_attr(b.name, code);
+}
+
+namespace {
+
+void write_paper_measure(XmlWriter& out, const BoundSpec& b, const std::string& text, const OfSheet& sheet) {
+  if (text.empty()) return;
+  if (!is_paper_measure(text))
+    throw_argument("The paper " + std::string(b.name.substr(5)) + " of sheet '" + std::string(sheet.sheet) + "' is \"" + text +
+                   "\", which is no size like \"210mm\" or \"8.5in\"");
+  out.attr(b.name, text);
+}
+
+}  // namespace
+
+void write_paper_height(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet& sheet) {
+  write_paper_measure(out, b, p.paper_height, sheet);
+}
+
+void write_paper_width(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet& sheet) {
+  write_paper_measure(out, b, p.paper_width, sheet);
+}
+
+// Written while the page numbers are not automatic.
+void write_first_page_number(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&) {
+  if (!p.auto_first_page_number || !at_declared_default(b, p.first_page_number)) out.int_attr(b.name, p.first_page_number);
+}
+
+void write_orientation(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&) {
+  if (!p.orientation_unstated) out.attr(b.name, p.printer_orientation ? "default" : p.landscape ? "landscape"
+                                                                                                : "portrait");
+}
+
+void write_horizontal_dpi(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&) {
+  if (p.print_quality > 0) out.int_attr(b.name, p.print_quality);
+}
+
+// The vertical resolution as the horizontal one where it is the same.
+void write_vertical_dpi(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&) {
+  if (p.vertical_quality > 0 || p.print_quality > 0) out.int_attr(b.name, p.vertical_quality > 0 ? p.vertical_quality : p.print_quality);
+}
+
+}  // namespace bound
 
 void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
   const std::optional<Area>& range = ws.auto_filter();

@@ -15,11 +15,23 @@
 
 namespace engine::files::xlsx {
 
+namespace bound {
+
+void read_row_levels(SheetFormat& f, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) f.row_levels_read = text->substr(0, 64);
+}
+
+void read_column_levels(SheetFormat& f, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) f.column_levels_read = text->substr(0, 64);
+}
+
+}  // namespace bound
+
 namespace {
 
 constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id", kLocation = "location",
-             kDisplay = "display", kTooltip = "tooltip", kDefaultRowHeight = "defaultRowHeight",
-             kTabSelected = "tabSelected", kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
+             kDisplay = "display", kTooltip = "tooltip",
+             kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
 
 // The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
 // extensions of its extLst by their first element), and their kinds. Those whose content lives in a
@@ -225,23 +237,16 @@ class SheetItems::Scanner {
     return true;
   }
   bool read_sheet_format(sv n) {
-    out_.custom_default_height = attr("customHeight") && truthy(*attr("customHeight"));
-    out_.rows_hidden_by_default = attr("zeroHeight") && truthy(*attr("zeroHeight"));
-    read_number(n, kDefaultRowHeight, out_.default_row_height, 0, kMaxRowHeight, "the default");
-    read_number(n, "defaultColWidth", out_.default_column_width, 0, kMaxColumnWidth + 1, "the default");
-    double base = -1;
-    read_number(n, "baseColWidth", base, 0, kMaxColumnWidth, "the default");
-    if (base >= 0) out_.base_column_width = int32_t(base);
-    if (const std::string* level = attr("outlineLevelRow")) out_.outline_level_rows = level->substr(0, 64);
-    if (const std::string* level = attr("outlineLevelCol")) out_.outline_level_columns = level->substr(0, 64);
+    Notes notes(*this, n);
+    read_bound(kSheetFormatPrBinding, lookup(), out_.format, notes);
     return true;
   }
   bool read_sheet_view(sv n) {
     if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
     if (views_++ == 0) {
       in_view_ = true;
-      out_.selected = attr(kTabSelected) && truthy(*attr(kTabSelected));
-      read_view();
+      Notes notes(*this, n);
+      read_bound(kSheetViewBinding, lookup(), out_.view, notes);
     }
     return true;
   }
@@ -284,8 +289,8 @@ class SheetItems::Scanner {
   bool read_sort_state(sv n) {
     if (depth_ != 2 && !(depth_ == 3 && out_.auto_filter)) return false;
     SortState state;
-    state.by_columns = attr("columnSort") && truthy(*attr("columnSort"));
-    state.case_sensitive = attr("caseSensitive") && truthy(*attr("caseSensitive"));
+    Notes notes(*this, n);
+    read_bound(kSortStateBinding, lookup(), state, notes);
     if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
     sort_conditions_given_ = false;
     return true;
@@ -299,8 +304,8 @@ class SheetItems::Scanner {
     } else if (sort_state_->conditions.size() >= kMaxSortConditions) {
       out_.passed_over.emplace("sortCondition", "sort conditions beyond " + std::to_string(kMaxSortConditions));
     } else if (SortCondition c; area_of("ref", c.area)) {
-      c.descending = attr("descending") && truthy(*attr("descending"));
-      if (const std::string* list = attr("customList")) c.custom_list = *list;
+      Notes notes(*this, n);
+      read_bound(kSortConditionBinding, lookup(), c, notes);
       sort_state_->conditions.push_back(std::move(c));
     }
     return true;
@@ -438,28 +443,10 @@ class SheetItems::Scanner {
   }
   bool read_page_setup(sv n) {
     PageSetup& p = out_.page_setup;
-    auto number = [&](sv name, int32_t& to, int32_t lo, int32_t hi) { read_number(n, name, to, lo, hi); };
     Notes notes(*this, n);
-    if (const std::string* o = attr("orientation")) p.landscape = *o == "landscape", p.printer_orientation = *o == "default";
-    p.orientation_unstated = !attr("orientation");
-    int32_t code = int32_t(declared_value(bound_spec(kPageSetupBinding, "paperSize")));
-    if (const std::string* size = attr("paperSize"); size && checked_integer(*size, 256, 256))
-      code = 256;  // a size of its own
-    else
-      number("paperSize", code, 1, 118);
-    if (paper_size_of_code(code) >= 0) p.paper_size = paper_size_of_code(code);
     read_bound(kPageSetupBinding, lookup(), p, notes);
-    number("horizontalDpi", p.print_quality, 0, 32767);
-    number("verticalDpi", p.vertical_quality, 0, 32767);
+    // The vertical resolution is written as the horizontal one where it is the same.
     if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
-    // A custom paper's size that is no size is named and read as none (a save writes sizes only).
-    for (const auto& [name, size] : {std::pair<sv, std::string*>("paperWidth", &p.paper_width), {"paperHeight", &p.paper_height}})
-      if (const std::string* given = attr(name)) {
-        if (std::string text = given->substr(0, 32); text.empty() || is_paper_measure(text))
-          *size = std::move(text);
-        else
-          correct_number(n, name, *given, "a size like \"210mm\" or \"8.5in\"", "none");
-      }
     return true;
   }
   bool read_print_options(sv n) {
@@ -584,26 +571,6 @@ class SheetItems::Scanner {
       }
     // Extensions of other kinds are named by their element, as many as a list of warnings can show.
     if (extension && out_.passed_over.size() < kMaxNamedItems) out_.passed_over.emplace("extension " + std::string(n), "an extension of the part");
-  }
-  // The attributes of a sheetView element.
-  void read_view() {
-    SheetView& v = out_.view;
-    Notes notes(*this, "sheetView");
-    read_bound(kSheetViewBinding, lookup(), v, notes);
-    // A view's own zoom at its default, 0, is none.
-    for (int i = 0; i < 3; ++i)
-      if (const std::string* z = attr(kOwnZoomNames[i]); z && *z != bound_spec(kSheetViewBinding, kOwnZoomNames[i]).fallback)
-        read_number("sheetView", kOwnZoomNames[i], v.view_zooms[i], kMinZoom, kMaxZoom);
-    CellPos p;
-    if (const std::string* a = attr("topLeftCell")) {
-      if (try_parse_cell_name(*a, p))
-        v.top_left = p;
-      else
-        correct_number("sheetView", "topLeftCell", *a, "a cell of the sheet", cell_name(v.top_left.row, v.top_left.column));
-    }
-    // The view is the workbook's first window's, the one window kept: its id is written as 0.
-    if (const std::string* id = attr("workbookViewId"); id && !checked_integer(*id, 0, 0))
-      correct_number("sheetView", "workbookViewId", *id, "the index of the workbook's window that is kept (0)", "0");
   }
   // A date group of a column's list; one whose grouping or date is no date's is left out.
   void read_date_group(FilterColumn& c) {
@@ -761,11 +728,11 @@ void SheetItems::end(sv name) { scanner_->end_element(name); }
 void SheetItems::characters(sv text) { scanner_->characters(text); }
 
 void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings) {
-  if (extras.default_row_height >= 0 && extras.default_row_height <= kMaxRowHeight)
-    ws.set_standard_row_height(extras.default_row_height);
-  ws.set_standard_height_matched(!extras.custom_default_height);
-  ws.set_rows_hidden_by_default(extras.rows_hidden_by_default);
-  ws.set_code_name(extras.properties.code_name);
+  const SheetFormat& format = extras.format;
+  if (format.default_height >= 0 && format.default_height <= kMaxRowHeight) ws.set_standard_row_height(format.default_height);
+  ws.set_standard_height_matched(!format.custom_height);
+  ws.set_rows_hidden_by_default(format.zero_height);
+  ws.set_code_name_given(extras.properties.code_name);
   ws.set_transition_evaluation(extras.properties.transition_evaluation);
   ws.set_transition_entry(extras.properties.transition_entry);
   ws.set_filter_mode(extras.properties.filter_mode);
@@ -777,11 +744,11 @@ void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<Fi
   }
   // As a column's width, the file's holds the cell's padding; without one, the default width is
   // the base's (its digits, and the padding, in whole steps of 8 pixels).
-  if (extras.base_column_width >= 0) ws.set_base_column_width(extras.base_column_width);
-  if (extras.default_column_width >= 0 && extras.default_column_width <= kMaxColumnWidth + 1)
-    ws.set_standard_column_width(std::min(column_width_of_file(extras.default_column_width), kMaxColumnWidth));
-  else if (extras.base_column_width >= 0)
-    ws.set_standard_column_width(std::min(default_width_of_base(extras.base_column_width), kMaxColumnWidth));
+  if (format.base_given) ws.set_base_column_width(format.base_width);
+  if (format.default_width >= 0 && format.default_width <= kMaxColumnWidth + 1)
+    ws.set_standard_column_width(std::min(column_width_of_file(format.default_width), kMaxColumnWidth));
+  else if (format.base_given)
+    ws.set_standard_column_width(std::min(default_width_of_base(format.base_width), kMaxColumnWidth));
 }
 
 void put_row_settings(const SheetExtras& extras, const std::string& shown, const std::string& quoted, Worksheet& ws) {
@@ -809,14 +776,14 @@ void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
   int rows = 0, columns = 0;
   for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
   for (const auto& [first, run] : extras.columns) columns = std::max(columns, run.info.level);
-  const auto level = [&](const std::string& text, const char* name, const char* lines, int highest) {
-    if (!text.empty() && checked_integer(text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
-      note_corrected(extras.corrected, "the sheetFormatPr", name, text,
+  const auto level = [&](const std::optional<std::string>& text, sv name, const char* lines, int highest) {
+    if (text && checked_integer(*text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
+      note_corrected(extras.corrected, "the sheetFormatPr", name, *text,
                      std::string("the highest outline level of the sheet's ") + lines + " (" + std::to_string(highest) + ")",
                      std::to_string(highest));
   };
-  level(extras.outline_level_rows, "outlineLevelRow", "rows", rows);
-  level(extras.outline_level_columns, "outlineLevelCol", "columns", columns);
+  level(extras.format.row_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelRow").name, "rows", rows);
+  level(extras.format.column_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelCol").name, "columns", columns);
 }
 
 }  // namespace engine::files::xlsx

@@ -6,6 +6,7 @@
 #include "engine/validation.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/rule_names.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -66,6 +67,16 @@ void name_noted(const XmlNode& n, sv name, const char* const (&names)[N], T fall
   note_corrected(corrected, item, name, *v, rule, names[size_t(fallback)]);
 }
 
+// The generic reader's notes, as note_corrected names them after `item`.
+struct Noted final : BoundNotes {
+  Noted(const std::string& item, std::vector<std::string>& out) : item(item), out(out) {}
+  void corrected(sv name, sv value, const std::string& rule, const std::string& used) override {
+    note_corrected(out, item, name, value, rule, used);
+  }
+  const std::string& item;
+  std::vector<std::string>& out;
+};
+
 void read_validations(const XmlNode& group, SheetRules& rules, const std::string& sheet,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected) {
   for (const XmlNode& n : group.children) {
@@ -84,10 +95,12 @@ void read_validations(const XmlNode& group, SheetRules& rules, const std::string
     const std::string item = "the dataValidation of " + sqref.substr(0, 64);
     name_noted(n, "operator", kRuleOperatorNames, RuleOperator::Between, v->op, item, corrected);
     name_noted(n, "errorStyle", kAlertStyleNames, AlertStyle::Stop, v->alert_style, item, corrected);
-    v->ignore_blank = attr_flag(n, "allowBlank", false);
-    v->show_input = attr_flag(n, "showInputMessage", false);
-    v->show_error = attr_flag(n, "showErrorMessage", false);
-    v->in_cell_dropdown = !attr_flag(n, "showDropDown", false);  // the attribute hides it
+    ValidationFlags flags;
+    Noted notes(item, corrected);
+    read_bound(
+      kValidationFlagsBinding, [&](sv name) { return n.attr(name); }, flags, notes);
+    v->ignore_blank = flags.allow_blank, v->show_input = flags.show_input, v->show_error = flags.show_error;
+    v->in_cell_dropdown = !flags.hide_drop_down;
     v->input_title = n.xstring("promptTitle");
     v->input_message = n.xstring("prompt");
     v->error_title = n.xstring("errorTitle");

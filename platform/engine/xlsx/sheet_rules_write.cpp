@@ -4,6 +4,7 @@
 #include "engine/validation.h"
 #include "engine/xlsx/book_write.h"
 #include "engine/xlsx/rule_names.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -159,10 +160,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
     if (v->op != RuleOperator::Between && v->op != RuleOperator::None && v->type != ValidationKind::List &&
         v->type != ValidationKind::Custom)
       out.attr("operator", kRuleOperatorNames[int(v->op)]);
-    if (v->ignore_blank) out.attr("allowBlank", "1");
-    if (!v->in_cell_dropdown) out.attr("showDropDown", "1");
-    if (v->show_input) out.attr("showInputMessage", "1");
-    if (v->show_error) out.attr("showErrorMessage", "1");
+    write_bound(out, kValidationFlagsBinding, ValidationFlags{v->ignore_blank, !v->in_cell_dropdown, v->show_input, v->show_error});
     const std::pair<const char*, const std::string*> texts[] = {{"errorTitle", &v->error_title},
                                                                 {"error", &v->error_message},
                                                                 {"promptTitle", &v->input_title},

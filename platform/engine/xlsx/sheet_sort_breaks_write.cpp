@@ -1,19 +1,27 @@
 // A sheet's sort states (sortState, in the part and in its autoFilter), its manual page breaks
 // (rowBreaks, colBreaks) and its cell watches (cellWatches), as the sheet part holds them.
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
 
+namespace bound {
+
+void write_sort_area(XmlWriter& out, const BoundSpec& b, const SortState& s, const NoContext&) { out.attr(b.name, area_name(s.area)); }
+
+void write_condition_area(XmlWriter& out, const BoundSpec& b, const SortCondition& c, const NoContext&) {
+  out.attr(b.name, area_name(c.area));
+}
+
+}  // namespace bound
+
 void write_sort_state(XmlWriter& out, const Worksheet& ws, const std::optional<SortState>& state) {
   if (!state) return;
-  out.start("sortState").attr("ref", area_name(state->area));
-  if (state->by_columns) out.attr("columnSort", "1");
-  if (state->case_sensitive) out.attr("caseSensitive", "1");
+  out.start("sortState");
+  write_bound(out, kSortStateBinding, *state);
   for (const SortCondition& c : state->conditions) {
     out.start("sortCondition");
-    if (c.descending) out.attr("descending", "1");
-    out.attr("ref", area_name(c.area));
-    if (!c.custom_list.empty()) out.attr("customList", c.custom_list, sheet_item(ws, "a sort key's custom list"));
+    write_bound(out, kSortConditionBinding, c, sheet_item(ws, "a sort key's custom list"));
     out.end();
   }
   out.end();

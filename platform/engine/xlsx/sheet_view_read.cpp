@@ -2,6 +2,7 @@
 // active cell and the selections of its panes.
 #include <algorithm>
 
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -66,9 +67,33 @@ void put_pane_selections(const SheetExtras& extras, std::vector<SheetExtras::Sel
 
 }  // namespace
 
+namespace bound {
+
+void read_tab_selected(SheetView& v, const BoundSpec&, const std::string* text, BoundNotes&) { v.selected = text && truthy(*text); }
+
+void read_top_left(SheetView& v, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  CellPos p;
+  if (!text) return;
+  if (try_parse_cell_name(*text, p))
+    v.top_left = p;
+  else
+    notes.corrected(b.name, *text, "a cell of the sheet", cell_name(v.top_left.row, v.top_left.column));
+}
+
+void read_own_zoom(int& zoom, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (text && *text != b.fallback) read_bound_whole(b, *text, kMinZoom, kMaxZoom, zoom, notes);
+}
+
+// The view is the workbook's first window's, the one window kept: its id is written as 0.
+void read_window_id(SheetView&, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (text && !checked_integer(*text, 0, 0)) notes.corrected(b.name, *text, "the index of the workbook's window that is kept (0)", "0");
+}
+
+}  // namespace bound
+
 void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::vector<FileWarning>* warnings) {
   SheetView v = extras.view;
-  v.selected = extras.selected && !active;  // the active tab always is
+  v.selected = v.selected && !active;  // the active tab always is
   if (extras.frozen) {
     v.frozen = true;
     v.frozen_split = extras.frozen_split;

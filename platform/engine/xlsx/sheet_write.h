@@ -16,8 +16,15 @@
 
 namespace engine::files::xlsx {
 
+// sheetViews (sheet_view_write.cpp).
+void write_views(XmlWriter& out, const SheetWriteContext& ctx);
 // The sheet data (sheet_cells_write.cpp).
 void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx);
+// mergeCells and hyperlinks (sheet_links_write.cpp); the links are checked before the cells, as a
+// cell that shows a link's address or text is refused as the link's.
+void write_merges(XmlWriter& out, const Worksheet& ws);
+void check_hyperlinks(const Worksheet& ws);
+void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx);
 // The auto-filter, and what follows the hyperlinks up to the header and footer: printOptions,
 // pageMargins, pageSetup, headerFooter (sheet_page_setup_write.cpp).
 void write_auto_filter(XmlWriter& out, const Worksheet& ws);

@@ -1,0 +1,87 @@
+// A sheet's window as the sheet part holds it: sheetViews, its sheetView, pane and selections (read
+// in sheet_view_read.cpp).
+#include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_write.h"
+
+namespace engine::files::xlsx {
+
+namespace bound {
+
+void write_tab_selected(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&) {
+  if (v.selected) out.attr(b.name, "1");
+}
+
+void write_top_left(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&) {
+  if (v.top_left != CellPos{0, 0}) out.attr(b.name, cell_name(v.top_left.row, v.top_left.column));
+}
+
+// Each view's own zoom as read; the current view's is the zoom where that is not the default.
+void write_own_zoom(XmlWriter& out, const BoundSpec& b, const SheetView& v, ViewType kind) {
+  const bool zoomed = !at_declared_default(bound_spec(kSheetViewBinding, "zoomScale"), v.zoom);
+  const int zoom = kind == v.view && zoomed ? v.zoom : v.view_zooms[int(kind)];
+  if (!at_declared_default(b, zoom)) out.int_attr(b.name, zoom);
+}
+
+void write_window_id(XmlWriter& out, const BoundSpec& b, const SheetView&, const NoContext&) { out.attr(b.name, "0"); }
+
+}  // namespace bound
+
+namespace {
+
+// The panes as files name them, by Pane.
+constexpr const char* kPaneNames[] = {"bottomRight", "topRight", "bottomLeft", "topLeft"};
+
+// The pane the cursor is in, as files name it.
+const char* active_pane(const SheetView& v) { return kPaneNames[int(v.pane())]; }
+
+}  // namespace
+
+void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
+  const Worksheet& ws = ctx.sheet;
+  const SheetView& v = ws.view();
+  const bool active = ctx.sheet_index == ctx.workbook.active_sheet_index();
+  out.start("sheetViews").start("sheetView");
+  // The active sheet's tab is selected, and a hidden sheet's is not.
+  SheetView shown = v;
+  shown.selected = active || (v.selected && ws.visibility() == SheetVisibility::Visible);
+  write_bound(out, kSheetViewBinding, shown);
+  const bool panes = v.has_panes();
+  if (panes) {
+    out.start("pane");
+    if (v.frozen) {
+      if (v.frozen_columns > 0) out.int_attr("xSplit", v.frozen_columns);
+      if (v.frozen_rows > 0) out.int_attr("ySplit", v.frozen_rows);
+    } else {
+      if (v.split_x > 0) out.double_attr("xSplit", v.split_x);
+      if (v.split_y > 0) out.double_attr("ySplit", v.split_y);
+    }
+    out.attr("topLeftCell", cell_name(v.pane_cell.row, v.pane_cell.column));
+    out.attr("activePane", active_pane(v)).attr("state", v.frozen ? (v.frozen_split ? "frozenSplit" : "frozen") : "split").end();
+  }
+  // The other panes' selections around the active one's, in their order, each of a pane the window has.
+  const auto others = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to && i < v.pane_selections.size(); ++i) {
+      const PaneSelection& s = v.pane_selections[i];
+      if (!panes || !v.has_pane(s.pane) || s.pane == v.pane()) continue;
+      out.start("selection");
+      if (s.pane != Pane::TopLeft) out.attr("pane", kPaneNames[int(s.pane)]);
+      if (s.active_cell) out.attr("activeCell", cell_name(s.active_cell->row, s.active_cell->column));
+      if (s.active_area) out.int_attr("activeCellId", s.active_area);
+      if (!s.areas.empty()) out.attr("sqref", areas_text(s.areas));
+      out.end();
+    }
+  };
+  others(0, v.active_selection_at);
+  if (panes || v.active_cell != CellPos{0, 0} || !v.selection.empty()) {
+    const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);
+    out.start("selection");
+    if (panes && v.pane() != Pane::TopLeft) out.attr("pane", active_pane(v));
+    out.attr("activeCell", cell);
+    if (const size_t area = v.active_area_index()) out.int_attr("activeCellId", int64_t(area));
+    out.attr("sqref", v.selection.empty() ? cell : areas_text(v.selection)).end();
+  }
+  others(v.active_selection_at, v.pane_selections.size());
+  out.end().end();
+}
+
+}  // namespace engine::files::xlsx
