@@ -49,6 +49,11 @@ size_t Workbook::SheetNameView::external_place(int id, std::string* sheet) const
   return 0;
 }
 
+bool Workbook::SheetNameView::external_object(int id) const {
+  const ExternalLink* link = wb_.external_of_id(id);
+  return link && link->ole;
+}
+
 namespace {
 
 // The longest start of `s` that holds at most `max` UTF-16 units, never splitting a character.

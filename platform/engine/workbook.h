@@ -76,6 +76,21 @@ struct ExternalName {
   formula::FormulaPtr parsed;  // refers_to read against the linked sheets; null if it does not read
 };
 
+// A link to an object of another program (an OLE server): what the program's object offers, kept as
+// read. Formulas name its items ("[1]!'Item'") and keep the results the file holds; nothing it names
+// is ever started or opened.
+struct OleItem {
+  std::string name;
+  bool icon = false;
+  bool advise = false;
+  bool prefer_picture = false;
+};
+
+struct OleLink {
+  std::string prog_id;  // the program's name for the object's kind
+  std::vector<OleItem> items;
+};
+
 struct ExternalLink {
   int id = -1;
   bool dde = false;           // a DDE link (kept as read, never read by formulas)
@@ -84,6 +99,7 @@ struct ExternalLink {
   std::string original_data_source;
   std::vector<ExternalSheet> sheets;
   std::vector<ExternalName> names;
+  std::optional<OleLink> ole;  // a link to an OLE server's object (data_source), which has no sheets or names
 
   const ExternalSheet* find_sheet(std::string_view name) const;  // ignoring case; null if none
 };
@@ -335,6 +351,7 @@ class Workbook {
     void span_sheets(int first_id, int last_id, std::vector<int>& out) const override;
     int external_id(size_t place, std::string_view sheet) const override;
     size_t external_place(int id, std::string* sheet) const override;
+    bool external_object(int id) const override;
 
    private:
     const Workbook& wb_;

@@ -2,7 +2,8 @@
 Excel writes it, opened, saved and read back by the engine and by openpyxl: a sheet entry that names
 no part, a form control's picture, a second core properties part, a time-period rule's own formula,
 a defined name the engine cannot read, a note's colour by name, hidden columns of no width, a
-linked workbook's sheet named with '[', and attribute values holding white space."""
+linked workbook's sheet named with '[', an OLE link's formulas, and attribute values holding white
+space."""
 
 import datetime
 import io
@@ -538,6 +539,66 @@ class Links(Packages):
         wb.worksheets.external_links[0].data_source = "Found.xlsx"
         self.assertEqual(re.findall(r'Type="[^"]+/([^/"]+)"', self.part(self.saved(wb), "xl/externalLinks/_rels/externalLink1.xml.rels")),
                          ["externalLinkPath"])
+
+
+    def test_the_formulas_of_an_ole_link_stay_formulas_with_their_results(self):
+        # Link 1 is an object of another program, link 2 a workbook: both keep their places.
+        ole = ('<externalLink xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+               'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><oleLink r:id="rId1" '
+               'progId="Word.Document.12"><oleItems><oleItem name="!OLE_LINK1" advise="1" preferPic="1"/></oleItems>'
+               '</oleLink></externalLink>')
+        ole_type = _REL_TYPE + "oleObject"
+        sheet = ('<sheetData><row r="1"><c r="A1"><f t="array" ref="A1:B1">[1]!\'!OLE_LINK1\'</f><v>3</v></c>'
+                 '<c r="B1"><v>4</v></c><c r="C1"><f>[2]!Rate+A1</f><v>10</v></c><c r="D1"><f>[1]!Item*2</f><v>5</v></c>'
+                 '</row></sheetData>')
+        refs = '<externalReferences><externalReference r:id="rId8"/><externalReference r:id="rId9"/></externalReferences>'
+        data = with_parts(
+            excel_package([("S", sheet)], calc_pr=refs),
+            {"xl/externalLinks/externalLink1.xml": ole,
+             "xl/externalLinks/_rels/externalLink1.xml.rels": (_LINK_RELS % ole_type).replace("Other.xlsx", "file:///C:\\Notes.docx"),
+             "xl/externalLinks/externalLink2.xml": self.LINK,
+             "xl/externalLinks/_rels/externalLink2.xml.rels": _LINK_RELS % (_REL_TYPE + "externalLinkPath")},
+            {"xl/externalLinks/externalLink1.xml": _SML + "externalLink+xml",
+             "xl/externalLinks/externalLink2.xml": _SML + "externalLink+xml"},
+            rels={"xl/_rels/workbook.xml.rels": [("rId8", "externalLink", "externalLinks/externalLink1.xml"),
+                                                 ("rId9", "externalLink", "externalLinks/externalLink2.xml")]})
+        wb, warnings = self.opened_with(data)
+        self.assertEqual(len(warnings), 1)
+        self.assertIn('"xl/externalLinks/externalLink1.xml" links to an object of Word.Document.12', warnings[0])
+        self.assertIn("keep the results the file holds", warnings[0])
+        formula = "=[1]!'!OLE_LINK1'"
+
+        def check(book):
+            cells = book.worksheets.get(0).duvov
+            cells.get("A3").put_value(1)  # calculated again: the link's results are the file's
+            self.assertEqual([(cells.get(c).formula, cells.get(c).is_array_formula, cells.get(c).value) for c in ("A1", "B1")],
+                             [(formula, True, 3), (formula, True, 4)])
+            self.assertEqual([(cells.get(c).formula, cells.get(c).value) for c in ("C1", "D1")],
+                             [("=[2]!Rate+A1", 10), ("=[1]!Item*2", 5)])
+
+        check(wb)
+        path = self.saved(wb)
+        self.assertEqual(attributes(self.part(path, "xl/externalLinks/externalLink1.xml"), "oleLink"),
+                         {"xmlns:r": "http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r:id": "rId1",
+                          "progId": "Word.Document.12"})
+        self.assertEqual(attributes(self.part(path, "xl/externalLinks/externalLink1.xml"), "oleItem"),
+                         {"name": "!OLE_LINK1", "advise": "1", "preferPic": "1"})
+        self.assertEqual(re.findall(r'Type="([^"]+)" Target="([^"]+)" TargetMode="([^"]+)"',
+                                    self.part(path, "xl/externalLinks/_rels/externalLink1.xml.rels")),
+                         [(ole_type, "file:///C:\\Notes.docx", "External")])
+        self.assertIn('<c r="A1"><f t="array" ref="A1:B1">[1]!&apos;!OLE_LINK1&apos;</f><v>3</v></c>'.replace("&apos;", "\'"),
+                      self.part(path, "xl/worksheets/sheet1.xml"))
+        check(t.Workbook(path))
+        # The link gone, so is what its formulas name.
+        wb.worksheets.external_links.remove_at(0)
+        self.assertEqual(wb.worksheets.get(0).duvov.get("C1").formula, "=[1]!Rate+A1")
+        if HAS_OPENPYXL:
+            # openpyxl keeps no OLE link's content, but reads its relationship and the array formula.
+            read = openpyxl_reads("rel = wb._external_links[0].file_link\n"
+                                  "a1 = wb.active['A1'].value\n"
+                                  "print(json.dumps([rel.Type, rel.Target, rel.TargetMode, getattr(a1, 'text', a1),\n"
+                                  "    getattr(a1, 'ref', None) or wb.active.formula_attributes['A1']['ref']]))", path)
+            self.assertEqual(read, [ole_type, "file:///C:\\Notes.docx", "External", formula, "A1:B1"])
 
 
 class AttributeValues(Packages):

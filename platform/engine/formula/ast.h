@@ -137,7 +137,7 @@ struct Formula {
   Node root;
   std::vector<Spacing> spaces;  // of the nodes that were written with spaces
   bool is_volatile = false;     // calls TODAY, NOW, ...
-  bool calls_unknown = false;   // calls a function the engine does not have
+  bool calls_unknown = false;   // calls a function the engine does not have, or names a linked object's item
 };
 
 using FormulaPtr = std::shared_ptr<const Formula>;

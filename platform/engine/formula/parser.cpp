@@ -656,6 +656,19 @@ class Parser {
     const int id = sheet_of(sheet);
     const bool book = !sheet.empty() && sheet.back() == ']';  // "[1]!Name"
     const Token& t = peek();
+    const bool object = book && sheets_.external_object(id);
+    if (object && t.type == T::QuotedSheet && peek(1).type != T::Bang) {
+      // "[1]!'Item'": an item of a link to another program's object, which the engine does not
+      // read: kept as written, its result the one the file holds.
+      std::string quoted = "'";
+      for (const char c : next().text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+      Node n;
+      n.kind = NodeKind::Name;
+      n.text = quoted + "'";
+      n.name_sheet_id = id;
+      unknown_ = true;
+      return n;
+    }
     if (book) {
       Node ref;
       if (t.type != T::Ident || try_reference(id, true, ref))
@@ -666,6 +679,7 @@ class Parser {
       n.kind = NodeKind::Name;
       n.text = t.text;
       n.name_sheet_id = id;
+      unknown_ = unknown_ || object;  // an object's item, as above
       return n;
     }
     if (t.type == T::Error && t.error == ErrorValue::Ref) {
@@ -1064,7 +1078,7 @@ class Parser {
   int nesting_ = 0;
   bool bare_union_ = false;
   bool volatile_ = false;
-  bool unknown_ = false;  // a function the engine does not have is called
+  bool unknown_ = false;  // a function the engine does not have is called, or a linked object's item named
   std::vector<Spacing> spaces_;
 };
 

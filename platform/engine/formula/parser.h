@@ -38,6 +38,12 @@ class SheetNames {
     (void)id, (void)sheet;
     return 0;
   }
+  // Whether the link of an id below -1 is to another program's object (whose items formulas name
+  // but the engine does not read).
+  virtual bool external_object(int id) const {
+    (void)id;
+    return false;
+  }
 };
 
 // Where a formula lives: relative references and R1C1 offsets are taken from this cell.

@@ -1,5 +1,6 @@
-// The links to other workbooks of a package: each <externalReference> of the workbook part, its
-// externalLink part and the file its relationship names; then the links put into the workbook.
+// The links to other workbooks (and to OLE servers' objects) of a package: each <externalReference>
+// of the workbook part, its externalLink part and the file its relationship names; then the links
+// put into the workbook.
 #include <cmath>
 #include <cstdlib>
 
@@ -12,14 +13,38 @@ namespace engine::files::xlsx {
 
 namespace {
 
+// A link to an OLE server's object: the object as its relationship names it (external, never
+// opened), the program's name and the items it offers.
+ExternalLink read_ole_link(const Package& pkg, const std::string& part, const XmlNode& ole) {
+  ExternalLink link;
+  const auto rels = pkg.rels(part);
+  const auto rel = rels.find(ole.get("id"));
+  if (rel == rels.end() || !rel->second.external || rel->second.kind != RelType::OleObject || rel->second.target.empty())
+    throw_argument("its OLE link names no object");
+  link.data_source = link.original_data_source = rel->second.target;
+  OleLink& read = link.ole.emplace();
+  read.prog_id = ole.xstring("progId");
+  if (read.prog_id.empty()) throw_argument("its OLE link names no program");
+  if (const XmlNode* items = ole.child("oleItems"))
+    for (const XmlNode& n : items->children) {
+      if (n.name != "oleItem") continue;
+      OleItem& item = read.items.emplace_back();
+      item.name = n.xstring("name");
+      item.icon = truthy(n.get("icon"));
+      item.advise = truthy(n.get("advise"));
+      item.prefer_picture = truthy(n.get("preferPic"));
+    }
+  return link;
+}
+
 ExternalLink read_link_part(const Package& pkg, const std::string& part) {
   std::optional<XmlNode> root = pkg.xml(part);
   if (!root) throw_argument("the part is missing");
   const XmlNode* book = root->name == "externalLink" ? root->child("externalBook") : nullptr;
   if (!book) {
-    if (root->name == "externalLink" && (root->child("ddeLink") || root->child("oleLink")))
-      throw_argument(std::string("it is a link to ") + (root->child("ddeLink") ? "a DDE" : "an OLE") +
-                     " server, which the engine does not keep");
+    if (root->name == "externalLink" && root->child("oleLink")) return read_ole_link(pkg, part, *root->child("oleLink"));
+    if (root->name == "externalLink" && root->child("ddeLink"))
+      throw_argument("it is a link to a DDE server, which the engine does not keep");
     throw_argument("it holds no link to a workbook");
   }
   ExternalLink link;
@@ -127,6 +152,11 @@ void put_external_links(std::vector<ExternalLinkRead>& links, BookCells& book, s
         const size_t i = wb.add_external_link(r.link.data_source, sheets);
         ExternalLink& link = wb.external_link(i);
         link.path_missing = r.link.path_missing;
+        link.ole = std::move(r.link.ole);
+        if (link.ole)
+          add_warning(warnings, WarningKind::Limitation,
+                      "the external link part \"" + r.part + "\" links to an object of " + link.ole->prog_id +
+                        ", which the engine does not update: the formulas that name it keep the results the file holds");
         for (size_t k = 0; k < sheets.size(); ++k) {
           link.sheets[k].cells = std::move(r.link.sheets[k].cells);
           link.sheets[k].refresh_error = r.link.sheets[k].refresh_error;

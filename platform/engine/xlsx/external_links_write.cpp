@@ -1,5 +1,5 @@
 // xl/externalLinks/externalLinkN.xml: a link to another workbook, with the names of its sheets,
-// its names and the values kept for its cells, in schema order.
+// its names and the values kept for its cells, in schema order; or to an OLE server's object.
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -42,6 +42,23 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
   if (link.data_source.empty()) throw_argument("The file of " + of + " is not named");
   out.declaration();
   out.start("externalLink").attr("xmlns", kSpreadsheetNs);
+  if (link.ole) {
+    out.start("oleLink").attr("xmlns:r", kRelationshipsNs).attr("r:id", target_rid);
+    out.xattr("progId", link.ole->prog_id, "the program of " + of);
+    if (!link.ole->items.empty()) {
+      out.start("oleItems");
+      for (const OleItem& item : link.ole->items) {
+        out.start("oleItem").xattr("name", item.name, "an item of " + of);
+        if (item.icon) out.attr("icon", "1");
+        if (item.advise) out.attr("advise", "1");
+        if (item.prefer_picture) out.attr("preferPic", "1");
+        out.end();
+      }
+      out.end();
+    }
+    out.end().end();
+    return;
+  }
   out.start("externalBook").attr("xmlns:r", kRelationshipsNs).attr("r:id", target_rid);
   if (!link.sheets.empty()) {
     out.start("sheetNames");

@@ -95,7 +95,9 @@ void write_parts(Workbook& wb, const std::string& path, const std::string& shown
     link_rids.push_back(book_rels.add(rel_type(RelType::ExternalLink), part));
     PartRelationships rels;
     const ExternalLink& link = wb.external_link(i);
-    const std::string target = rels.add(rel_type(link.path_missing ? RelType::ExternalLinkPathMissing : RelType::ExternalLinkPath), link.data_source, true);
+    const RelType kind = link.ole ? RelType::OleObject : link.path_missing ? RelType::ExternalLinkPathMissing
+                                                                           : RelType::ExternalLinkPath;
+    const std::string target = rels.add(rel_type(kind), link.data_source, true);
     package.add("xl/" + part, kExternalLinkType,
                 [&](XmlWriter& out) { write_external_link_part(out, link, i + 1, target, options.sort_external_names); });
     package.add(rels_part_of("xl/" + part), "", [&](XmlWriter& out) { rels.write(out); });
