@@ -496,8 +496,13 @@ void put_dated(Worksheet& ws, int32_t row, int32_t column, double v, bool has_da
 }
 
 // A number that is no date, time or percentage: an integer where its text writes a whole number
-// (below 2^53) without a point or an exponent, else a double.
+// (every digit of one Int64 holds, else below 2^53) without a point or an exponent, else a double.
 void put_plain_number(Worksheet& ws, int32_t row, int32_t column, std::string_view text, double v) {
+  const std::string_view digits = text.substr(text.size() > 1 && text[0] == '+' && digit(text[1]) ? 1 : 0);
+  int64_t whole;
+  if (auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
+      ec == std::errc() && end == digits.data() + digits.size())
+    return ws.set_value(row, column, CellValue::integer(whole));
   bool integral = std::fabs(v) < 9007199254740992.0 && double(int64_t(v)) == v;
   for (size_t i = 0; i < text.size() && integral; ++i)
     integral = text[i] != '.' && text[i] != 'e' && text[i] != 'E' && text[i] != '%';

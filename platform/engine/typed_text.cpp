@@ -1,6 +1,7 @@
 #include "engine/typed_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,15 @@
 #include "engine/workbook.h"
 
 namespace engine {
+
+namespace {
+// A text of a whole number's digits alone (a sign before them) that Int64 holds: true with it in `out`.
+bool whole_number_digits(std::string_view text, int64_t& out) {
+  if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') text.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+}  // namespace
 
 bool read_typed_text(std::string_view text, DateSystem system, TypedValue& out) {
   const std::string upper = ascii_upper(text);
@@ -26,6 +36,8 @@ bool read_typed_text(std::string_view text, DateSystem system, TypedValue& out) 
     const bool time_only = text.find(':') != std::string_view::npos && text.find('/') == std::string_view::npos &&
                            text.find('-') == std::string_view::npos;
     out = {CellValue::date_time(number), time_only ? "h:mm" : "m/d/yyyy"};
+  } else if (int64_t whole; whole_number_digits(text, whole)) {
+    out = {CellValue::integer(whole), ""};  // every digit, past 2^53 too
   } else if (number == std::trunc(number) && std::fabs(number) < 9.2e18) {
     out = {CellValue::integer(static_cast<int64_t>(number)), ""};
   } else {

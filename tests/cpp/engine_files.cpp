@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <dirent.h>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -440,7 +441,7 @@ TEST(EngineFiles, CsvReadsFieldsAsASpreadsheetDoes) {
   EXPECT_EQ(value(ws, "E2"), CellValue::boolean(true));
   EXPECT_EQ(value(ws, "F2"), CellValue::number(0.5));
   EXPECT_EQ(ws.string_value(1, 5), "50%");
-  EXPECT_EQ(value(ws, "G2"), CellValue::number(12345678901234567.0));  // the nearest double
+  EXPECT_EQ(value(ws, "G2"), CellValue::integer(12345678901234567));  // every digit
   EXPECT_EQ(value(ws, "H2"), CellValue::string("said \"yes\"\nthen left"));
   EXPECT_TRUE(value(ws, "A3").is_empty());  // the empty line
   EXPECT_EQ(value(ws, "B4"), CellValue::integer(-4));
@@ -616,8 +617,8 @@ TEST(EngineFiles, CsvNumbersKeepEveryDigit) {
 }
 
 // Plain decimals are read at once; each field reads as the general reader of numbers takes it:
-// a whole number below 2^53 without a point as an integer, any other number as a double, and a
-// text it refuses (out of range, or no number) as text.
+// a whole number's digits that Int64 holds, or a whole number below 2^53 without a point, as an
+// integer, any other number as a double, and a text it refuses (out of range, or no number) as text.
 TEST(EngineFiles, CsvDecimalsReadAsTheGeneralReaderTakesThem) {
   const std::string huge(400, '9'), tiny = "0." + std::string(400, '0') + "1";
   const std::string fields[] = {
@@ -649,7 +650,13 @@ TEST(EngineFiles, CsvDecimalsReadAsTheGeneralReaderTakesThem) {
   for (const std::string& f : fields) {
     double v = 0;
     CellValue expected = CellValue::string(f);
-    if (parse_number_text(f, DateSystem::D1900, v))
+    // A whole number's digits that Int64 holds are that Int, past 2^53 too.
+    int64_t whole = 0;
+    const std::string digits = f.substr(f.size() > 1 && f[0] == '+' && f[1] >= '0' && f[1] <= '9' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
+    if (ec == std::errc() && end == digits.data() + digits.size())
+      expected = CellValue::integer(whole);
+    else if (parse_number_text(f, DateSystem::D1900, v))
       expected = f.find('.') == std::string::npos && std::fabs(v) < 9007199254740992.0 ? CellValue::integer(int64_t(v))
                                                                                        : CellValue::number(v);
     EXPECT_EQ(open_text("x," + f + "\n")->sheet(0).value(0, 1), expected) << f;

@@ -169,7 +169,7 @@ TEST(EngineFilesWrite, CellsTheWriterCannotTypeReadBackAsSaved) {
     {9, 0, CellValue::string("<a&b>"), "=\"<a&b>\""},
     {10, 0, CellValue::string("_xlfn.1"), "=\"_xlfn.\"&IFNA(1,2)"},
     {11, 0, CellValue::number(0.1 + 0.2), ""},
-    {12, 0, CellValue::number(12345678901234568.0), ""},
+    {12, 0, CellValue::integer(12345678901234567), ""},  // every digit
     {13, 0, CellValue::number(0.1 + 0.2), "=A12*1"},
     {14, 0, CellValue::error(ErrorValue::Name), "=_xlfn.XLOOKUP(1,C1:C3,C1:C3)"},
     {15, 0, CellValue::error(ErrorValue::Name), "=_xlfn._xlws.SORT(C1:C3)"},

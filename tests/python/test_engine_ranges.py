@@ -328,7 +328,7 @@ class Ranges(unittest.TestCase):
 
         cases = [
             ([[None, True], [2 ** 31, -1.5]], None, [[None, True], [2 ** 31, -1.5]]),
-            ([[2 ** 63 - 1, -2 ** 63], [2 ** 64 - 1, 0]], None, [[2 ** 63 - 1, -2 ** 63], [float(2 ** 64 - 1), 0]]),
+            ([[2 ** 63 - 1, -2 ** 63], [2 ** 53 + 1, 0]], None, [[2 ** 63 - 1, -2 ** 63], [2 ** 53 + 1, 0]]),
             ([["abc", "Äpfel"], ["ß€", "𝄞 x"]], None, [["abc", "Äpfel"], ["ß€", "𝄞 x"]]),
             ([[Text("sub"), ""], [day, moment]], None, [["sub", ""], [noon, moment]]),
             ([(1, 2), [3, 4]], None, [[1, 2], [3, 4]]),
@@ -344,6 +344,7 @@ class Ranges(unittest.TestCase):
             ([1, [2, 3]], "System.ArgumentException"),
             ([[1, 2], [3, object()]], "unknown variant type"),
             ([[1, 2], [3, b"x"]], "System.ArgumentException"),
+            ([[1, 2], [2 ** 64 - 1, 0]], "System.ArgumentException"),  # no whole number of a cell
         ]
         for value, address, expected in cases:
             with self.subTest(value=value):

@@ -57,7 +57,7 @@ CASES = [
      b"1.7976931348623157e308,-1.7976931348623157E+308,5e-324,2.2250738585072014e-308,0.30000000000000004,"
      b"123456789012345678\r\n", {}, None,
      [[1.7976931348623157e308, -1.7976931348623157e308, 5e-324, 2.2250738585072014e-308, 0.30000000000000004,
-       1.2345678901234568e17]]),
+       123456789012345678]]),  # a whole number's digits Int64 holds, every one
     ("extreme doubles with decimal commas", b"1,7976931348623157E+308;2,2250738585072014E-308;0,1\r\n",
      {"separator": ";", "region": GERMANY}, None, [[1.7976931348623157e308, 2.2250738585072014e-308, 0.1]]),
     ("fractions of a second", b"12:30:45.5,25:00:00.25,2/29/2024 13:45:30.125\r\n", {}, None,
@@ -273,7 +273,7 @@ class NumbersSavedAsText(unittest.TestCase):
                 first = f.read()
         row, = csv.reader(io.StringIO(first.decode("utf-8"), newline=""))
         self.assertEqual([float(x) for x in row], [float(x) for x in fields])
-        self.assertEqual(row[:3], ["123456789012345", "1234567890123456", "9007199254740992"])
+        self.assertEqual(row[:4], ["123456789012345", "1234567890123456", "9007199254740993", "1E+20"])
         out = io.BytesIO()
         t.Workbook(io.BytesIO(first), t.TxtLoadOptions()).save(out, t.SaveFormat.CSV)
         self.assertEqual(out.getvalue(), first)

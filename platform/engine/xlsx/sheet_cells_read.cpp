@@ -45,6 +45,27 @@ bool number_of_text(const std::string& text, double& v, bool& out_of_range) {
   return ec == std::errc() && end == e && std::isfinite(v);
 }
 
+// A whole number of the digits a cell's text writes (blanks around them, a sign) from 2^53 on,
+// where doubles hold only some, that Int64 holds: true with it in `out`.
+bool exact_whole_number(const std::string& text, int64_t& out) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  while (b < e && xml_space(*b)) ++b;
+  while (e > b && xml_space(e[-1])) --e;
+  if (e - b > 1 && *b == '+' && b[1] >= '0' && b[1] <= '9') ++b;
+  if (e - b < 16) return false;  // fewer digits are held exactly by the double read
+  auto [end, ec] = std::from_chars(b, e, out);
+  return ec == std::errc() && end == e && (out >= (int64_t(1) << 53) || out <= -(int64_t(1) << 53));
+}
+
+// A file's text as a message quotes it: its first 40 bytes (whole characters) and "...".
+std::string clipped(const std::string& text) {
+  if (text.size() <= 40) return text;
+  size_t n = 40;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n) + "...";
+}
+
 // The runs of a rich text, each in the cell's font with what the run sets of its own.
 std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_font) {
   std::vector<TextRun> out;
@@ -346,17 +367,28 @@ class CellReader {
       if (date_) {
         if (is_date_serial(*date_, wb_.date_system())) style = wb_.styles().with_date_format(style, *date_);
         v = number_value(*date_, style);
+      } else if (!value_.empty()) {
+        book_.warn_cell(ws_, row_, col_,
+                        "the date \"" + clipped(value_) + "\" is no day of the workbook's date system (" +
+                          (wb_.date_system() == DateSystem::D1904 ? "1904-01-01" : "1899-12-31") +
+                          " to 9999-12-31); the cell is left empty");
       }
     } else if (type_.empty() || type_ == "n") {
       double d;
       bool out_of_range;
-      if (number_of_text(value_, d, out_of_range)) {
+      int64_t whole;
+      if (exact_whole_number(value_, whole)) {
+        v = CellValue::integer(whole);
+      } else if (number_of_text(value_, d, out_of_range)) {
         if (!out_of_range) {
           v = number_value(d, style);
         } else {
           book_.warn_cell(ws_, row_, col_, "the number " + value_ + " is out of range; it reads as #NUM!");
           v = CellValue::error(ErrorValue::Num);
         }
+      } else if (!value_.empty()) {
+        book_.warn_cell(ws_, row_, col_,
+                        "the value \"" + clipped(value_) + "\" is not a number as a file writes one; the cell is left empty");
       }
     }
     if (v.is_empty())
@@ -442,8 +474,11 @@ class CellReader {
     p.year = date[0], p.month = date[1], p.day = date[2], p.hour = hour, p.minute = minute;
     p.second = int(second);
     p.microsecond = int(std::lround((second - std::floor(second)) * 1e6));
+    // The 29 February 1900 of the 1900 system is its serial 60, the day after serial 59.
+    const bool leap_day_1900 = wb_.date_system() == DateSystem::D1900 && p.year == 1900 && p.month == 2 && p.day == 29;
+    if (leap_day_1900) p.day = 28;
     try {
-      date_ = serial_from_parts(p, wb_.date_system());
+      date_ = serial_from_parts(p, wb_.date_system()) + (leap_day_1900 ? 1 : 0);
     } catch (const EngineError&) {
     }
   }

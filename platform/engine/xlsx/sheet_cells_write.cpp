@@ -2,6 +2,7 @@
 // value, formula and style, in one pass over the sheet's cells in row order.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "engine/ascii.h"
@@ -13,9 +14,12 @@ namespace engine::files::xlsx {
 namespace {
 
 // The shortest text that reads back as the same double (17 digits where it needs them), or the
-// double rounded to fewer significant digits, with "E" for the exponent.
+// double rounded to fewer significant digits, with "E" for the exponent. A whole double from 2^53
+// on has its exponent, so that its digits alone stand for an Int.
 std::string_view number_text(double v, int digits, char (&buf)[32]) {
-  char* end = digits >= 17 ? std::to_chars(buf, buf + sizeof buf, v).ptr
+  const bool exponent = std::fabs(v) >= 9007199254740992.0;
+  char* end = digits >= 17 ? exponent ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr
+                                      : std::to_chars(buf, buf + sizeof buf, v).ptr
                            : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::max(digits, 1)).ptr;
   for (char* p = buf; p < end; ++p)
     if (*p == 'e') *p = 'E';
@@ -157,6 +161,15 @@ class CellWriter {
     case CellType::Bool: out_.element("v", v.as_bool() ? "1" : "0", Text::Refused); break;
     case CellType::Error: out_.element("v", error_text(v.as_error()), Text::Refused); break;
     case CellType::Int:
+      // Every digit, unless the workbook asks for fewer: the lexical form of a double allows them,
+      // and a reopen reads them back.
+      if (ctx_.workbook.book_options().significant_digits >= 17) {
+        char buf[24];
+        const char* end = std::to_chars(buf, buf + sizeof buf, v.as_int()).ptr;
+        out_.element("v", std::string_view(buf, size_t(end - buf)), Text::Refused);
+        break;
+      }
+      [[fallthrough]];
     case CellType::Double:
     case CellType::DateTime: {
       char buf[32];

@@ -13,6 +13,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/number_format.h"
+#include "engine/text_limits.h"
 #include "hosting_api.h"
 #include "test_interface.h"
 
@@ -625,6 +627,26 @@ double decimal_value(const clr::BoxedValue& boxed) {
     return static_cast<double>((words[3] & 0x80000000u) ? -value : value);
 }
 
+// A System.Decimal as a cell holds it: a whole one from 2^53 on that Int64 holds as that Int,
+// every other as the nearest double.
+::engine::CellValue decimal_cell_value(const clr::BoxedValue& boxed) {
+    uint32_t words[4] = {0, 0, 0, 0};
+    if (boxed.bytes().size() == sizeof words)
+        std::memcpy(words, boxed.bytes().data(), sizeof words);
+    unsigned __int128 mantissa = (static_cast<unsigned __int128>(words[2]) << 64) |
+                                 (static_cast<unsigned __int128>(words[1]) << 32) | words[0];
+    int scale = static_cast<int>((words[3] >> 16) & 0xFF);
+    for (; scale > 0 && mantissa % 10 == 0; --scale)
+        mantissa /= 10;
+    const bool whole = scale == 0;
+    const bool negative = (words[3] & 0x80000000u) != 0;
+    const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 63;
+    if (whole && mantissa >= (static_cast<unsigned __int128>(1) << 53) && (negative ? mantissa <= limit : mantissa < limit))
+        return ::engine::CellValue::integer(negative ? static_cast<int64_t>(-static_cast<__int128>(mantissa))
+                                                     : static_cast<int64_t>(mantissa));
+    return ::engine::CellValue::number(decimal_value(boxed));
+}
+
 }  // namespace
 
 clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem system) {
@@ -680,18 +702,14 @@ clr::ObjectRef to_object(const ::engine::CellValue& value, ::engine::DateSystem 
             return CellValue::integer(read_boxed<uint16_t>(*boxed));
         if (type == sys::uint32_type())
             return CellValue::integer(read_boxed<uint32_t>(*boxed));
-        if (type == sys::uint64_type()) {
-            uint64_t number = read_boxed<uint64_t>(*boxed);
-            if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                return CellValue::integer(static_cast<int64_t>(number));
-            return CellValue::number(static_cast<double>(number));
-        }
+        if (type == sys::uint64_type())
+            return cell_whole_number(read_boxed<uint64_t>(*boxed));
         if (type == clr::types::double_type())
-            return CellValue::number(read_boxed<double>(*boxed));
+            return cell_number(read_boxed<double>(*boxed));
         if (type == sys::single_type())
-            return CellValue::number(read_boxed<float>(*boxed));
+            return cell_number(read_boxed<float>(*boxed));
         if (type == sys::decimal_type())
-            return CellValue::number(decimal_value(*boxed));
+            return decimal_cell_value(*boxed);
         if (type == sys::datetime_type())
             return CellValue::date_time(cell_serial_of(read_boxed<int64_t>(*boxed), system));
         if (type == sys::datetime_offset_type()) {
@@ -731,6 +749,43 @@ PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system) {
         return new_str(clr::utf16(::engine::error_text(value.as_error())));
     }
     return model::to_python(to_object(value, system));
+}
+
+::engine::CellValue cell_whole_number(uint64_t number) {
+    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        throw_argument("A cell holds whole numbers from -9223372036854775808 to 9223372036854775807, not " +
+                       std::to_string(number) + ".");
+    return ::engine::CellValue::integer(static_cast<int64_t>(number));
+}
+
+::engine::CellValue cell_number(double number) {
+    if (!std::isfinite(number))
+        throw_argument("A cell holds a finite number, not " + ::engine::number_as_given(number) + ".");
+    return ::engine::CellValue::number(number);
+}
+
+void check_cell_text(const ::engine::Worksheet& sheet, int32_t row, int32_t column, std::string_view text) {
+    if (text.size() <= ::engine::kMaxCellTextUnits)
+        return;  // fewer bytes are fewer units too
+    ::engine::check_units("the text for cell " + ::engine::cell_name(row, column) + " of sheet '" + sheet.name() + "'",
+                          text, ::engine::kMaxCellTextUnits);
+}
+
+void check_cell_text(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const ::engine::CellValue& value) {
+    if (value.type() == ::engine::CellType::String)
+        check_cell_text(sheet, row, column, value.as_string());
+}
+
+void check_imported_text(const ::engine::Worksheet& sheet, int64_t row, int64_t column, const ::engine::CellValue& value) {
+    if (row >= 0 && row <= ::engine::kMaxRow && column >= 0 && column <= ::engine::kMaxColumn)
+        check_cell_text(sheet, static_cast<int32_t>(row), static_cast<int32_t>(column), value);
+}
+
+void check_imported_texts(const ::engine::Worksheet& sheet, int64_t row, int64_t column, bool vertical,
+                          const std::vector<::engine::CellValue>& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        check_imported_text(sheet, vertical ? row + static_cast<int64_t>(i) : row,
+                            vertical ? column : column + static_cast<int64_t>(i), values[i]);
 }
 
 std::optional<double> duration_days(const clr::ObjectRef& value) {
@@ -779,7 +834,13 @@ double converted_serial(int64_t word, ::engine::DateSystem system) {
     try {
         return Convert(ticks_of(word), system);
     } catch (const ::engine::EngineError& error) {
-        throw clr::Exception("System.ArgumentOutOfRangeException", error.what());
+        // The day refused, as the message's value.
+        constexpr int64_t kTicksPerDay = 864000000000;
+        int year = 0, month = 0, day = 0;
+        ::engine::civil_from_days(ticks_of(word) / kTicksPerDay + ::engine::days_from_civil(1, 1, 1), year, month, day);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        throw clr::Exception("System.ArgumentOutOfRangeException", std::string(error.what()) + ", not " + text);
     }
 }
 }  // namespace

@@ -757,6 +757,22 @@ T read_boxed(const clr::BoxedValue& boxed) {
     return value;
 }
 PyRef to_python(const ::engine::CellValue& value, ::engine::DateSystem system);
+// An unsigned whole number as a cell holds it: an Int within Int64; past it
+// System.ArgumentException naming the value (no double holds every such number).
+::engine::CellValue cell_whole_number(uint64_t number);
+// A double as a cell holds it (a negative zero is 0); NaN and the infinities raise
+// System.ArgumentException naming the value.
+::engine::CellValue cell_number(double number);
+// Refuses a text longer than a file's cell holds (32,767 UTF-16 units) for the cell at (row,
+// column), naming the cell and the length; other values pass.
+void check_cell_text(const ::engine::Worksheet& sheet, int32_t row, int32_t column, const ::engine::CellValue& value);
+void check_cell_text(const ::engine::Worksheet& sheet, int32_t row, int32_t column, std::string_view text);
+// The same for a value to import at a place, and for values imported along a row from (row,
+// column), or down a column when vertical; a place outside the sheet is left to the import, which
+// refuses it.
+void check_imported_text(const ::engine::Worksheet& sheet, int64_t row, int64_t column, const ::engine::CellValue& value);
+void check_imported_texts(const ::engine::Worksheet& sheet, int64_t row, int64_t column, bool vertical,
+                          const std::vector<::engine::CellValue>& values);
 ::engine::CellValue from_variant(const VariantArg* value, ::engine::DateSystem system);
 // A System.TimeSpan as days (which a cell holds with an elapsed-time format); none for another value.
 std::optional<double> duration_days(const clr::ObjectRef& value);

@@ -66,9 +66,7 @@ void put_int(void* self, int32_t value) {
 void put_double(void* self, double value) {
     call_void([&] {
         At a = at(self);
-        if (!std::isfinite(value))
-            throw_argument("A cell cannot hold an infinite or NaN number.");
-        a.sheet.set_value(a.row, a.column, CellValue::number(value));
+        a.sheet.set_value(a.row, a.column, cell_number(value));
     });
 }
 
@@ -79,6 +77,7 @@ void put_text(At& a, const StringArg* value, bool convert, bool set_style) {
         a.sheet.set_value(a.row, a.column, CellValue());
         return;
     }
+    check_cell_text(a.sheet, a.row, a.column, text);
     ::engine::put_typed_text(a.sheet, a.row, a.column, std::move(text), convert, set_style);
 }
 
@@ -117,7 +116,9 @@ void put_object(void* self, const VariantArg* value) {
         clr::ObjectRef object = model::from_variant(value);
         if (const std::optional<double> days = duration_days(object))
             return a.sheet.set_duration(a.row, a.column, *days);
-        a.sheet.set_value(a.row, a.column, from_object(object, system_of(a)));
+        CellValue v = from_object(object, system_of(a));
+        check_cell_text(a.sheet, a.row, a.column, v);
+        a.sheet.set_value(a.row, a.column, std::move(v));
     });
 }
 

@@ -429,7 +429,9 @@ void import_typed(void* self, const VariantArg* array, const char* element, cons
         std::vector<clr::ObjectRef> items = array_items(array, python ? "System.Object" : element, present);
         if (!present)
             throw_argument_null(parameter);
-        ::engine::import_values(sheet, row, column, vertical, values_of(items, sheet.workbook().date_system()));
+        std::vector<CellValue> values = values_of(items, sheet.workbook().date_system());
+        check_imported_texts(sheet, row, column, vertical, values);
+        ::engine::import_values(sheet, row, column, vertical, std::move(values));
     });
 }
 
@@ -463,6 +465,7 @@ void import_objects_skip(void* self, const VariantArg* array, int32_t row, int32
             w.row = r;
             w.column = col;
             w.value = from_object(item, system);
+            check_imported_text(sheet, r, col, w.value);
             puts.push_back(std::move(w));
         };
         int64_t step = int64_t(skip) + 1;

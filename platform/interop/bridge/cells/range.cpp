@@ -212,13 +212,10 @@ struct ReadCells {
         case Kind::Int32:
         case Kind::Int64: values.push_back(CellValue::integer(v.integer)); break;
         case Kind::UInt64: {
-            uint64_t number = static_cast<uint64_t>(v.integer);
-            values.push_back(number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-                                 ? CellValue::integer(v.integer)
-                                 : CellValue::number(static_cast<double>(number)));
+            values.push_back(cell_whole_number(static_cast<uint64_t>(v.integer)));
             break;
         }
-        case Kind::Double: values.push_back(CellValue::number(v.number)); break;
+        case Kind::Double: values.push_back(cell_number(v.number)); break;
         case Kind::DateTime:
             try {
                 values.push_back(CellValue::date_time(cell_serial_of(v.integer, system)));
@@ -311,6 +308,7 @@ void set_value(void* self, const VariantArg* value) {
             auto items = std::dynamic_pointer_cast<model::ObjectArray>(object);
             if (!items) {
                 CellValue v = from_object(object, system);
+                check_cell_text(r.sheet, r.area.first_row, r.area.first_column, v);
                 if (r.area.cell_count() > 1000000)
                     throw_invalid_operation("The range is too large to fill with one value.");
                 std::vector<CellValue> each(static_cast<size_t>(r.area.cell_count()), v);
@@ -395,6 +393,10 @@ void set_value(void* self, const VariantArg* value) {
         if (!fits)
             throw_argument("The value has not the shape of the range (" + std::to_string(r.area.row_count()) + " rows of " +
                            std::to_string(r.area.column_count()) + " values).");
+        const int64_t width = r.area.column_count();
+        for (size_t i = 0; i < read.values.size(); ++i)
+            check_cell_text(r.sheet, r.area.first_row + static_cast<int32_t>(static_cast<int64_t>(i) / width),
+                            r.area.first_column + static_cast<int32_t>(static_cast<int64_t>(i) % width), read.values[i]);
         r.sheet.set_values(r.area, read.values);
     });
 }
@@ -406,6 +408,8 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
         std::optional<std::string> text(std::in_place);
         if (!optional_text(value, *text))
             text.reset();
+        else
+            check_cell_text(r.sheet, r.area.first_row, r.area.first_column, *text);
         ::engine::put_typed_text(r.sheet, r.area, std::move(text), convert, set_style);
     });
 }

@@ -123,6 +123,7 @@ void import_array_list(void* self, const VariantArg* list, int32_t row, int32_t 
                 throw_argument("An array list is imported as one row or column of values; it holds a list. (Parameter 'arrayList')");
             values.push_back(from_object(item, system));
         }
+        check_imported_texts(sheet, row, column, vertical, values);
         ::engine::import_values(sheet, row, column, vertical, std::move(values));
     });
 }

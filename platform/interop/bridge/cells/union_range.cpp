@@ -189,7 +189,10 @@ void set_value(void* self, const VariantArg* value) {
         clr::ObjectRef object = model::from_variant(value);
         if (std::dynamic_pointer_cast<model::ObjectArray>(object))
             throw_argument("A union range takes one value for all its cells, not a list. (Parameter 'value')");
-        ::engine::set_value(sheet, u->areas(), from_object(object, sheet.workbook().date_system()));
+        ::engine::CellValue v = from_object(object, sheet.workbook().date_system());
+        if (!u->areas().empty())
+            check_cell_text(sheet, u->areas().front().first_row, u->areas().front().first_column, v);
+        ::engine::set_value(sheet, u->areas(), std::move(v));
     });
 }
 
@@ -244,6 +247,8 @@ void put_value(void* self, const StringArg* value, bool convert, bool set_style)
         std::optional<std::string> text(std::in_place);
         if (!optional_text(value, *text))
             text.reset();
+        else if (!u->areas().empty())
+            check_cell_text(u->sheet(), u->areas().front().first_row, u->areas().front().first_column, *text);
         ::engine::put_typed_text(u->sheet(), u->areas(), text, convert, set_style);
     });
 }
