@@ -329,7 +329,10 @@ class CellValues(unittest.TestCase):
             cells.get("B2").put_value(7)
             with self.assertRaises(RuntimeError) as caught:
                 put(cells)
-            self.assertIn("Proxy error(" + message, caught.exception.args[0])
+            # A property's setter names its member before the text.
+            kind, text = message.split("): ", 1)
+            self.assertRegex(caught.exception.args[0],
+                             r"^Proxy error\(" + re.escape(kind) + r"\): (\w+\.\w+: )?" + re.escape(text))
             self.assertTrue(same(cells.get("B2").value, 7))
         self.each_setting(self.REFUSED, check)
 
