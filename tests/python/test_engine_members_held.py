@@ -340,6 +340,39 @@ class RulesKept(unittest.TestCase):
         self.assertEqual((back.validations[0].formula1, back.validations[0].formula2), ("1", "9"))
 
 
+class IncompleteRulesLeftOut(unittest.TestCase):
+    def test_a_rule_or_validation_made_without_what_its_kind_needs_is_named_and_left_out_at_the_save(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        formats = ws.conditional_formattings
+        rules = formats[formats.add()]
+        rules.add_area(area("A1:A5"))
+        # (the operator, the second formula given, whether the file holds the rule)
+        cases = [(t.OperatorType.BETWEEN, None, False), (t.OperatorType.NOT_BETWEEN, "", False),
+                 (t.OperatorType.BETWEEN, "8", True), (t.OperatorType.EQUAL, None, True)]
+        for op, second, _ in cases:
+            rules.add_condition(t.FormatConditionType.CELL_VALUE, op, "3", second)
+        v = ws.validations[ws.validations.add(area("B2:B4"))]
+        v.type = t.ValidationType.WHOLE_NUMBER  # before its formula, as the usual order sets them
+        options = t.OoxmlSaveOptions()
+        warnings = book_support.recorded(options, "Orvane.Tabrix.SaveOptions")
+        out = io.BytesIO()
+        wb.save(out, options)
+        said = [text for _, text in warnings()]
+        self.assertEqual(sum("a conditional format of A1:A5 between two values without its second formula" in w
+                             for w in said), 2, said)
+        self.assertTrue(any("a data validation of B2:B4 without a formula" in w for w in said), said)
+        with zipfile.ZipFile(out) as z:
+            sheet = z.read("xl/worksheets/sheet1.xml").decode("utf-8")
+        self.assertEqual(re.findall(r"<formula>([^<]*)</formula>", sheet), ["3", "8", "3"])
+        back = t.Workbook(io.BytesIO(out.getvalue())).worksheets.get(0)
+        self.assertEqual([(r.operator, r.formula1, r.formula2) for r in back.conditional_formattings[0]],
+                         [(int(op), "3", second or "") for op, second, kept in cases if kept])
+        self.assertEqual(len(back.validations), 0)
+        rules[0].formula2 = "8"  # the rule made whole is kept
+        self.assertEqual(reopened(wb).worksheets.get(0).conditional_formattings[0][0].formula2, "8")
+
+
 class ChangedAtOnce(unittest.TestCase):
     def test_values_a_member_would_not_read_back_are_refused(self):
         wb = t.Workbook()
