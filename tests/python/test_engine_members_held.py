@@ -428,6 +428,31 @@ class NotInert(unittest.TestCase):
         self.assertEqual((got.color1.to_argb() & 0xFFFFFFFF, got.color2.to_argb() & 0xFFFFFFFF), (0xFF00FF00, 0xFF0000FF))
 
 
+class GradientVariants(unittest.TestCase):
+    def test_a_linear_gradients_variant_is_kept_through_a_save(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        red, blue = argb(0xFFFF0000), argb(0xFF0000FF)
+        # (style, variant, the saved degree, the saved stops' colours)
+        cases = [(0, 1, 90, ["FFFF0000", "FF0000FF"]), (0, 2, 270, ["FFFF0000", "FF0000FF"]),
+                 (1, 2, 180, ["FFFF0000", "FF0000FF"]), (0, 3, 90, ["FFFF0000", "FF0000FF", "FFFF0000"]),
+                 (3, 4, 225, ["FF0000FF", "FFFF0000", "FF0000FF"]), (2, 3, 135, ["FFFF0000", "FF0000FF", "FFFF0000"])]
+        for row, (style_type, variant, _, _) in enumerate(cases):
+            cell = cells.get(row, 0)
+            style = cell.get_style()
+            style.set_two_color_gradient(red, blue, style_type, variant)
+            cell.set_style(style)
+        fills = re.findall(r'<gradientFill degree="(\d+)">(.*?)</gradientFill>', saved_part(wb, "xl/styles.xml"))
+        self.assertEqual([(int(d), re.findall(r'rgb="(\w+)"', stops)) for d, stops in fills],
+                         [(degree, stops) for _, _, degree, stops in cases])
+        back = reopened(wb).worksheets.get(0).duvov
+        for row, (style_type, variant, _, _) in enumerate(cases):
+            with self.subTest(style=style_type, variant=variant):
+                g = back.get(row, 0).get_style().get_two_color_gradient_setting()
+                self.assertEqual((g.color1.to_argb() & 0xFFFFFFFF, g.color2.to_argb() & 0xFFFFFFFF,
+                                  g.gradient_style_type, g.variant), (0xFFFF0000, 0xFF0000FF, style_type, variant))
+
+
 class Copies(unittest.TestCase):
     def test_a_sheets_copy_carries_its_protected_ranges(self):
         wb = t.Workbook()
