@@ -447,12 +447,18 @@ bool is_text_rule(RuleKind k) {
          k == RuleKind::EndsWith;
 }
 
+bool lacks_second_formula(const ConditionalRule& r) {
+  return r.type == RuleKind::CellValue && (r.op == RuleOperator::Between || r.op == RuleOperator::NotBetween) &&
+         (r.formula2.empty() || r.formula2 == "=");
+}
+
 const char* rule_left_out(const ConditionalRule& r) {
   const RuleKind k = r.type;
   if (k == RuleKind::TimePeriod && kind_rule_formula(r, "A1").empty()) return " over a time period a file has no name of";
   if ((k == RuleKind::CellValue || k == RuleKind::Expression) && (r.formula1.empty() || r.formula1 == "="))
     return " without a formula";
   if (is_text_rule(k) && r.text.empty()) return " without a text";
+  if (lacks_second_formula(r)) return " between two values without its second formula";
   return "";
 }
 

@@ -155,6 +155,8 @@ std::string kind_rule_formula(const ConditionalRule& rule, const std::string& ce
 
 // The kinds whose rule tells a text (contains, does not contain, begins, ends).
 bool is_text_rule(RuleKind kind);
+// Whether a rule between two values (or not between them) lacks its second formula.
+bool lacks_second_formula(const ConditionalRule& rule);
 // Why a file cannot hold the rule as it stands, as words that follow "a conditional format of A1:A5"
 // (" without a formula"); "" when it can. A save leaves such a rule out with a warning; the setters
 // refuse to make one.

@@ -40,6 +40,7 @@ std::shared_ptr<ConditionalFormat> rule(Worksheet& ws, const char* area, std::st
   auto cf = std::make_shared<ConditionalFormat>();
   cf->areas = {parse_area(area)};
   cf->rules.push_back(std::make_shared<ConditionalRule>());
+  cf->rules.back()->type = RuleKind::Expression;
   cf->rules.back()->formula1 = std::move(formula);
   ws.rules().conditional_formats.push_back(cf);
   return cf;

@@ -340,6 +340,39 @@ class RulesKept(unittest.TestCase):
         self.assertEqual((back.validations[0].formula1, back.validations[0].formula2), ("1", "9"))
 
 
+class IncompleteRulesLeftOut(unittest.TestCase):
+    def test_a_rule_or_validation_made_without_what_its_kind_needs_is_named_and_left_out_at_the_save(self):
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        formats = ws.conditional_formattings
+        rules = formats[formats.add()]
+        rules.add_area(area("A1:A5"))
+        # (the operator, the second formula given, whether the file holds the rule)
+        cases = [(t.OperatorType.BETWEEN, None, False), (t.OperatorType.NOT_BETWEEN, "", False),
+                 (t.OperatorType.BETWEEN, "8", True), (t.OperatorType.EQUAL, None, True)]
+        for op, second, _ in cases:
+            rules.add_condition(t.FormatConditionType.CELL_VALUE, op, "3", second)
+        v = ws.validations[ws.validations.add(area("B2:B4"))]
+        v.type = t.ValidationType.WHOLE_NUMBER  # before its formula, as the usual order sets them
+        options = t.OoxmlSaveOptions()
+        warnings = book_support.recorded(options, "Orvane.Tabrix.SaveOptions")
+        out = io.BytesIO()
+        wb.save(out, options)
+        said = [text for _, text in warnings()]
+        self.assertEqual(sum("a conditional format of A1:A5 between two values without its second formula" in w
+                             for w in said), 2, said)
+        self.assertTrue(any("a data validation of B2:B4 without a formula" in w for w in said), said)
+        with zipfile.ZipFile(out) as z:
+            sheet = z.read("xl/worksheets/sheet1.xml").decode("utf-8")
+        self.assertEqual(re.findall(r"<formula>([^<]*)</formula>", sheet), ["3", "8", "3"])
+        back = t.Workbook(io.BytesIO(out.getvalue())).worksheets.get(0)
+        self.assertEqual([(r.operator, r.formula1, r.formula2) for r in back.conditional_formattings[0]],
+                         [(int(op), "3", second or "") for op, second, kept in cases if kept])
+        self.assertEqual(len(back.validations), 0)
+        rules[0].formula2 = "8"  # the rule made whole is kept
+        self.assertEqual(reopened(wb).worksheets.get(0).conditional_formattings[0][0].formula2, "8")
+
+
 class ChangedAtOnce(unittest.TestCase):
     def test_values_a_member_would_not_read_back_are_refused(self):
         wb = t.Workbook()
@@ -393,6 +426,31 @@ class NotInert(unittest.TestCase):
         cell.set_style(style)
         got = reopened(wb).worksheets.get(0).duvov.get("A1").get_style().get_two_color_gradient_setting()
         self.assertEqual((got.color1.to_argb() & 0xFFFFFFFF, got.color2.to_argb() & 0xFFFFFFFF), (0xFF00FF00, 0xFF0000FF))
+
+
+class GradientVariants(unittest.TestCase):
+    def test_a_linear_gradients_variant_is_kept_through_a_save(self):
+        wb = t.Workbook()
+        cells = wb.worksheets.get(0).duvov
+        red, blue = argb(0xFFFF0000), argb(0xFF0000FF)
+        # (style, variant, the saved degree, the saved stops' colours)
+        cases = [(0, 1, 90, ["FFFF0000", "FF0000FF"]), (0, 2, 270, ["FFFF0000", "FF0000FF"]),
+                 (1, 2, 180, ["FFFF0000", "FF0000FF"]), (0, 3, 90, ["FFFF0000", "FF0000FF", "FFFF0000"]),
+                 (3, 4, 225, ["FF0000FF", "FFFF0000", "FF0000FF"]), (2, 3, 135, ["FFFF0000", "FF0000FF", "FFFF0000"])]
+        for row, (style_type, variant, _, _) in enumerate(cases):
+            cell = cells.get(row, 0)
+            style = cell.get_style()
+            style.set_two_color_gradient(red, blue, style_type, variant)
+            cell.set_style(style)
+        fills = re.findall(r'<gradientFill degree="(\d+)">(.*?)</gradientFill>', saved_part(wb, "xl/styles.xml"))
+        self.assertEqual([(int(d), re.findall(r'rgb="(\w+)"', stops)) for d, stops in fills],
+                         [(degree, stops) for _, _, degree, stops in cases])
+        back = reopened(wb).worksheets.get(0).duvov
+        for row, (style_type, variant, _, _) in enumerate(cases):
+            with self.subTest(style=style_type, variant=variant):
+                g = back.get(row, 0).get_style().get_two_color_gradient_setting()
+                self.assertEqual((g.color1.to_argb() & 0xFFFFFFFF, g.color2.to_argb() & 0xFFFFFFFF,
+                                  g.gradient_style_type, g.variant), (0xFFFF0000, 0xFF0000FF, style_type, variant))
 
 
 class Copies(unittest.TestCase):

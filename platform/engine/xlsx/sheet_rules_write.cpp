@@ -91,7 +91,7 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
   if (k == RuleKind::CellValue || k == RuleKind::Expression) {
     write_formula(out, ws, "the first formula of " + where, f1, kMaxFormulaText);
     if (k == RuleKind::CellValue && (r.op == RuleOperator::Between || r.op == RuleOperator::NotBetween))
-      write_formula(out, ws, "the second formula of " + where, f2.empty() ? f1 : f2, kMaxFormulaText);
+      write_formula(out, ws, "the second formula of " + where, f2, kMaxFormulaText);
   } else if (k == RuleKind::TimePeriod && !f1.empty()) {
     write_formula(out, ws, "the formula of " + where, f1, kMaxFormulaText);
   } else if (k == RuleKind::TimePeriod) {

@@ -212,6 +212,16 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
   out.color2 = out.stops.size() < 2 ? out.color1 : out.stops[1].color;
   out.style = out.path ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
                        : value_in(kGradientDegrees, out.degree, GradientStyle::Vertical);
+  // A linear gradient turned half round is its direction's variant 2; three stops whose first and
+  // last colour are one, the other between them, are variant 3 (4 turned), as they are written.
+  if (out.path) return out;
+  for (const auto& [style, degree] : kGradientDegrees)
+    if (out.degree == degree + 180) out.style = style, out.variant = 2;
+  const std::vector<GradientStop>& s = out.stops;
+  if (s.size() == 3 && s[0].position == 0 && s[1].position == 0.5 && s[2].position == 1 && s[0].color == s[2].color) {
+    out.variant += 2;
+    if (out.variant == 4) std::swap(out.color1, out.color2);
+  }
   return out;
 }
 

@@ -40,7 +40,7 @@ std::string fill_key(const Fill& f) {
   key_color(key, f.background);
   if (f.gradient.on) {
     const Gradient& g = f.gradient;
-    key += "|g" + std::to_string(int(g.style));
+    key += "|g" + std::to_string(int(g.style)) + "," + std::to_string(g.variant);
     key_color(key, g.color1);
     key_color(key, g.color2);
     if (g.as_read) {
@@ -148,7 +148,17 @@ void write_gradient(XmlWriter& out, const Gradient& g) {
       out.attr("type", "path");
       if (g.style == GradientStyle::FromCenter) out.attr("left", "0.5").attr("right", "0.5").attr("top", "0.5").attr("bottom", "0.5");
     } else {
-      out.int_attr("degree", int64_t(name_in(kGradientDegrees, g.style)));
+      // Variants 2 and 4 run the other way; 3 holds the second colour between the first, 4 the first
+      // between the second.
+      out.int_attr("degree", int64_t(name_in(kGradientDegrees, g.style)) + (g.variant % 2 ? 0 : 180));
+      if (g.variant >= 3) {
+        const bool fourth = g.variant == 4;
+        write_stop(out, 0, fourth ? g.color2 : g.color1);
+        write_stop(out, 0.5, fourth ? g.color1 : g.color2);
+        write_stop(out, 1, fourth ? g.color2 : g.color1);
+        out.end();
+        return;
+      }
     }
     write_stop(out, 0, g.color1);
     write_stop(out, 1, g.color2);

@@ -16,12 +16,6 @@
 namespace interop {
 namespace bridge {
 
-// A rule between two values whose second formula is missing (a file would hold the first twice).
-static bool without_second_formula(const ::engine::ConditionalRule& r) {
-    return r.type == ::engine::RuleKind::CellValue &&
-           (r.op == ::engine::RuleOperator::Between || r.op == ::engine::RuleOperator::NotBetween) && r.formula2.empty();
-}
-
 void check_kept(const ::engine::ConditionalRule& before, const ::engine::ConditionalRule& after, const std::string& given) {
     if (after.formula1 != before.formula1)
         ::engine::check_formula_units("the first formula", after.formula1);
@@ -39,7 +33,7 @@ void check_kept(const ::engine::ConditionalRule& before, const ::engine::Conditi
         throw_argument(given +
                        " would make the rule a colour scale, a data bar or an icon set, whose settings the "
                        "engine keeps no model of: a file's are not read back.");
-    if (without_second_formula(after) && !without_second_formula(before))
+    if (::engine::lacks_second_formula(after) && !::engine::lacks_second_formula(before))
         throw_argument(given + " would leave the rule between two values without its second formula.");
 }
 
