@@ -1,7 +1,9 @@
-// What a sheet part's tail holds, from what its reader gathered and the part's relationships: the
-// merged areas, the hyperlinks and the background picture (the other pictures named as not kept).
+// The sheet part's merged areas, hyperlinks and background picture: their elements as the part's
+// reader meets them, then put into the sheet with the part's relationships (the other pictures
+// named as not kept).
 #include "engine/xlsx/part_references.h"
 #include "engine/xlsx/part_tokens.h"
+#include "engine/xlsx/sheet_part_read.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -92,6 +94,45 @@ void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const Par
     if (id != extras.picture_rid.value_or("") && !rel.external && rel.kind == RelType::Image && pkg.has(rel.target) &&
         named.insert(rel.target).second)
       add_warning(warnings, WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
+}
+
+bool SheetItems::Scanner::read_merge(sv n) {
+  // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
+  if (const std::string* ref = attr("ref")) {
+    try {
+      const Area a = parse_area(*ref);
+      if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
+    } catch (const EngineError& e) {
+      if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
+      ++out_.merges_refused_count;
+    }
+  }
+  return true;
+}
+bool SheetItems::Scanner::read_link(sv n) {
+  SheetExtras::Link l;
+  for (size_t i = 0; i < attr_count_; ++i) {
+    const std::string& an = attrs_[i].name;
+    const std::string& v = attrs_[i].value;
+    if (an == "ref")
+      l.ref = v;
+    else if (an == kId)
+      l.rid = v;
+    else if (an == kLocation)
+      l.location = v;
+    else if (an == kDisplay)
+      l.display = v;
+    else if (an == kTooltip)
+      l.tooltip = v;
+  }
+  for (std::string* text : {&l.location, &l.display, &l.tooltip}) decode_escapes(*text);
+  out_.links.push_back(l);
+  return true;
+}
+bool SheetItems::Scanner::read_picture(sv n) {
+  if (depth_ != 2) return false;
+  out_.picture_rid = attr(kId) ? *attr(kId) : std::string();
+  return true;
 }
 
 }  // namespace engine::files::xlsx
