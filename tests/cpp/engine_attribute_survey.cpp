@@ -1108,4 +1108,5 @@ TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   expect_declared_defaults("fileRecoveryPr", x::kFileRecoveryBinding);
   expect_declared_defaults("calcPr", x::kCalcPrBinding);
   expect_declared_defaults("alignment", x::kAlignmentBinding);
+  expect_declared_defaults("protection", x::kProtectionBinding);
 }

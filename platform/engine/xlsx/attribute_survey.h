@@ -368,7 +368,7 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
    "applyProtection",
    schema_attributes("styles", "xf")},
   {"alignment", kKept<kAlignmentBinding>, bound::kAlignment},
-  {"protection", "locked hidden", schema_attributes("styles", "protection")},
+  {"protection", kKept<kProtectionBinding>, bound::kProtection},
   {"cellStyle", "name xfId builtinId", schema_attributes("styles", "cellStyle")},
   {"dxf left", "", "style=thin"},
   {"dxf right", "", "style=thin"},

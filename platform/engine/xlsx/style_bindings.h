@@ -14,6 +14,7 @@ namespace engine::files::xlsx {
 
 namespace bound {
 constexpr std::string_view kAlignment = schema_attributes("styles", "alignment");
+constexpr std::string_view kProtection = schema_attributes("styles", "protection");
 
 // An alignment's words (style_names.h; the vertical one "bottom" kept where a file states it), its
 // rotation (files give 91 .. 180 for -1 .. -90 degrees, 255 for stacked letters), its indent and
@@ -28,6 +29,10 @@ void read_indent(Alignment& a, const BoundSpec& b, const std::string* text, Boun
 void write_indent(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&);
 void read_reading_order(Alignment& a, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_reading_order(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&);
+// A format's cells are locked unless its protection says they are not (the declaration's default
+// says the other way).
+void read_locked(Style& s, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_locked(XmlWriter& out, const BoundSpec& b, const Style& s, const NoContext&);
 }  // namespace bound
 
 // A format's alignment. A load names the indent's value before the rotation's and the reading
@@ -41,6 +46,12 @@ inline constexpr BoundAttribute<Alignment> kAlignmentBinding[] = {
   bind_flag<&Alignment::justify_distributed>(bound::kAlignment, "justifyLastLine"),
   bind_flag<&Alignment::shrink_to_fit>(bound::kAlignment, "shrinkToFit"),
   read_after(bind_computed<Alignment>(bound::kAlignment, "readingOrder", bound::read_reading_order, bound::write_reading_order), 1),
+};
+
+// A format's protection.
+inline constexpr BoundAttribute<Style> kProtectionBinding[] = {
+  bind_computed<Style>(bound::kProtection, "locked", bound::read_locked, bound::write_locked),
+  bind_flag<&Style::formula_hidden>(bound::kProtection, "hidden"),
 };
 
 }  // namespace engine::files::xlsx

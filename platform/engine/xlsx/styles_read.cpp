@@ -92,6 +92,10 @@ void read_reading_order(Alignment& a, const BoundSpec& b, const std::string* tex
     notes.corrected(b.name, *text, "a whole number from 0 to 2", std::to_string(order == 1 || order == 2 ? order : 0));
 }
 
+void read_locked(Style& s, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) s.locked = truthy(*text);
+}
+
 }  // namespace bound
 
 namespace {
@@ -572,8 +576,10 @@ class StylesReader {
     if (const size_t i = index_of(xf, "fillId"); i < fills_.size()) s.fill = fills_[i];
     if (const size_t i = index_of(xf, "borderId"); i < borders_.size()) s.borders = borders_[i];
     if (const XmlNode* p = xf.child("protection")) {
-      s.locked = truthy(p->get("locked", "1"));
-      s.formula_hidden = truthy(p->get("hidden", "0"));
+      const std::string item = "the protection of the xf " + std::to_string(index) + " of " + std::string(list);
+      ItemNotes notes(item, out_.corrected);
+      read_bound(
+        kProtectionBinding, [&](sv name) { return p->attr(name); }, s, notes);
     }
     if (const XmlNode* a = xf.child("alignment"))
       s.alignment = read_alignment(*a, "the alignment of the xf " + std::to_string(index) + " of " + std::string(list), out_.corrected);

@@ -235,6 +235,10 @@ void write_reading_order(XmlWriter& out, const BoundSpec& b, const Alignment& a,
   if (a.direction != TextDirection::Context) out.int_attr(b.name, a.direction == TextDirection::LeftToRight ? 1 : 2);
 }
 
+void write_locked(XmlWriter& out, const BoundSpec& b, const Style& s, const NoContext&) {
+  if (!s.locked) out.attr(b.name, "0");
+}
+
 }  // namespace bound
 
 void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::string_view name) {
@@ -398,8 +402,7 @@ void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
   }
   if (protect) {
     out.start("protection");
-    if (!s.locked) out.attr("locked", "0");
-    if (s.formula_hidden) out.attr("hidden", "1");
+    write_bound(out, kProtectionBinding, s);
     out.end();
   }
   out.end();
