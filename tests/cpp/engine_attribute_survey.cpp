@@ -1107,4 +1107,6 @@ TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   expect_declared_defaults("workbookView", x::kWorkbookViewBinding);
   expect_declared_defaults("fileRecoveryPr", x::kFileRecoveryBinding);
   expect_declared_defaults("calcPr", x::kCalcPrBinding);
+  expect_declared_defaults("alignment", x::kAlignmentBinding);
+  expect_declared_defaults("protection", x::kProtectionBinding);
 }

@@ -25,6 +25,10 @@ std::string whole_text(double v) { return std::to_string(int64_t(v)); }
 
 }  // namespace
 
+void ItemNotes::corrected(std::string_view name, std::string_view value, const std::string& rule, const std::string& used) {
+  note_corrected(out, item, name, value, rule, used);
+}
+
 double declared_value(const BoundSpec& spec) {
   double v = 0;
   return declared_number(spec.fallback, v) ? v : 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "schema_declaration.h"
 
@@ -65,6 +66,14 @@ struct BoundNotes {
 
  protected:
   ~BoundNotes() = default;
+};
+
+// The notes of a part whose reader names each value after its item (`note_corrected`) into `out`.
+struct ItemNotes final : BoundNotes {
+  ItemNotes(const std::string& item, std::vector<std::string>& out) : item(item), out(out) {}
+  void corrected(std::string_view name, std::string_view value, const std::string& rule, const std::string& used) override;
+  const std::string& item;
+  std::vector<std::string>& out;
 };
 
 // What the writer of an element knows beside its model, for its computed attributes: nothing.
@@ -258,9 +267,11 @@ void write_bound_text(XmlWriter& out, const BoundSpec& spec, const std::string& 
 void write_given_text(XmlWriter& out, const BoundSpec& spec, const std::optional<std::string>& value, std::string_view item);
 
 // One attribute of an element read into `model` by its binding (`text` null where the element has
-// none of that name: the field is left, but a computed attribute's reader is told).
+// none of that name: the field is left, but a computed attribute's reader is told). Not inlined:
+// inlined into a model of no text field (a format's alignment), the text rows' path no row takes
+// is warned of as writing past it.
 template <class S, class C>
-void read_bound_one(const BoundAttribute<S, C>& b, const std::string* text, S& model, BoundNotes& notes) {
+[[gnu::noinline]] void read_bound_one(const BoundAttribute<S, C>& b, const std::string* text, S& model, BoundNotes& notes) {
   if (b.kind == Bound::Computed) {
     if (b.read) b.read(model, b, text, notes);
     return;

@@ -33,6 +33,7 @@
 
 #include "engine/xlsx/attribute_binding.h"
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/style_bindings.h"
 #include "schema_declaration.h"
 
 namespace engine::files::xlsx {
@@ -366,9 +367,8 @@ inline constexpr SurveyedElement kStylesSurvey[] = {
    "numFmtId fontId fillId borderId xfId quotePrefix applyNumberFormat applyFont applyFill applyBorder applyAlignment "
    "applyProtection",
    schema_attributes("styles", "xf")},
-  {"alignment", "horizontal vertical textRotation wrapText indent justifyLastLine shrinkToFit readingOrder",
-   schema_attributes("styles", "alignment")},
-  {"protection", "locked hidden", schema_attributes("styles", "protection")},
+  {"alignment", kKept<kAlignmentBinding>, bound::kAlignment},
+  {"protection", kKept<kProtectionBinding>, bound::kProtection},
   {"cellStyle", "name xfId builtinId", schema_attributes("styles", "cellStyle")},
   {"dxf left", "", "style=thin"},
   {"dxf right", "", "style=thin"},

@@ -13,6 +13,7 @@
 #include "engine/text_limits.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/style_bindings.h"
 #include "engine/xlsx/style_names.h"
 #include "engine/xlsx/workbook_build.h"
 
@@ -55,6 +56,47 @@ std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* correc
   }
   return std::nullopt;
 }
+
+namespace bound {
+
+void read_horizontal(Alignment& a, const BoundSpec&, const std::string* text, BoundNotes&) {
+  a.horizontal = value_in(kHorizontalNames, text ? sv(*text) : sv(), TextAlignment::General);
+}
+
+void read_vertical(Alignment& a, const BoundSpec&, const std::string* text, BoundNotes&) {
+  const sv word = text ? sv(*text) : sv();
+  a.vertical = value_in(kVerticalNames, word, TextAlignment::Bottom);
+  a.bottom_stated = word == "bottom";
+}
+
+void read_rotation(Alignment& a, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  const int rot = integer_in(text ? sv(*text) : sv("0"), INT32_MIN, INT32_MAX);
+  a.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot
+                                                                   : std::clamp(rot, -90, 90);
+  if (text && !checked_integer(*text, 0, 180) && !checked_integer(*text, 255, 255))
+    notes.corrected(b.name, *text, "a whole number from 0 to 180, or 255", std::to_string(a.rotation < 0 ? 90 - a.rotation : a.rotation));
+}
+
+void read_indent(Alignment& a, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  a.indent = integer_in(*text, 0, kMaxIndent);
+  if (!checked_integer(*text, 0, kMaxIndent))
+    notes.corrected(b.name, *text, "a whole number from 0 to " + std::to_string(kMaxIndent), std::to_string(a.indent));
+}
+
+void read_reading_order(Alignment& a, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  const int order = integer_in(text ? sv(*text) : sv("0"), INT32_MIN, INT32_MAX);
+  a.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft
+                                                                     : TextDirection::Context;
+  if (text && !checked_integer(*text, 0, 2))
+    notes.corrected(b.name, *text, "a whole number from 0 to 2", std::to_string(order == 1 || order == 2 ? order : 0));
+}
+
+void read_locked(Style& s, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) s.locked = truthy(*text);
+}
+
+}  // namespace bound
 
 namespace {
 
@@ -158,25 +200,9 @@ size_t index_of(const XmlNode& n, sv attribute) {
 // A format's <alignment>, `item` naming it where a value is read otherwise than written.
 Alignment read_alignment(const XmlNode& a, const std::string& item, std::vector<std::string>& corrected) {
   Alignment al;
-  al.horizontal = value_in(kHorizontalNames, a.get("horizontal"), TextAlignment::General);
-  al.vertical = value_in(kVerticalNames, a.get("vertical"), TextAlignment::Bottom);
-  al.bottom_stated = a.get("vertical") == "bottom";
-  al.wrap_text = truthy(a.get("wrapText"));
-  if (const std::string* indent = a.attr("indent")) al.indent = integer_noted(*indent, 0, kMaxIndent, item, "indent", &corrected);
-  int rot = integer_in(a.get("textRotation", "0"), INT32_MIN, INT32_MAX);
-  // Files give 91 .. 180 for -1 .. -90 degrees.
-  al.rotation = rot == 255 ? kVerticalText : rot > 90 && rot <= 180 ? 90 - rot
-                                                                    : std::clamp(rot, -90, 90);
-  if (const std::string* r = a.attr("textRotation"); r && !checked_integer(*r, 0, 180) && !checked_integer(*r, 255, 255))
-    note_corrected(corrected, item, "textRotation", *r, "a whole number from 0 to 180, or 255",
-                   std::to_string(al.rotation < 0 ? 90 - al.rotation : al.rotation));
-  al.shrink_to_fit = truthy(a.get("shrinkToFit"));
-  int order = integer_in(a.get("readingOrder", "0"), INT32_MIN, INT32_MAX);
-  al.direction = order == 1 ? TextDirection::LeftToRight : order == 2 ? TextDirection::RightToLeft
-                                                                      : TextDirection::Context;
-  if (const std::string* r = a.attr("readingOrder"); r && !checked_integer(*r, 0, 2))
-    note_corrected(corrected, item, "readingOrder", *r, "a whole number from 0 to 2", std::to_string(order == 1 || order == 2 ? order : 0));
-  al.justify_distributed = truthy(a.get("justifyLastLine"));
+  ItemNotes notes(item, corrected);
+  read_bound(
+    kAlignmentBinding, [&](sv name) { return a.attr(name); }, al, notes);
   return al;
 }
 
@@ -560,8 +586,10 @@ class StylesReader {
     if (const size_t i = index_of(xf, "fillId"); i < fills_.size()) s.fill = fills_[i];
     if (const size_t i = index_of(xf, "borderId"); i < borders_.size()) s.borders = borders_[i];
     if (const XmlNode* p = xf.child("protection")) {
-      s.locked = truthy(p->get("locked", "1"));
-      s.formula_hidden = truthy(p->get("hidden", "0"));
+      const std::string item = "the protection of the xf " + std::to_string(index) + " of " + std::string(list);
+      ItemNotes notes(item, out_.corrected);
+      read_bound(
+        kProtectionBinding, [&](sv name) { return p->attr(name); }, s, notes);
     }
     if (const XmlNode* a = xf.child("alignment"))
       s.alignment = read_alignment(*a, "the alignment of the xf " + std::to_string(index) + " of " + std::string(list), out_.corrected);

@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/file_formats.h"
 #include "engine/text_limits.h"
+#include "engine/xlsx/style_bindings.h"
 #include "engine/xlsx/style_names.h"
 #include "engine/xlsx/write_context.h"
 
@@ -219,6 +220,37 @@ void write_border(XmlWriter& out, const Borders& b, bool dxf = false) {
 
 }  // namespace
 
+namespace bound {
+
+void write_horizontal(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&) {
+  if (const char* h = name_in(kHorizontalNames, a.horizontal)) out.attr(b.name, h);
+}
+
+void write_vertical(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&) {
+  if (const char* v = name_in(kVerticalNames, a.vertical))
+    out.attr(b.name, v);
+  else if (a.bottom_stated)
+    out.attr(b.name, "bottom");
+}
+
+void write_rotation(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&) {
+  if (a.rotation) out.int_attr(b.name, a.rotation == kVerticalText ? kVerticalText : file_rotation(a.rotation));
+}
+
+void write_indent(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&) {
+  if (a.indent) out.int_attr(b.name, std::min(a.indent, kMaxIndent));
+}
+
+void write_reading_order(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&) {
+  if (a.direction != TextDirection::Context) out.int_attr(b.name, a.direction == TextDirection::LeftToRight ? 1 : 2);
+}
+
+void write_locked(XmlWriter& out, const BoundSpec& b, const Style& s, const NoContext&) {
+  if (!s.locked) out.attr(b.name, "0");
+}
+
+}  // namespace bound
+
 void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::string_view name) {
   write_font(out, font, name, "rFont", parts);
 }
@@ -374,25 +406,13 @@ void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
       if (applies[i]) out.attr(kApplyFlags[i], "1");
   }
   if (align) {
-    const Alignment& a = s.alignment;
     out.start("alignment");
-    if (const char* h = name_in(kHorizontalNames, a.horizontal)) out.attr("horizontal", h);
-    if (const char* v = name_in(kVerticalNames, a.vertical))
-      out.attr("vertical", v);
-    else if (a.bottom_stated)
-      out.attr("vertical", "bottom");
-    if (a.rotation) out.int_attr("textRotation", a.rotation == kVerticalText ? kVerticalText : file_rotation(a.rotation));
-    if (a.wrap_text) out.attr("wrapText", "1");
-    if (a.indent) out.int_attr("indent", std::min(a.indent, kMaxIndent));
-    if (a.justify_distributed) out.attr("justifyLastLine", "1");
-    if (a.shrink_to_fit) out.attr("shrinkToFit", "1");
-    if (a.direction != TextDirection::Context) out.int_attr("readingOrder", a.direction == TextDirection::LeftToRight ? 1 : 2);
+    write_bound(out, kAlignmentBinding, s.alignment);
     out.end();
   }
   if (protect) {
     out.start("protection");
-    if (!s.locked) out.attr("locked", "0");
-    if (s.formula_hidden) out.attr("hidden", "1");
+    write_bound(out, kProtectionBinding, s);
     out.end();
   }
   out.end();
