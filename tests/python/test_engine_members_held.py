@@ -334,6 +334,17 @@ class RulesKept(unittest.TestCase):
                 message = clr_error(self, setattr, obj, member, value)
                 self.assertIn(words, message)
                 self.assertEqual(getattr(obj, member), before)
+        # The setters in a notation refuse as the properties do: (the object, the call, its arguments,
+        # what the refusal says).
+        calls = [(rules[0], "set_formula2", ("", False, False), "second formula"),
+                 (rules[0], "set_formula1", (None, True, False), "without a formula"),
+                 (rules[0], "set_formulas", ("=R1C1", "", True, False), "second formula"),
+                 (v, "set_formula1", ("", False, False), "without a formula")]
+        for obj, call, arguments, words in calls:
+            with self.subTest(call=call, arguments=arguments):
+                before = (obj.formula1, obj.formula2)
+                self.assertIn(words, clr_error(self, getattr(obj, call), *arguments))
+                self.assertEqual((obj.formula1, obj.formula2), before)
         back = reopened(wb).worksheets.get(0)
         kept = back.conditional_formattings[0]
         self.assertEqual([(kept[0].formula1, kept[0].formula2), kept[1].text], [("3", "8"), "ab"])
