@@ -335,7 +335,7 @@ std::string holding_formula(const ConditionalRule& r, const std::string& cell) {
   if (r.type == RuleKind::Expression) return r.formula1.empty() ? "" : bound(r.formula1);
   if (r.type != RuleKind::CellValue) return kind_rule_formula(r, cell);
   if (r.formula1.empty()) return "";
-  const std::string one = bound(r.formula1), two = r.formula2.empty() ? one : bound(r.formula2);
+  const std::string one = bound(r.formula1), two = bound(r.formula2);
   const std::string between = "OR(AND(" + cell + ">=" + one + "," + cell + "<=" + two + "),AND(" + cell + ">=" + two +
                               "," + cell + "<=" + one + "))";
   switch (r.op) {
@@ -477,6 +477,7 @@ Style displayed_style(Worksheet& sheet, int32_t row, int32_t column) {
   std::stable_sort(over.begin(), over.end(), [](const auto& a, const auto& b) { return a.first->priority < b.first->priority; });
   SetParts set;
   for (const auto& [rule, cf] : over) {
+    if (*rule_left_out(*rule)) continue;  // as a save leaves it out, it holds for no cell
     bool holds = false;
     if (const std::optional<bool> ranked = ranked_holds(sheet, *cf, *rule, row, column)) {
       holds = *ranked;

@@ -168,7 +168,8 @@ const char* validation_left_out(const DataValidation& validation);
 // laid over it, rules in the order of their priority (the first that sets a part of the style sets
 // it; a rule that holds and stops if true ends the search). Rules that rank the format's range (top
 // and bottom, above and below the average, unique and duplicate values) hold by the values of its
-// cells; scales, data bars and icon sets give the cell no format of their own and are passed over.
+// cells; scales, data bars and icon sets give the cell no format of their own and are passed over,
+// as is a rule a file cannot hold as it stands (`rule_left_out`: a save leaves it out).
 Style displayed_style(Worksheet& sheet, int32_t row, int32_t column);
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/settings_bindings.h"
 #include "engine_packages.h"
 #include "support/xml_tree.h"
@@ -1109,4 +1110,7 @@ TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   expect_declared_defaults("calcPr", x::kCalcPrBinding);
   expect_declared_defaults("alignment", x::kAlignmentBinding);
   expect_declared_defaults("protection", x::kProtectionBinding);
+  expect_declared_defaults("cfRule", x::kCfRuleBinding);
+  expect_declared_defaults("cfvo", x::kCfvoBinding);
+  expect_declared_defaults("iconSet", x::kIconSetBinding);
 }

@@ -334,6 +334,17 @@ class RulesKept(unittest.TestCase):
                 message = clr_error(self, setattr, obj, member, value)
                 self.assertIn(words, message)
                 self.assertEqual(getattr(obj, member), before)
+        # The setters in a notation refuse as the properties do: (the object, the call, its arguments,
+        # what the refusal says).
+        calls = [(rules[0], "set_formula2", ("", False, False), "second formula"),
+                 (rules[0], "set_formula1", (None, True, False), "without a formula"),
+                 (rules[0], "set_formulas", ("=R1C1", "", True, False), "second formula"),
+                 (v, "set_formula1", ("", False, False), "without a formula")]
+        for obj, call, arguments, words in calls:
+            with self.subTest(call=call, arguments=arguments):
+                before = (obj.formula1, obj.formula2)
+                self.assertIn(words, clr_error(self, getattr(obj, call), *arguments))
+                self.assertEqual((obj.formula1, obj.formula2), before)
         back = reopened(wb).worksheets.get(0)
         kept = back.conditional_formattings[0]
         self.assertEqual([(kept[0].formula1, kept[0].formula2), kept[1].text], [("3", "8"), "ab"])
@@ -371,6 +382,29 @@ class IncompleteRulesLeftOut(unittest.TestCase):
         self.assertEqual(len(back.validations), 0)
         rules[0].formula2 = "8"  # the rule made whole is kept
         self.assertEqual(reopened(wb).worksheets.get(0).conditional_formattings[0][0].formula2, "8")
+
+    def test_an_incomplete_rule_formats_no_cell_as_the_save_leaves_it_out(self):
+        C, O = t.FormatConditionType, t.OperatorType
+        wb = t.Workbook()
+        ws = wb.worksheets.get(0)
+        cells = ws.duvov
+        for row, value in enumerate([3, 5, "ab"]):
+            cells.get(row, 0).put_value(value)
+        formats = ws.conditional_formattings
+        rules = formats[formats.add()]
+        rules.add_area(area("A1:A3"))
+        # Each would hold for a cell were its missing part read as another: between 3 and 3 holds
+        # for 3, not between them for 5, an empty text is in every text.
+        for kind, op, formula in [(C.CELL_VALUE, O.BETWEEN, "3"), (C.CELL_VALUE, O.NOT_BETWEEN, "3"),
+                                  (C.CONTAINS_TEXT, O.NONE, None)]:
+            rules[rules.add_condition(kind, op, formula, None)].style.font.is_bold = True
+
+        def bold(book):
+            return [book.worksheets.get(0).duvov.get(r, 0).get_display_style().font.is_bold for r in range(3)]
+
+        self.assertEqual((bold(wb), bold(reopened(wb))), ([False] * 3, [False] * 3))
+        rules[0].formula2 = "4"  # made whole, it holds for 3 as the reopened workbook's does
+        self.assertEqual((bold(wb), bold(reopened(wb))), ([True, False, False], [True, False, False]))
 
 
 class ChangedAtOnce(unittest.TestCase):

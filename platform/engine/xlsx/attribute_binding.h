@@ -5,8 +5,9 @@
 // fields (read_bound), one writer writes the fields as the element's attributes in the table's
 // order, each left out at its default (write_bound). An attribute whose value is computed from what
 // it means (the active sheet's tab, a view's own zooms) stands in the table in its place with the
-// functions that read and write it (`bind_computed`, `written_by`), which the generic reader and
-// writer call there.
+// functions that read and write it (`bind_computed`, `written_by`, `read_by`), which the generic
+// reader and writer call there; one that only some of an element's kinds read is written only for
+// them (`written_when`).
 
 #include <algorithm>
 #include <cstddef>
@@ -94,12 +95,13 @@ struct BoundAttribute : BoundSpec {
   std::optional<std::string> S::*given = nullptr;
   void (*read)(S&, const BoundSpec&, const std::string*, BoundNotes&) = nullptr;
   void (*write)(XmlWriter&, const BoundSpec&, const S&, const C&) = nullptr;
+  bool (*when)(const S&) = nullptr;  // written only where it holds (none: always)
 
   constexpr BoundAttribute() = default;
   // A row that needs nothing beside the model, in a table whose computed rows need `C`.
   template <class D, class = std::enable_if_t<std::is_same_v<D, NoContext> && !std::is_same_v<C, NoContext>>>
   constexpr BoundAttribute(const BoundAttribute<S, D>& o)
-      : BoundSpec(o), get(o.get), set(o.set), text(o.text), given(o.given), read(o.read) {}
+      : BoundSpec(o), get(o.get), set(o.set), text(o.text), given(o.given), read(o.read), when(o.when) {}
 };
 
 // The attributes the schema declares for `element` of `part` (kSchemaElements); an element it does
@@ -235,6 +237,28 @@ constexpr BoundAttribute<S, C> checked_by_type(BoundAttribute<S, C> b) {
   return b;
 }
 
+// The same binding, its value checked by its reader alone (the load's survey checks no type first).
+template <class S, class C>
+constexpr BoundAttribute<S, C> checked_by_reader(BoundAttribute<S, C> b) {
+  b.own_check = true;
+  return b;
+}
+
+// The same binding, written only where `when` holds of the model (a rule's kind, ...).
+template <class S, class C>
+constexpr BoundAttribute<S, C> written_when(BoundAttribute<S, C> b, bool (*when)(const S&)) {
+  b.when = when;
+  return b;
+}
+
+// The same binding, read by `read` (its text, null where the element has none) where its kind
+// would read it otherwise; written as its kind says.
+template <class S, class C>
+constexpr BoundAttribute<S, C> read_by(BoundAttribute<S, C> b, void (*read)(S&, const BoundSpec&, const std::string*, BoundNotes&)) {
+  b.read = read;
+  return b;
+}
+
 // The same binding, read in the pass `pass` (after those of lower passes).
 template <class S, class C>
 constexpr BoundAttribute<S, C> read_after(BoundAttribute<S, C> b, uint8_t pass) {
@@ -272,10 +296,11 @@ void write_given_text(XmlWriter& out, const BoundSpec& spec, const std::optional
 // is warned of as writing past it.
 template <class S, class C>
 [[gnu::noinline]] void read_bound_one(const BoundAttribute<S, C>& b, const std::string* text, S& model, BoundNotes& notes) {
-  if (b.kind == Bound::Computed) {
-    if (b.read) b.read(model, b, text, notes);
+  if (b.read) {
+    b.read(model, b, text, notes);
     return;
   }
+  if (b.kind == Bound::Computed) return;
   if (!text) return;
   if (b.text) {
     model.*b.text = *text;
@@ -306,7 +331,9 @@ template <class S, class C, size_t N>
 void write_bound(XmlWriter& out, const BoundAttribute<S, C> (&table)[N], const S& model, const C& context,
                  std::string_view item = "an attribute") {
   for (const BoundAttribute<S, C>& b : table) {
-    if (b.write)
+    if (b.when && !b.when(model))
+      continue;
+    else if (b.write)
       b.write(out, b, model, context);
     else if (b.kind == Bound::Computed)
       continue;  // what the element says of the workbook, written with it
@@ -321,6 +348,23 @@ void write_bound(XmlWriter& out, const BoundAttribute<S, C> (&table)[N], const S
 template <class S, size_t N>
 void write_bound(XmlWriter& out, const BoundAttribute<S> (&table)[N], const S& model, std::string_view item = "an attribute") {
   write_bound(out, table, model, NoContext{}, item);
+}
+
+// Sets each bound field of `model` that has a declared default to it (a flag, a word, a number): a
+// model read from an element starts where the element's absent attributes leave it.
+template <class S, class C, size_t N>
+void at_declared_defaults(const BoundAttribute<S, C> (&table)[N], S& model) {
+  for (const BoundAttribute<S, C>& b : table) {
+    if (!b.set || b.fallback.empty()) continue;
+    if (b.kind == Bound::Flag) {
+      b.set(model, b.fallback == "true" || b.fallback == "1" ? 1 : 0);
+    } else if (b.kind == Bound::Word) {
+      for (size_t i = 0; i < b.word_count; ++i)
+        if (b.words[i] == b.fallback) b.set(model, double(i));
+    } else if (b.kind != Bound::Text && b.kind != Bound::Computed) {
+      b.set(model, declared_value(b));
+    }
+  }
 }
 
 // Whether any bound field of `model` is off its default, the model's (which is the declared one):

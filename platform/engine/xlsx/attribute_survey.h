@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/xlsx/attribute_binding.h"
+#include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/style_bindings.h"
 #include "schema_declaration.h"
@@ -158,16 +159,10 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"mergeCell", "ref", schema_attributes("worksheet", "mergeCell")},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
   // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
-  {"conditionalFormatting", "sqref", schema_attributes("worksheet", "conditionalFormatting")},
-  {"cfRule",
-   "type dxfId priority stopIfTrue:bool=0 aboveAverage:bool=1 percent:bool=0 bottom:bool=0 operator text timePeriod rank "
-   "stdDev equalAverage:bool=0",
-   schema_attributes("worksheet", "cfRule")},
+  {"conditionalFormatting", kKept<kConditionalFormattingBinding>, bound::kConditionalFormatting},
+  {"cfRule", kKept<kCfRuleBinding>, bound::kCfRule},
   {"dataValidations", "count", schema_attributes("worksheet", "dataValidations")},
-  {"dataValidation",
-   "type errorStyle operator allowBlank:bool=0 showDropDown:bool=0 showInputMessage:bool=0 showErrorMessage:bool=0 "
-   "errorTitle error promptTitle prompt sqref",
-   schema_attributes("worksheet", "dataValidation")},
+  {"dataValidation", kKept<kDataValidationBinding>, bound::kDataValidation},
   {"hyperlink", "ref id location display tooltip", schema_attributes("worksheet", "hyperlink")},
   {"printOptions", kKept<kPrintOptionsBinding>, bound::kPrintOptions},
   {"pageMargins", kKept<kPageMarginsBinding>, bound::kPageMargins},

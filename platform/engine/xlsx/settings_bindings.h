@@ -49,7 +49,6 @@ constexpr std::string_view kFileVersion = schema_attributes("workbook", "fileVer
 constexpr std::string_view kCalcPr = schema_attributes("workbook", "calcPr");
 constexpr std::string_view kSortState = schema_attributes("worksheet", "sortState");
 constexpr std::string_view kSheetFormatPr = schema_attributes("worksheet", "sheetFormatPr");
-constexpr std::string_view kDataValidation = schema_attributes("worksheet", "dataValidation");
 constexpr std::string_view kSortCondition = schema_attributes("worksheet", "sortCondition");
 
 // useFirstPageNumber says the page numbers are not automatic.
@@ -319,20 +318,6 @@ inline constexpr BoundAttribute<SheetFormat> kSheetFormatPrBinding[] = {
   bind_flag<&SheetFormat::zero_height>(bound::kSheetFormatPr, "zeroHeight"),
   bind_computed<SheetFormat>(bound::kSheetFormatPr, "outlineLevelRow", bound::read_row_levels, bound::write_row_levels),
   bind_computed<SheetFormat>(bound::kSheetFormatPr, "outlineLevelCol", bound::read_column_levels, bound::write_column_levels),
-};
-
-// A data validation's switches as a file holds them, each at the schema's default where the file
-// gives none (a new validation's own, DataValidation's, are the other way round): blanks allowed,
-// the in-cell list hidden, the input and error messages shown.
-struct ValidationFlags {
-  bool allow_blank = false, hide_drop_down = false, show_input = false, show_error = false;
-};
-
-inline constexpr BoundAttribute<ValidationFlags> kValidationFlagsBinding[] = {
-  bind_flag<&ValidationFlags::allow_blank>(bound::kDataValidation, "allowBlank"),
-  bind_flag<&ValidationFlags::hide_drop_down>(bound::kDataValidation, "showDropDown"),
-  bind_flag<&ValidationFlags::show_input>(bound::kDataValidation, "showInputMessage"),
-  bind_flag<&ValidationFlags::show_error>(bound::kDataValidation, "showErrorMessage"),
 };
 
 // A sort state (the part's or its auto-filter's) and its conditions by value; a condition by colour

@@ -12,6 +12,7 @@
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_rules_read.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -40,8 +41,6 @@ inline constexpr std::pair<sv, sv> kItemsPassedOver[] = {
   {"tableSlicerCache", "slicers"},
 };
 inline constexpr size_t kMaxNamedItems = 100;
-// Extensions read elsewhere: rules, counted as such.
-inline constexpr sv kRuleExtensions[] = {"conditionalFormattings", "dataValidations"};
 
 class SheetItems::Scanner {
  public:
@@ -72,13 +71,12 @@ class SheetItems::Scanner {
     if (depth_ > 1 && depth_ <= kNamedDepth + 1 && !ext_depth_) survey_child(opened_[depth_ - 2], n);
     if (depth_ <= kNamedDepth) opened_[depth_ - 1].assign(n.data(), n.size());
     if (depth_ == 2 && n == "extLst") in_sheet_ext_ = true;
-    if (!rules_.empty() || skipped_depth_ ||
-        (ext_depth_ == 0 && (n == "conditionalFormatting" || n == "dataValidations" || n == "protectedRanges"))) {
+    if (rules_.takes(n, ext_depth_ != 0)) {
       capture_rule_element(n);
       return;
     }
     if (n == "extLst") ++ext_depth_;
-    if (ext_depth_ && (n == "conditionalFormatting" || n == "dataValidation")) ++out_.extension_rules;
+    if (ext_depth_) rules_.count_extension_rule(n);
     if (!ext_depth_ && depth_ <= kNamedDepth + 1) survey(n);  // down to a filter's criteria
     read_element(n);
     attr_count_ = foreign_count_ = 0;
@@ -513,7 +511,7 @@ class SheetItems::Scanner {
   };
   Lookup lookup() const { return Lookup{*this}; }
   void passed_over(sv n, bool extension) {
-    if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;
+    if (extension && is_rule_extension(n)) return;  // counted as rules
     for (const auto& [item, kind] : kItemsPassedOver)
       if (n == item) {
         out_.passed_over.emplace((extension ? "extension " : "") + std::string(n), std::string(kind));
@@ -549,11 +547,6 @@ class SheetItems::Scanner {
     correct("the dateGroupItem" + written + (grouping ? " dateTimeGrouping=\"" + grouping->substr(0, 32) + "\"" : "") +
             " of the auto-filter's column " + std::to_string(c.field) + " is no date's group and is left out");
   }
-  // The rule elements are kept as trees, read when the sheet is built. Their depth and their count
-  // are bounded: what a rule holds is a few levels deep, and a part with more rule elements than a
-  // sheet could use has the rest left out (counted, for a warning).
-  static constexpr size_t kMaxRuleDepth = 6;
-  static constexpr size_t kMaxRuleNodes = 1000000;
   // Names the attributes of `n` its survey entry warns of, and reads those it takes by their types
   // (a value of another is named and read as the default, or as absent when there is none).
   void survey(sv n) {
@@ -587,36 +580,18 @@ class SheetItems::Scanner {
       survey_children(
         *e, 1, [&](size_t) { return n; }, [](size_t) { return true; }, "", out_.passed_over);
   }
+  // The rule elements are kept as trees by their capture (sheet_rules_read.h), surveyed down to a
+  // rule's attributes.
   void capture_rule_element(sv n) {
-    if (skipped_depth_ || rules_.size() >= kMaxRuleDepth || rule_nodes_ >= kMaxRuleNodes) {
-      if (rules_.empty() && !skipped_depth_) ++out_.rules_left_out;
-      ++skipped_depth_;
-      attr_count_ = foreign_count_ = 0;
-      return;
+    if (XmlNode* node = rules_.start(n)) {
+      if (depth_ <= 3) survey(n);
+      for (size_t i = 0; i < attr_count_; ++i) node->attrs.emplace_back(attrs_[i].name, attrs_[i].value);
     }
-    ++rule_nodes_;
-    if (depth_ <= 3) survey(n);
-    XmlNode node;
-    node.name = std::string(n);
-    for (size_t i = 0; i < attr_count_; ++i) node.attrs.emplace_back(attrs_[i].name, attrs_[i].value);
     attr_count_ = foreign_count_ = 0;
-    rules_.push_back(std::move(node));
   }
   void end_element(sv n) {
     if (depth_-- == 2) in_sheet_ext_ = false;
-    if (skipped_depth_) {
-      --skipped_depth_;
-      return;
-    }
-    if (!rules_.empty()) {
-      XmlNode done = std::move(rules_.back());
-      rules_.pop_back();
-      if (rules_.empty())
-        out_.rules.push_back(std::move(done));
-      else
-        rules_.back().children.push_back(std::move(done));
-      return;
-    }
+    if (rules_.end()) return;
     if (n == "extLst" && ext_depth_) --ext_depth_;
     if (n == "sortState" && sort_state_) {
       // One whose conditions were all left out goes with them; one given without any is kept.
@@ -637,7 +612,7 @@ class SheetItems::Scanner {
     }
   }
   void characters(sv v) {
-    if (!rules_.empty() && !skipped_depth_) rules_.back().text.append(v);
+    rules_.characters(v);
     // A header or footer holds 255 characters (of up to 4 bytes); more is cut where the element ends.
     if (header_ && header_->size() <= 4 * kMaxHeaderFooterLength) header_->append(v);
   }
@@ -664,9 +639,7 @@ class SheetItems::Scanner {
   int breaks_ = 0;                      // the breaks being read: 1 of rows, 2 of columns
   static constexpr int kNamedDepth = 4;
   std::string opened_[kNamedDepth];  // the elements open down to the depth whose children are declared
-  std::vector<XmlNode> rules_;       // the rule element being read, and its open descendants
-  size_t skipped_depth_ = 0;         // of the elements left out, open
-  size_t rule_nodes_ = 0;
+  RuleCapture rules_{out_};          // the rule elements
 };
 
 }  // namespace engine::files::xlsx

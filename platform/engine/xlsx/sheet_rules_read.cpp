@@ -1,12 +1,14 @@
-// A sheet's data validations, conditional formats and protected ranges, from the rule elements its
-// scan kept, with the differential formats of the styles part; then the warnings of what the sheet
-// part's reader did not keep or read otherwise than written.
+// The rule elements of a sheet part as its scan meets them (RuleCapture); then the sheet's data
+// validations, conditional formats and protected ranges from them, the attributes through their rows
+// (rule_bindings.h) with the differential formats of the styles part; then the warnings of what the
+// sheet part's reader did not keep or read otherwise than written.
 #include <cstdlib>
 
 #include "engine/validation.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/rule_names.h"
-#include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_rules_read.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
@@ -32,11 +34,6 @@ bool areas_of(const std::string& sqref, std::vector<Area>& out) {
   return !out.empty();
 }
 
-bool attr_flag(const XmlNode& n, sv name, bool fallback) {
-  const std::string* a = n.attr(name);
-  return a ? truthy(*a) : fallback;
-}
-
 std::vector<std::string> formulas_of(const XmlNode& n, sv name) {
   std::vector<std::string> out;
   for (const XmlNode& c : n.children)
@@ -49,62 +46,27 @@ std::string child_text(const XmlNode& n, sv name) {
   return c ? c->text : "";
 }
 
-// An attribute named by one of `names` into `out` (`fallback` for another name); a name of none is
-// noted in `corrected` after `item`.
-template <typename T, size_t N>
-void name_noted(const XmlNode& n, sv name, const char* const (&names)[N], T fallback, T& out, const std::string& item,
-                std::vector<std::string>& corrected) {
-  const std::string* v = n.attr(name);
-  if (!v) {
-    out = fallback;
-    return;
-  }
-  if (value_of_name(names, *v, out)) return;
-  out = fallback;
-  std::string rule = "one of";
-  for (size_t i = 0; i < N; ++i)
-    if (*names[i]) rule += std::string(i ? ", " : " ") + names[i];
-  note_corrected(corrected, item, name, *v, rule, names[size_t(fallback)]);
-}
-
-// The generic reader's notes, as note_corrected names them after `item`.
-struct Noted final : BoundNotes {
-  Noted(const std::string& item, std::vector<std::string>& out) : item(item), out(out) {}
-  void corrected(sv name, sv value, const std::string& rule, const std::string& used) override {
-    note_corrected(out, item, name, value, rule, used);
-  }
-  const std::string& item;
-  std::vector<std::string>& out;
-};
-
 void read_validations(const XmlNode& group, SheetRules& rules, const std::string& sheet,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected) {
   for (const XmlNode& n : group.children) {
     if (n.name != "dataValidation") continue;
     auto v = std::make_shared<DataValidation>();
-    const std::string sqref = n.get("sqref");
+    const std::string sqref = n.get(kValidationAreasRow.name);
     if (!areas_of(sqref, v->areas)) {
       dropped.push_back("sheet \"" + sheet + "\": a data validation over \"" + sqref + "\", which is not a list of areas");
       continue;
     }
-    if (!value_of_name(kValidationTypeNames, n.get("type", "none"), v->type)) {
+    const std::string type = n.get(kValidationKindRow.name, std::string(kValidationKindRow.fallback));
+    if (!value_of_name(kValidationTypeNames, type, v->type)) {
       dropped.push_back("sheet \"" + sheet + "\": the data validation of " + sqref + " of the unknown type \"" +
-                        n.get("type") + "\"");
+                        n.get(kValidationKindRow.name) + "\"");
       continue;
     }
     const std::string item = "the dataValidation of " + sqref.substr(0, 64);
-    name_noted(n, "operator", kRuleOperatorNames, RuleOperator::Between, v->op, item, corrected);
-    name_noted(n, "errorStyle", kAlertStyleNames, AlertStyle::Stop, v->alert_style, item, corrected);
-    ValidationFlags flags;
-    Noted notes(item, corrected);
+    ItemNotes notes(item, corrected);
+    at_declared_defaults(kDataValidationBinding, *v);
     read_bound(
-      kValidationFlagsBinding, [&](sv name) { return n.attr(name); }, flags, notes);
-    v->ignore_blank = flags.allow_blank, v->show_input = flags.show_input, v->show_error = flags.show_error;
-    v->in_cell_dropdown = !flags.hide_drop_down;
-    v->input_title = n.xstring("promptTitle");
-    v->input_message = n.xstring("prompt");
-    v->error_title = n.xstring("errorTitle");
-    v->error_message = n.xstring("error");
+      kDataValidationBinding, [&](sv name) { return n.attr(name); }, *v, notes);
     v->formula1 = child_text(n, "formula1");
     v->formula2 = child_text(n, "formula2");
     rules.validations.push_back(std::move(v));
@@ -115,7 +77,7 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
                              const std::string& sheet, std::vector<std::string>& dropped,
                              std::vector<std::string>& corrected) {
   auto cf = std::make_shared<ConditionalFormat>();
-  const std::string sqref = n.get("sqref");
+  const std::string sqref = n.get(kFormatAreasRow.name);
   if (!areas_of(sqref, cf->areas)) {
     dropped.push_back("sheet \"" + sheet + "\": a conditional format over \"" + sqref + "\", which is not a list of areas");
     return;
@@ -123,7 +85,7 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
   for (const XmlNode& c : n.children) {
     if (c.name != "cfRule") continue;
     auto r = std::make_shared<ConditionalRule>();
-    const std::string type = c.get("type");
+    const std::string type = c.get(kRuleKindRow.name);
     if (!value_of_name(kRuleKindNames, type, r->type)) {
       dropped.push_back("sheet \"" + sheet + "\": a conditional format of " + sqref + " of the unknown type \"" + type + "\"");
       continue;
@@ -133,22 +95,12 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       continue;
     }
     const std::string item = "the cfRule of " + sqref.substr(0, 64);
-    auto whole = [&](sv name, int32_t fallback) {
-      const std::string* v = c.attr(name);
-      return v ? integer_noted(*v, INT32_MIN, INT32_MAX, item, name, &corrected) : fallback;
-    };
-    // The operator of a cell value's rule (the text rules' own operators are their kinds').
-    if (type == "cellIs")
-      name_noted(c, "operator", kRuleOperatorNames, RuleOperator::Between, r->op, item, corrected);
-    else if (!value_of_name(kRuleOperatorNames, c.get("operator", "between"), r->op))
-      r->op = RuleOperator::Between;
-    r->priority = whole("priority", 1);
-    r->stop_if_true = attr_flag(c, "stopIfTrue", false);
+    ItemNotes notes(item, corrected);
+    read_bound(
+      kCfRuleBinding, [&](sv name) { return c.attr(name); }, *r, notes);
     std::vector<std::string> f = formulas_of(c, "formula");
     if (!f.empty()) r->formula1 = f[0];
     if (f.size() > 1) r->formula2 = f[1];
-    r->text = c.get("text");
-    value_of_name(kTimePeriodNames, c.get("timePeriod"), r->time_period);
     // The formula of a text, blank or error rule is its kind's, which the writer makes again from
     // the rule: the rule keeps none of its own, as when it is made. A time-period rule keeps the
     // file's where it is not the engine's (programs write each their own), until its period is set.
@@ -159,17 +111,11 @@ void read_conditional_format(const XmlNode& n, const std::vector<Style>& dxfs, S
       r->formula1.clear();
       r->formula2.clear();
     }
-    r->rank = whole("rank", 10);
-    r->percent = attr_flag(c, "percent", false);
-    r->bottom = attr_flag(c, "bottom", false);
-    r->above = attr_flag(c, "aboveAverage", true);
-    r->equal_average = attr_flag(c, "equalAverage", false);
-    r->std_dev = whole("stdDev", 0);
-    if (const std::string* d = c.attr("dxfId")) {
+    if (const std::string* d = c.attr(kRuleFormatRow.name)) {
       const int64_t id = integer_of(*d);
       if (id >= 0 && uint64_t(id) < dxfs.size()) r->style = dxfs[size_t(id)];
       if (!checked_integer(*d, 0, int64_t(dxfs.size()) - 1))
-        note_corrected(corrected, item, "dxfId", *d,
+        note_corrected(corrected, item, kRuleFormatRow.name, *d,
                        index_rule("a differential format of the styles part", dxfs.size()), id >= 0 && uint64_t(id) < dxfs.size() ? std::to_string(id) : "no format");
     }
     cf->rules.push_back(std::move(r));
@@ -197,6 +143,91 @@ void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::str
 }
 
 }  // namespace
+
+namespace bound {
+
+void read_whole_noted(int32_t& to, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  to = integer_in(*text, int32_t(b.lo), int32_t(b.hi));
+  if (!checked_integer(*text, int64_t(b.lo), int64_t(b.hi)))
+    notes.corrected(b.name, *text, "a whole number from " + std::to_string(int64_t(b.lo)) + " to " + std::to_string(int64_t(b.hi)),
+                    std::to_string(to));
+}
+
+void read_word_noted(int32_t& to, int32_t fallback, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  for (size_t i = 0; i < b.word_count; ++i)
+    if (!text->empty() && *text == b.words[i]) {
+      to = int32_t(i);
+      return;
+    }
+  to = fallback;
+  std::string rule = "one of";
+  for (size_t i = 0; i < b.word_count; ++i)
+    if (!b.words[i].empty()) rule += (i ? ", " : " ") + std::string(b.words[i]);
+  notes.corrected(b.name, *text, rule, std::string(b.words[size_t(fallback)]));
+}
+
+void read_escaped(std::string& to, const std::string* text) {
+  if (!text) return;
+  to = *text;
+  decode_escapes(to);
+}
+
+void read_rule_operator(ConditionalRule& r, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  int32_t op = int32_t(r.op);
+  BoundSpec words = b;
+  words.words = kRuleOperatorNames, words.word_count = std::size(kRuleOperatorNames);
+  if (r.type == RuleKind::CellValue)
+    read_word_noted(op, int32_t(ConditionalRule{}.op), words, text, notes);
+  else if (!text || !value_of_name(kRuleOperatorNames, *text, op))
+    op = int32_t(ConditionalRule{}.op);
+  r.op = RuleOperator(op);
+}
+
+}  // namespace bound
+
+bool is_rule_extension(sv n) { return n == "conditionalFormattings" || n == "dataValidations"; }
+
+bool RuleCapture::takes(sv n, bool in_extension) const {
+  return !open_.empty() || skipped_depth_ ||
+         (!in_extension && (n == "conditionalFormatting" || n == "dataValidations" || n == "protectedRanges"));
+}
+
+XmlNode* RuleCapture::start(sv n) {
+  if (skipped_depth_ || open_.size() >= kMaxRuleDepth || nodes_ >= kMaxRuleNodes) {
+    if (open_.empty() && !skipped_depth_) ++out_.rules_left_out;
+    ++skipped_depth_;
+    return nullptr;
+  }
+  ++nodes_;
+  XmlNode& node = open_.emplace_back();
+  node.name = std::string(n);
+  return &node;
+}
+
+bool RuleCapture::end() {
+  if (skipped_depth_) {
+    --skipped_depth_;
+    return true;
+  }
+  if (open_.empty()) return false;
+  XmlNode done = std::move(open_.back());
+  open_.pop_back();
+  if (open_.empty())
+    out_.rules.push_back(std::move(done));
+  else
+    open_.back().children.push_back(std::move(done));
+  return true;
+}
+
+void RuleCapture::characters(sv v) {
+  if (!open_.empty() && !skipped_depth_) open_.back().text.append(v);
+}
+
+void RuleCapture::count_extension_rule(sv n) {
+  if (n == "conditionalFormatting" || n == "dataValidation") ++out_.extension_rules;
+}
 
 void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected) {

@@ -3,8 +3,8 @@
 
 #include "engine/validation.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/rule_names.h"
-#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -23,26 +23,31 @@ void write_formula(XmlWriter& out, const Worksheet& ws, const std::string& what,
 // The fixed settings of the kinds whose settings the engine does not model, as programs make them
 // by default.
 void write_scale(XmlWriter& out, RuleKind kind) {
-  const auto cfvo = [&](const char* type, const char* val) { out.start("cfvo").attr("type", type).attr("val", val).end(); };
+  const auto cfvo = [&](ScaleValueKind type, const char* val) {
+    out.start("cfvo");
+    write_bound(out, kCfvoBinding, ScaleValue{type, val});
+    out.end();
+  };
   const auto color = [&](const char* rgb) { out.start("color").attr("rgb", rgb).end(); };
   if (kind == RuleKind::ColorScale) {
     out.start("colorScale");
-    cfvo("min", "0");
-    cfvo("percentile", "50");
-    cfvo("max", "0");
+    cfvo(ScaleValueKind::Min, "0");
+    cfvo(ScaleValueKind::Percentile, "50");
+    cfvo(ScaleValueKind::Max, "0");
     color("FFF8696B");
     color("FFFFEB84");
     color("FF63BE7B");
   } else if (kind == RuleKind::DataBar) {
     out.start("dataBar");
-    cfvo("min", "0");
-    cfvo("max", "0");
+    cfvo(ScaleValueKind::Min, "0");
+    cfvo(ScaleValueKind::Max, "0");
     color("FF638EC6");
   } else {
-    out.start("iconSet").attr("iconSet", "3Arrows");
-    cfvo("percent", "0");
-    cfvo("percent", "33");
-    cfvo("percent", "67");
+    out.start("iconSet");
+    write_bound(out, kIconSetBinding, IconSetSettings{0});  // 3Arrows
+    cfvo(ScaleValueKind::Percent, "0");
+    cfvo(ScaleValueKind::Percent, "33");
+    cfvo(ScaleValueKind::Percent, "67");
   }
   out.end();
 }
@@ -58,34 +63,9 @@ void write_rule(XmlWriter& out, SheetWriteContext& ctx, const ConditionalFormat&
   const std::string where = "a conditional format of " + areas_text(cf.areas);
   const RuleKind k = r.type;
   const bool scale = k == RuleKind::ColorScale || k == RuleKind::DataBar || k == RuleKind::IconSet;
-  const bool text_kind = is_text_rule(k);
   const std::string f1 = without_equals(r.formula1), f2 = without_equals(r.formula2);
-  out.start("cfRule").attr("type", kRuleKindNames[int(k)]);
-  if (!scale)
-    if (const uint32_t dxf = ctx.dxf_of(r.style); dxf != kNoDxf) out.int_attr("dxfId", dxf);
-  out.int_attr("priority", priority);
-  if (r.stop_if_true) out.attr("stopIfTrue", "1");
-  if (k == RuleKind::CellValue && r.op != RuleOperator::None) out.attr("operator", kRuleOperatorNames[int(r.op)]);
-  if (k == RuleKind::AboveAverage) {
-    if (!r.above) out.attr("aboveAverage", "0");
-    if (r.equal_average) out.attr("equalAverage", "1");
-    if (r.std_dev) out.int_attr("stdDev", r.std_dev);
-  }
-  if (k == RuleKind::Top10) {
-    if (r.percent) out.attr("percent", "1");
-    if (r.bottom) out.attr("bottom", "1");
-    out.int_attr("rank", r.rank);
-  }
-  if (text_kind) {
-    out.attr("operator", k == RuleKind::ContainsText      ? "containsText"
-                         : k == RuleKind::NotContainsText ? "notContains"
-                         : k == RuleKind::BeginsWith      ? "beginsWith"
-                                                          : "endsWith");
-    const auto item = [&] { return sheet_item(ws, "the text of " + where); };
-    check_length(item, r.text, kMaxRuleText);
-    naming(item, [&] { out.attr("text", r.text, ""); });
-  }
-  if (k == RuleKind::TimePeriod) out.attr("timePeriod", kTimePeriodNames[r.time_period]);
+  out.start("cfRule");
+  write_bound(out, kCfRuleBinding, r, bound::RuleWritten{ws, where, scale ? kNoDxf : ctx.dxf_of(r.style), priority});
   const Area& first = cf.areas.front();
   const std::string cell = cell_name(first.first_row, first.first_column);
   if (k == RuleKind::CellValue || k == RuleKind::Expression) {
@@ -114,7 +94,61 @@ bool distinct_priorities(const SheetRules& rules) {
   return true;
 }
 
+void write_validation_text(XmlWriter& out, const BoundSpec& b, const std::string& value, const bound::ValidationWritten& w,
+                           const char* what, size_t limit) {
+  if (value.empty()) return;
+  const auto item = [&] { return sheet_item(w.sheet, what + w.where); };
+  check_length(item, value, limit);
+  naming(item, [&] { out.xattr(b.name, value, ""); });
+}
+
 }  // namespace
+
+namespace bound {
+
+void write_format_areas(XmlWriter& out, const BoundSpec& b, const ConditionalFormat& cf, const NoContext&) {
+  out.attr(b.name, areas_text(cf.areas));
+}
+
+void write_validation_areas(XmlWriter& out, const BoundSpec& b, const DataValidation& v, const ValidationWritten&) {
+  out.attr(b.name, areas_text(v.areas));
+}
+
+void write_rule_format(XmlWriter& out, const BoundSpec& b, const ConditionalRule&, const RuleWritten& w) {
+  if (w.dxf != kNoDxf) out.int_attr(b.name, w.dxf);
+}
+
+void write_rule_priority(XmlWriter& out, const BoundSpec& b, const ConditionalRule&, const RuleWritten& w) {
+  out.int_attr(b.name, w.priority);
+}
+
+void write_rule_operator(XmlWriter& out, const BoundSpec& b, const ConditionalRule& r, const RuleWritten&) {
+  if (r.type == RuleKind::CellValue && r.op != RuleOperator::None)
+    out.attr(b.name, kRuleOperatorNames[int(r.op)]);
+  else if (of_text_kind(r))
+    out.attr(b.name, kTextRuleOperatorNames[int(r.type) - int(RuleKind::ContainsText)]);
+}
+
+void write_rule_text(XmlWriter& out, const BoundSpec& b, const ConditionalRule& r, const RuleWritten& w) {
+  const auto item = [&] { return sheet_item(w.sheet, "the text of " + w.where); };
+  check_length(item, r.text, kMaxRuleText);
+  naming(item, [&] { out.attr(b.name, r.text, ""); });
+}
+
+void write_error_title(XmlWriter& out, const BoundSpec& b, const DataValidation& v, const ValidationWritten& w) {
+  write_validation_text(out, b, v.error_title, w, "the error title of ", kMaxValidationTitle);
+}
+void write_error_message(XmlWriter& out, const BoundSpec& b, const DataValidation& v, const ValidationWritten& w) {
+  write_validation_text(out, b, v.error_message, w, "the error message of ", kMaxValidationText);
+}
+void write_input_title(XmlWriter& out, const BoundSpec& b, const DataValidation& v, const ValidationWritten& w) {
+  write_validation_text(out, b, v.input_title, w, "the input title of ", kMaxValidationTitle);
+}
+void write_input_message(XmlWriter& out, const BoundSpec& b, const DataValidation& v, const ValidationWritten& w) {
+  write_validation_text(out, b, v.input_message, w, "the input message of ", kMaxValidationText);
+}
+
+}  // namespace bound
 
 void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx) {
   const SheetRules& rules = ctx.sheet.rules();
@@ -133,7 +167,8 @@ void write_conditional_formats(XmlWriter& out, SheetWriteContext& ctx) {
       kept.push_back({r.get(), own ? r->priority : order});
     }
     if (kept.empty()) continue;
-    out.start("conditionalFormatting").attr("sqref", areas_text(cf->areas));
+    out.start("conditionalFormatting");
+    write_bound(out, kConditionalFormattingBinding, *cf);
     for (const auto& [r, priority] : kept) write_rule(out, ctx, *cf, *r, priority);
     out.end();
   }
@@ -155,26 +190,7 @@ void write_data_validations(XmlWriter& out, SheetWriteContext& ctx) {
   for (const DataValidation* v : kept) {
     const std::string where = "the data validation of " + areas_text(v->areas);
     out.start("dataValidation");
-    if (v->type != ValidationKind::AnyValue) out.attr("type", kValidationTypeNames[int(v->type)]);
-    if (v->alert_style != AlertStyle::Stop) out.attr("errorStyle", kAlertStyleNames[int(v->alert_style)]);
-    if (v->op != RuleOperator::Between && v->op != RuleOperator::None && v->type != ValidationKind::List &&
-        v->type != ValidationKind::Custom)
-      out.attr("operator", kRuleOperatorNames[int(v->op)]);
-    write_bound(out, kValidationFlagsBinding, ValidationFlags{v->ignore_blank, !v->in_cell_dropdown, v->show_input, v->show_error});
-    const std::pair<const char*, const std::string*> texts[] = {{"errorTitle", &v->error_title},
-                                                                {"error", &v->error_message},
-                                                                {"promptTitle", &v->input_title},
-                                                                {"prompt", &v->input_message}};
-    static constexpr const char* kNames[] = {"the error title of ", "the error message of ", "the input title of ",
-                                             "the input message of "};
-    for (size_t i = 0; i < std::size(texts); ++i) {
-      const std::string& value = *texts[i].second;
-      if (value.empty()) continue;
-      const auto item = [&] { return sheet_item(ws, kNames[i] + where); };
-      check_length(item, value, i % 2 == 0 ? kMaxValidationTitle : kMaxValidationText);
-      naming(item, [&] { out.xattr(texts[i].first, value, ""); });
-    }
-    out.attr("sqref", areas_text(v->areas));
+    write_bound(out, kDataValidationBinding, *v, bound::ValidationWritten{ws, where});
     // A second formula the operator does not read is kept as the file held it.
     const std::string formulas[] = {without_equals(v->formula1), without_equals(v->formula2)};
     for (size_t i = 0; i < std::size(formulas); ++i) {

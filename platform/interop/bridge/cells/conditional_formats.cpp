@@ -126,11 +126,16 @@ PyRef formula_get_a1_at(void* self, int32_t row, int32_t column) {
     return formula_get_at<Field>(self, false, false, row, column);
 }
 
+// Checked as the properties' setters check them (`check_kept`).
 template <std::string ConditionalRule::*Field>
 void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
     call_void([&] {
         auto rule = receiver_as<ConditionObject>(self);
-        rule->item().*Field = rule_formula_arg(rule->sheet(), value, ::engine::rule_anchor(rule->sheet(), rule->item()), r1c1);
+        ConditionalRule& item = rule->item();
+        ConditionalRule changed = item;
+        changed.*Field = rule_formula_arg(rule->sheet(), value, ::engine::rule_anchor(rule->sheet(), item), r1c1);
+        check_kept(item, changed, given_text(changed.*Field));
+        item = std::move(changed);
     });
 }
 
@@ -138,11 +143,13 @@ void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
 void formulas_set(void* self, const StringArg* formula1, const StringArg* formula2, bool r1c1, bool) {
     call_void([&] {
         auto rule = receiver_as<ConditionObject>(self);
-        const ::engine::CellPos anchor = ::engine::rule_anchor(rule->sheet(), rule->item());
-        std::string first = rule_formula_arg(rule->sheet(), formula1, anchor, r1c1);
-        std::string second = rule_formula_arg(rule->sheet(), formula2, anchor, r1c1);
-        rule->item().formula1 = std::move(first);
-        rule->item().formula2 = std::move(second);
+        ConditionalRule& item = rule->item();
+        const ::engine::CellPos anchor = ::engine::rule_anchor(rule->sheet(), item);
+        ConditionalRule changed = item;
+        changed.formula1 = rule_formula_arg(rule->sheet(), formula1, anchor, r1c1);
+        changed.formula2 = rule_formula_arg(rule->sheet(), formula2, anchor, r1c1);
+        check_kept(item, changed, given_text(changed.formula1) + " and " + given_text(changed.formula2));
+        item = std::move(changed);
     });
 }
 

@@ -239,12 +239,16 @@ PyRef formula_get_at(void* self, bool r1c1, bool, int32_t row, int32_t column) {
     });
 }
 
+// Checked as the properties' setters check them (`check_kept`).
 template <std::string DataValidation::*Field>
 void formula_set(void* self, const StringArg* value, bool r1c1, bool) {
     call_void([&] {
         auto v = receiver_as<ValidationObject>(self);
         DataValidation& item = v->item();
-        item.*Field = rule_formula_arg(v->sheet(), value, rule_anchor(item.areas), r1c1);
+        DataValidation changed = item;
+        changed.*Field = rule_formula_arg(v->sheet(), value, rule_anchor(item.areas), r1c1);
+        check_kept(item, changed, given_text(changed.*Field));
+        item = std::move(changed);
     });
 }
 
