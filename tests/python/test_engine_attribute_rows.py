@@ -1,86 +1,41 @@
-"""Each attribute the XLSX reader and writer share is spelled once, in its binding row: of the
-attributes the load's surveys keep (platform/engine/xlsx/attribute_survey.h, the bound elements'
-rows of *_bindings.h), one spelled as a literal in a reader file (*_read.cpp) and in a writer file
-(*_write.cpp) both is read and written by hand. Those still are listed below; any other fails, and
-one that has gone into its row is to be taken off the list."""
+"""Each attribute the XLSX reader and writer share is spelled once, in its binding row: the check the
+build runs (scripts/attribute_rows.py), over the sources and the list of those still read and written
+by hand (platform/engine/xlsx/hand_spelled.txt)."""
 
-import glob
+import importlib.util
 import os
-import re
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-XLSX = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir, "platform", "engine", "xlsx"))
+TOP = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir))
+XLSX = os.path.join(TOP, "platform", "engine", "xlsx")
+ALLOWED = os.path.join(XLSX, "hand_spelled.txt")
 
-# Still read and written by hand: the styles' (formats, colours, fills, borders, the alignment's
-# words the borders' lines share), the panes' and selections', the filters', the links', the cells'
-# and rows', and the names several elements share (r, s, t, ref, id, type, val; operator, percent,
-# sqref and text, which the rules read and write through their rows).
-HAND_SPELLED = set("""
-activeCell activeCellId activePane and authorId auto autoFilter blank borderId bottom builtinId ca
-colId collapsed comment customFormat customHeight dateTimeGrouping degree diagonalDown diagonalUp
-display fillId fontId formatCode hidden hiddenButton horizontal ht id indexed left localSheetId
-location man max min name numFmtId operator outlineLevel pane patternType percent position
-quotePrefix r ref rgb right s sheet sheetId sqref state style t text theme tint tooltip top
-topLeftCell type val vertical width xSplit xfId ySplit
-""".split())
-
-
-def _source(path):
-    with open(path, encoding="utf-8") as f:
-        return re.sub(r"//[^\n]*", "", f.read())
-
-
-def _table(text, name):
-    """The body of the array `name` of `text`."""
-    m = re.search(r"\b%s\[\] = \{(.*?)\n\};" % name, text, re.S)
-    if not m:
-        raise AssertionError("no table %s" % name)
-    return m.group(1)
-
-
-def kept_names():
-    """The attributes the surveys keep, by name."""
-    survey = _source(os.path.join(XLSX, "attribute_survey.h"))
-    bindings = "".join(_source(p) for p in sorted(glob.glob(os.path.join(XLSX, "*_bindings.h"))))
-    names = set()
-    for table in ("kSheetSurvey", "kWorkbookSurvey", "kCommentsSurvey", "kStylesSurvey"):
-        body = _table(survey, table)
-        for m in re.finditer(r'\{\s*"[^"]+",\s*((?:"[^"]*"\s*)+|kKept<(\w+)>)', body):
-            if m.group(2):
-                rows = _table(bindings, m.group(2))
-                for literal, words, index in re.findall(r'\((?:bound::)?\w+,\s*(?:"(\w+)"|(k\w+)\[(\d+)\])', rows):
-                    if literal:
-                        names.add(literal)
-                    else:
-                        names.add(re.findall(r'"(\w+)"', _table(bindings, words))[int(index)])
-            else:
-                for entry in "".join(re.findall(r'"([^"]*)"', m.group(1))).split():
-                    names.add(re.split("[:=]", entry)[0])
-    return names
-
-
-def spelled(pattern):
-    """The identifiers spelled as string literals in the files of xlsx/ matching `pattern`, each
-    with the files."""
-    out = {}
-    for path in sorted(glob.glob(os.path.join(XLSX, "*"))):
-        if re.search(pattern, os.path.basename(path)):
-            for literal in set(re.findall(r'"([A-Za-z_]\w*)"', _source(path))):
-                out.setdefault(literal, []).append(os.path.basename(path))
-    return out
+_spec = importlib.util.spec_from_file_location("attribute_rows", os.path.join(TOP, "scripts", "attribute_rows.py"))
+rows = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(rows)
 
 
 class AttributeRows(unittest.TestCase):
     def test_every_shared_attribute_is_spelled_in_its_row(self):
-        names = kept_names()
-        self.assertGreater(len(names), 200)  # the surveys were read
-        readers, writers = spelled(r"_read\.(cpp|h)$"), spelled(r"_write\.(cpp|h)$")
-        both = {n for n in names if n in readers and n in writers}
-        for n in sorted(both - HAND_SPELLED):
-            self.fail("%s is spelled by hand in %s and %s: read and write it through its binding row"
-                      % (n, ", ".join(readers[n]), ", ".join(writers[n])))
-        self.assertEqual(sorted(HAND_SPELLED - both), [], "no longer spelled by hand: take them off the list")
+        self.assertEqual(rows.faults(XLSX, ALLOWED), [])
+
+    def test_a_name_spelled_by_hand_is_named_with_its_files(self):
+        # The list without one of its names: the check names it and the files spelling it.
+        listed = sorted(rows.allowed(ALLOWED))
+        if not listed:
+            self.skipTest("nothing is spelled by hand")
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+            f.write("\n".join(listed[1:]) + "\nnoSuchAttribute\n")
+        try:
+            found = rows.faults(XLSX, f.name)
+        finally:
+            os.unlink(f.name)
+        self.assertEqual(len(found), 2, found)
+        self.assertRegex(found[0], r"^%s is spelled by hand in \w+_read\.(cpp|h)" % listed[0])
+        self.assertIn("_write.", found[0])
+        self.assertRegex(found[1], r"^noSuchAttribute is no longer spelled by hand")
 
 
 if __name__ == "__main__":

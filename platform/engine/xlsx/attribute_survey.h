@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/xlsx/attribute_binding.h"
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/style_bindings.h"
@@ -92,6 +93,24 @@ constexpr size_t write_kept_list(const BoundAttribute<S, C> (&binding)[N], char*
   return at;
 }
 
+// The same for an element whose reader and writer take their names from its table (cell_bindings.h),
+// each read by its reader, which checks its value.
+template <size_t N>
+constexpr size_t write_kept_list(const std::string_view (&names)[N], char* out) {
+  size_t at = 0;
+  for (std::string_view name : names) {
+    if (at) {
+      if (out) out[at] = ' ';
+      ++at;
+    }
+    for (char c : name) {
+      if (out) out[at] = c;
+      ++at;
+    }
+  }
+  return at;
+}
+
 template <const auto& Binding>
 struct KeptList {
   static constexpr size_t size = write_kept_list(Binding, nullptr);
@@ -127,13 +146,13 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
   // carries beyond these, those of other namespaces by their local names); their spans, a hint to
   // readers, are taken and written from the columns of each row's cells.
-  {"row", "r s customFormat ht customHeight hidden outlineLevel collapsed", schema_attributes("worksheet", "row")},
+  {"row", kKept<kRowKept>, bound::kRow},
   // Their cells: the metadata of dynamic arrays and rich values (cm, vm) has no model.
-  {"c", "r s t", schema_attributes("worksheet", "c")},
+  {"c", kKept<kCellKept>, bound::kCell},
   // Their formulas: a shared formula is written as each cell's own formula (its t, ref and si are
   // kept as what they mean: si is no attribute a save writes); a data table's formula, whose
   // attributes (dt2D dtr del1 del2 r1 r2) go with it, is named whole.
-  {"f", "t ref ca", schema_attributes("worksheet", "f")},
+  {"f", kKept<kFormulaKept>, bound::kFormula},
   {"sheetProtection",
    "password:hex algorithmName hashValue:base64 saltValue:base64 spinCount:uint sheet:bool=0 objects:bool=0 "
    "scenarios:bool=0 formatCells:bool=1 formatColumns:bool=1 formatRows:bool=1 insertColumns:bool=1 insertRows:bool=1 "
@@ -155,15 +174,15 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"customFilter", "operator val", schema_attributes("worksheet", "customFilter")},
   {"sortState", kKept<kSortStateBinding>, bound::kSortState},
   {"sortCondition", kKept<kSortConditionBinding>, bound::kSortCondition},
-  {"mergeCells", "count", schema_attributes("worksheet", "mergeCells")},
-  {"mergeCell", "ref", schema_attributes("worksheet", "mergeCell")},
+  {"mergeCells", kKept<kMergeCellsKept>, bound::kMergeCells},
+  {"mergeCell", kKept<kMergeCellKept>, bound::kMergeCell},
   // The rules (read whole and then into the sheet's rules): the input method a validation asks for,
   // the place of its prompt's window, the prompts' switch and a pivot table's formats have no model.
   {"conditionalFormatting", kKept<kConditionalFormattingBinding>, bound::kConditionalFormatting},
   {"cfRule", kKept<kCfRuleBinding>, bound::kCfRule},
   {"dataValidations", "count", schema_attributes("worksheet", "dataValidations")},
   {"dataValidation", kKept<kDataValidationBinding>, bound::kDataValidation},
-  {"hyperlink", "ref id location display tooltip", schema_attributes("worksheet", "hyperlink")},
+  {"hyperlink", kKept<kHyperlinkKept>, bound::kHyperlink},
   {"printOptions", kKept<kPrintOptionsBinding>, bound::kPrintOptions},
   {"pageMargins", kKept<kPageMarginsBinding>, bound::kPageMargins},
   {"pageSetup", kKept<kPageSetupBinding>, bound::kPageSetup},
@@ -293,7 +312,7 @@ inline constexpr SurveyedElement kSheetChildren[] = {
 // id of its shape, which the legacy drawing's shapes no longer carry, are written anew or not at all
 // (a shape id of 0, which the schema gives no default, names no shape and says nothing).
 inline constexpr SurveyedElement kCommentsSurvey[] = {
-  {"comment", "ref authorId", "guid shapeId:uint=0"},
+  {"comment", kKept<kCommentKept>, "guid shapeId:uint=0"},
 };
 
 // The children of a note: its own properties (commentPr) have no model.

@@ -15,6 +15,7 @@
 #include "engine/number_format.h"
 #include "engine/worksheet.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/part_references.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/workbook_build.h"
@@ -30,15 +31,15 @@ void survey_note(const XmlNode& c, std::map<std::string, std::string>& out) {
     kCommentsSurvey[0], c.attrs.size(), [&](size_t i) { return std::pair<sv, sv>(c.attrs[i].first, c.attrs[i].second); },
     "", out);
   const auto children = [&](const XmlNode& n) {
-    const SurveyedElement* e = n.name == "comment" ? &kCommentsChildren[0] : surveyed(kTextChildren, n.name);
+    const SurveyedElement* e = n.name == cell_names::kNoteElement ? &kCommentsChildren[0] : surveyed(kTextChildren, n.name);
     survey_children(
       *e, n.children.size(), [&](size_t i) { return sv(n.children[i].name); }, [](size_t) { return true; }, "", out);
   };
   children(c);
-  if (const XmlNode* t = c.child("text")) {
+  if (const XmlNode* t = c.child(cell_names::kNoteText)) {
     children(*t);
     for (const XmlNode& run : t->children)
-      if (run.name == "r") children(run);
+      if (run.name == cell_names::kTextRun) children(run);
   }
 }
 
@@ -58,19 +59,19 @@ void read_notes(const Package& pkg, const std::string& part, Worksheet& ws, std:
   if (!list) return;
   std::map<std::string, std::string> unmodelled;
   for (const XmlNode& c : list->children) {
-    if (c.name != "comment") continue;
+    if (c.name != cell_names::kNoteElement) continue;
     survey_note(c, unmodelled);
     CellPos p;
-    if (!try_parse_cell_name(c.get("ref"), p)) {
-      correct("the comment ref=\"" + c.get("ref").substr(0, 64) + "\" is no cell of the sheet and is left out");
+    if (!try_parse_cell_name(c.get(cell_names::kNoteRef), p)) {
+      correct("the comment ref=\"" + c.get(cell_names::kNoteRef).substr(0, 64) + "\" is no cell of the sheet and is left out");
       continue;
     }
     std::string text;
-    const XmlNode* t = c.child("text");
+    const XmlNode* t = c.child(cell_names::kNoteText);
     if (t) t->collect_text(text);
     decode_escapes(text, true);
-    size_t author = size_t(std::max<int64_t>(0, integer_of(c.get("authorId", "0"))));
-    if (const std::string* id = c.attr("authorId"); id && !checked_integer(*id, 0, int64_t(authors.size()) - 1))
+    size_t author = size_t(std::max<int64_t>(0, integer_of(c.get(cell_names::kNoteAuthor, "0"))));
+    if (const std::string* id = c.attr(cell_names::kNoteAuthor); id && !checked_integer(*id, 0, int64_t(authors.size()) - 1))
       correct("the comment of " + cell_name(p.row, p.column) + " authorId=\"" + id->substr(0, 64) +
               "\" is not " + index_rule("an author of the part", authors.size()) + ": " + (author < authors.size() ? "the author " + std::to_string(author) : std::string("no author")) +
               " is read");
@@ -84,7 +85,7 @@ void read_notes(const Package& pkg, const std::string& part, Worksheet& ws, std:
     static const std::vector<XmlNode> kNoRuns;
     bool first = true;
     for (const XmlNode& run : t ? t->children : kNoRuns) {
-      if (run.name != "r") continue;
+      if (run.name != cell_names::kTextRun) continue;
       const XmlNode* props = run.child("rPr");
       Font font = comment_font();
       if (props) {
@@ -189,7 +190,7 @@ struct ShapeElement {
 };
 constexpr ShapeElement kShapeElements[] = {
   {"textbox", [](ShapeRead& s, const PartTokens& t) {
-     if (!s.box_style) s.box_style = attribute(t, "style").value_or("");
+     if (!s.box_style) s.box_style = attribute(t, cell_names::kShapeStyle).value_or("");
    }},
   {"ClientData", [](ShapeRead& s, const PartTokens& t) {
      if (s.data) return;
@@ -199,7 +200,7 @@ constexpr ShapeElement kShapeElements[] = {
    }},
   // A fill of a picture (its relationship) or of a gradient, which a box does not keep.
   {"fill", [](ShapeRead& s, const PartTokens& t) {
-     const std::string* type = t.attr("type");
+     const std::string* type = t.attr(cell_names::kShapeType);
      if (!s.fill_kind && ((type && !type->empty() && *type != "solid") || t.attr("relid")))
        s.fill_kind = type && !type->empty() ? type->substr(0, 32) : std::string("solid");
    }},
@@ -266,7 +267,7 @@ void take_box(const ShapeRead& s, Worksheet& ws, const BoxWarn& warn) {
   c.fill_as_read = fill_text_of(fill, c.fill_argb);
   if (fill && c.fill_as_read.empty() && *fill != comment_fill_text(c.fill_argb))
     named("fillcolor=\"" + fill->substr(0, 64) + "\" is no colour a box keeps: " + comment_fill_text(c.fill_argb) + " is read");
-  for (auto [key, length] : {std::pair<sv, double*>("width", &c.width_pt), std::pair<sv, double*>("height", &c.height_pt)}) {
+  for (auto [key, length] : {std::pair<sv, double*>(cell_names::kStyleWidth, &c.width_pt), std::pair<sv, double*>(cell_names::kStyleHeight, &c.height_pt)}) {
     std::string refused;
     *length = style_length(style, key, *length, refused);
     if (!refused.empty())
@@ -312,7 +313,7 @@ void read_note_boxes(const Package& pkg, const PartReader& parts, const std::str
     }
     if (kind != PartTokens::Start) continue;
     if (!shape) {
-      if (tokens.name() == "shape" && !tokens.self_closing()) shape.emplace(ShapeRead{attribute(tokens, "style"), attribute(tokens, "fillcolor")});
+      if (tokens.name() == "shape" && !tokens.self_closing()) shape.emplace(ShapeRead{attribute(tokens, cell_names::kShapeStyle), attribute(tokens, cell_names::kShapeFill)});
       continue;
     }
     for (const ShapeElement& e : kShapeElements)
@@ -328,16 +329,16 @@ void read_threads(const Package& pkg, const std::string& part, const std::map<st
   if (!x) return;
   for (const XmlNode& c : x->children) {
     CellPos p;
-    if (c.name != "threadedComment" || !try_parse_cell_name(c.get("ref"), p)) continue;
+    if (c.name != "threadedComment" || !try_parse_cell_name(c.get(cell_names::kThreadRef), p)) continue;
     ThreadedNote note;
-    auto person = persons.find(c.get("personId"));
+    auto person = persons.find(c.get(cell_names::kThreadPerson));
     if (person != persons.end()) note = person->second;
-    if (const XmlNode* t = c.child("text")) note.text = t->text;
+    if (const XmlNode* t = c.child(cell_names::kThreadText)) note.text = t->text;
     decode_escapes(note.text, true);
     int64_t seconds = 0;
-    if (parse_w3cdtf(c.get("dT"), seconds)) {
+    if (parse_w3cdtf(c.get(cell_names::kThreadTime), seconds)) {
       // Hundredths of a second the time may give.
-      const std::string dt = c.get("dT");
+      const std::string dt = c.get(cell_names::kThreadTime);
       const size_t dot = dt.find('.');
       double fraction = 0;
       if (dot != std::string::npos) fraction = std::atof(("0" + dt.substr(dot, dt.find_first_not_of("0123456789", dot + 1) - dot)).c_str());
@@ -365,11 +366,12 @@ void read_persons(const Package& pkg, const std::string& part, std::map<std::str
   auto list = pkg.xml(part);
   if (!list) return;
   for (const XmlNode& p : list->children) {
-    if (p.name != "person" || p.get("id").empty()) continue;
-    ThreadedNote& author = persons[p.get("id")];
-    author.author_name = p.get("displayName");
-    author.author_user_id = p.get("userId");
-    author.author_provider_id = p.get("providerId") == "None" ? std::string() : p.get("providerId");
+    if (p.name != "person" || p.get(cell_names::kPersonId).empty()) continue;
+    ThreadedNote& author = persons[p.get(cell_names::kPersonId)];
+    author.author_name = p.get(cell_names::kPersonName);
+    author.author_user_id = p.get(cell_names::kPersonUser);
+    const std::string provider = p.get(cell_names::kPersonProvider);
+    author.author_provider_id = provider == "None" ? std::string() : provider;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/datetime.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -60,9 +61,9 @@ void Persons::write(XmlWriter& out) const {
     .attr("xmlns", kThreadedCommentsNs)
     .attr("xmlns:x", kSpreadsheetNs);
   for (const Person& p : list_) {
-    out.start("person").attr("displayName", p.name, "the author of a threaded comment").attr("id", p.id);
-    if (!p.user_id.empty()) out.attr("userId", p.user_id, "the user id of a threaded comment's author");
-    out.attr("providerId", p.provider_id.empty() ? std::string("None") : p.provider_id, "the provider id of a threaded comment's author");
+    out.start("person").attr(cell_names::kPersonName, p.name, "the author of a threaded comment").attr(cell_names::kPersonId, p.id);
+    if (!p.user_id.empty()) out.attr(cell_names::kPersonUser, p.user_id, "the user id of a threaded comment's author");
+    out.attr(cell_names::kPersonProvider, p.provider_id.empty() ? std::string("None") : p.provider_id, "the provider id of a threaded comment's author");
     out.end();
   }
   out.end();
@@ -114,11 +115,13 @@ void write_comments_part(XmlWriter& out, const Worksheet& ws) {
   out.end();
   out.start("commentList");
   for (const Comment& c : ws.comments()) {
-    out.start("comment").attr("ref", cell_name(c.cell.row, c.cell.column)).int_attr("authorId", int64_t(author_index[c.author]));
-    out.start("text").start("r");
+    out.start(cell_names::kNoteElement)
+      .attr(cell_names::kNoteRef, cell_name(c.cell.row, c.cell.column))
+      .int_attr(cell_names::kNoteAuthor, int64_t(author_index[c.author]));
+    out.start(cell_names::kNoteText).start(cell_names::kTextRun);
     write_run_font(out, c.font);
     // A thread without a note of its own shows its entries there.
-    write_text_element(out, "t", c.note.empty() ? c.thread_text() : c.note, where(ws, c));
+    write_text_element(out, cell_names::kRunText, c.note.empty() ? c.thread_text() : c.note, where(ws, c));
     out.end().end().end();
   }
   out.end().end();
@@ -130,10 +133,10 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
     .attr("xmlns:o", kVmlOfficeNs)
     .attr("xmlns:x", kVmlExcelNs);
   out.start("o:shapelayout").attr("v:ext", "edit").start("o:idmap").attr("v:ext", "edit").int_attr("data", int64_t(number)).end().end();
-  out.start("v:shapetype").attr("id", "_x0000_t202").attr("coordsize", "21600,21600").attr("o:spt", "202");
+  out.start("v:shapetype").attr(cell_names::kShapeId, "_x0000_t202").attr("coordsize", "21600,21600").attr("o:spt", "202");
   out.attr("path", "m,l,21600r21600,l21600,xe");
   out.start("v:stroke").attr("joinstyle", "miter").end();
-  out.start("v:path").attr("gradientshapeok", "t").attr("o:connecttype", "rect").end();
+  out.start("v:path").attr("gradientshapeok", cell_names::kVmlTrue).attr("o:connecttype", "rect").end();
   out.end();
   size_t shape = number * 1024;
   for (const Comment& c : ws.comments()) {
@@ -141,19 +144,19 @@ void write_comments_drawing(XmlWriter& out, const Worksheet& ws, size_t number) 
     const std::string anchor = note_anchor(ws, c);
     char id[32];
     std::snprintf(id, sizeof id, "_x0000_s%zu", ++shape);
-    out.start("v:shape").attr("id", id).attr("type", "#_x0000_t202");
-    out.attr("style", "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:" + points_text(c.width_pt) +
-                        ";height:" + points_text(c.height_pt) + ";z-index:1;visibility:" + (c.visible ? "visible" : "hidden"));
+    out.start("v:shape").attr(cell_names::kShapeId, id).attr(cell_names::kShapeType, "#_x0000_t202");
+    out.attr(cell_names::kShapeStyle, "position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:" + points_text(c.width_pt) +
+                                        ";height:" + points_text(c.height_pt) + ";z-index:1;visibility:" + std::string(c.visible ? cell_names::kVmlVisible : cell_names::kVmlHidden));
     const std::string fill = c.fill_as_read.empty() ? comment_fill_text(c.fill_argb) : c.fill_as_read;
-    out.attr("fillcolor", fill).attr("o:insetmode", "auto");
+    out.attr(cell_names::kShapeFill, fill).attr("o:insetmode", cell_names::kVmlAuto);
     out.start("v:fill").attr("color2", fill).end();
-    out.start("v:shadow").attr("on", "t").attr("color", "black").attr("obscured", "t").end();
+    out.start("v:shadow").attr("on", cell_names::kVmlTrue).attr("color", "black").attr("obscured", cell_names::kVmlTrue).end();
     out.start("v:path").attr("o:connecttype", "none").end();
     std::string box_style(box_name(kCommentOrientation, c.text_orientation));
     box_style += box_style.empty() ? "mso-direction-alt:auto" : ";mso-direction-alt:auto";
     if (c.auto_size) box_style += ";mso-fit-shape-to-text:t";
     const std::string align = ascii_lower(box_name(kCommentHorizontal, c.text_horizontal));
-    out.start("v:textbox").attr("style", box_style).start("div").attr("style", "text-align:" + align).end().end();
+    out.start("v:textbox").attr(cell_names::kShapeStyle, box_style).start("div").attr(cell_names::kShapeStyle, "text-align:" + align).end().end();
     out.start("x:ClientData").attr("ObjectType", "Note");
     out.start("x:MoveWithCells").end().start("x:SizeWithCells").end();
     out.element("x:Anchor", anchor, Text::Refused);
@@ -177,16 +180,16 @@ void write_threaded_comments(XmlWriter& out, const Workbook& wb, const Worksheet
     std::string first;
     for (const ThreadedNote& n : c.thread) {
       const std::string id = new_guid();
-      out.start("threadedComment").attr("ref", cell_name(c.cell.row, c.cell.column));
+      out.start("threadedComment").attr(cell_names::kThreadRef, cell_name(c.cell.row, c.cell.column));
       // The time as the format writes it, from the serial of the workbook's date system.
       DateTimeParts d;
       if (!parts_from_serial(n.created, wb.date_system(), d)) d = DateTimeParts();
       char when[48];
       std::snprintf(when, sizeof when, "%04d-%02d-%02dT%02d:%02d:%02d.%02d", d.year, d.month, d.day, d.hour, d.minute, d.second,
                     d.microsecond / 10000);
-      out.attr("dT", when).attr("personId", persons.id_of(n)).attr("id", id);
-      if (!first.empty()) out.attr("parentId", first);
-      write_text_element(out, "text", n.text, where(ws, c));
+      out.attr(cell_names::kThreadTime, when).attr(cell_names::kThreadPerson, persons.id_of(n)).attr(cell_names::kThreadId, id);
+      if (!first.empty()) out.attr(cell_names::kThreadParent, first);
+      write_text_element(out, cell_names::kThreadText, n.text, where(ws, c));
       out.end();
       if (first.empty()) first = id;
     }

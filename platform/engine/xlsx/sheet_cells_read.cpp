@@ -2,6 +2,7 @@
 // rows' styles go into the sheet before its cells, the cells into it as they come, through its
 // loading door; the rest of the part goes to the sheet's items (sheet_read.cpp).
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "engine/datetime.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/sheet_cells_read.h"
 
@@ -77,6 +79,23 @@ std::vector<TextRun> text_runs(const std::vector<RawRun>& raw, const Font& cell_
   return out;
 }
 
+// The attributes the cells' reader takes of rows, cells and formulas (cell_bindings.h), by tag: those
+// kept and the hints beside them, the rest of each row empty (no attribute's name).
+template <size_t N>
+constexpr void append_names(std::array<sv, 9>& to, size_t& at, const sv (&names)[N]) {
+  for (sv name : names) to[at++] = name;
+}
+constexpr std::array<std::array<sv, 9>, 3> taken_names() {
+  std::array<std::array<sv, 9>, 3> taken{};
+  size_t row = 0, cell = 0, formula = 0;
+  append_names(taken[0], row, kRowKept);
+  append_names(taken[0], row, kRowHints);
+  append_names(taken[1], cell, kCellKept);
+  append_names(taken[2], formula, kFormulaKept);
+  append_names(taken[2], formula, kFormulaHints);
+  return taken;
+}
+
 // The cells of one sheet part, from its tokens into the sheet.
 class CellReader {
  public:
@@ -133,17 +152,17 @@ class CellReader {
     } else if (in_cell_ && depth_ == 2 && n == "f") {
       has_formula_ = true;
       formula_.clear();
-      const std::string* ft = t_.attr("t");
+      const std::string* ft = t_.attr(cell_names::kFormulaType);
       f_type_ = ft ? *ft : "";
-      const std::string* ref = t_.attr("ref");
+      const std::string* ref = t_.attr(cell_names::kFormulaRef);
       f_ref_ = ref ? *ref : "";
-      const std::string* si = t_.attr("si");
+      const std::string* si = t_.attr(cell_names::kFormulaShared);
       f_si_ = si ? long(checked(*si, 0, INT64_MAX, "shared formula id")) : -1;
       has_si_ = si != nullptr;
-      const std::string* ca = t_.attr("ca");
+      const std::string* ca = t_.attr(cell_names::kFormulaAlways);
       f_always_ = ca && truthy(*ca);
       // A data table's formula is named whole, with its attributes.
-      if (beyond_taken(size_t(ft != nullptr) + (ref != nullptr) + (si != nullptr) + (ca != nullptr)) && f_type_ != "dataTable")
+      if (beyond_taken(size_t(ft != nullptr) + (ref != nullptr) + (si != nullptr) + (ca != nullptr)) && f_type_ != cell_names::kKindDataTable)
         survey_rest(kFormula);
       collect_ = empty ? nullptr : &formula_;
     } else if (in_cell_ && depth_ == 2 && n == "is") {
@@ -169,7 +188,7 @@ class CellReader {
 
   void row() {
     // A row past the last is refused by its number as written, never wrapped or cut.
-    if (const std::string* r = t_.attr("r")) {
+    if (const std::string* r = t_.attr(cell_names::kRowNumber)) {
       const std::optional<int64_t> n = checked_integer(*r, 1, kMaxRow + 1);
       // Digits of a number past the last row, however many.
       const bool beyond = !n && checked_integer(*r, 0, INT64_MAX).value_or(1) != 0 &&
@@ -181,29 +200,31 @@ class CellReader {
       ++row_;
     }
     col_ = -1;
-    const std::string* level_text = t_.attr("outlineLevel");
-    const std::string* collapsed_text = t_.attr("collapsed");
-    int level = level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, row_item(), "outlineLevel", &x_.corrected) : 0;
+    const std::string* level_text = t_.attr(cell_names::kRowOutlineLevel);
+    const std::string* collapsed_text = t_.attr(cell_names::kRowCollapsed);
+    int level =
+      level_text ? integer_noted(*level_text, 0, kMaxOutlineLevel, row_item(), cell_names::kRowOutlineLevel, &x_.corrected) : 0;
     bool collapsed = collapsed_text && truthy(*collapsed_text);
     if (level > 0 || collapsed) x_.row_outline[row_] = {level, collapsed};
-    const std::string* style = t_.attr("s");
-    const std::string* custom = t_.attr("customFormat");
+    const std::string* style = t_.attr(cell_names::kRowStyle);
+    const std::string* custom = t_.attr(cell_names::kRowCustomFormat);
     if (custom && truthy(*custom)) row_style(style ? size_t(checked(*style, 0, INT64_MAX, "style index")) : 0);
-    if (const std::string* h = t_.attr("hidden"))
+    if (const std::string* h = t_.attr(cell_names::kRowHidden))
       if (truthy(*h)) x_.row_hidden[row_] = true;
-    if (const std::string* ht = t_.attr("ht")) {
+    if (const std::string* ht = t_.attr(cell_names::kRowHeight)) {
       double v;
       bool out_of_range;
       const bool taken = number_of_text(*ht, v, out_of_range) && !out_of_range;
       if (taken) x_.row_height[row_] = v;
       // A height past the highest is the highest; a negative one or none is the sheet's default.
       if (double w; !written_number(*ht, w) || w < 0 || w > kMaxRowHeight)
-        note_corrected(x_.corrected, row_item(), "ht", *ht, "a number from 0 to " + number_to_text(kMaxRowHeight),
+        note_corrected(x_.corrected, row_item(), cell_names::kRowHeight, *ht, "a number from 0 to " + number_to_text(kMaxRowHeight),
                        taken && v >= 0 ? number_to_text(std::min(v, kMaxRowHeight)) : "the default");
     }
-    const size_t taken = size_t(t_.attr("r") != nullptr) + (t_.attr("spans") != nullptr) + (style != nullptr) +
-                         (custom != nullptr) + (t_.attr("ht") != nullptr) + (t_.attr("customHeight") != nullptr) +
-                         (t_.attr("hidden") != nullptr) + (level_text != nullptr) + (collapsed_text != nullptr);
+    const size_t taken = size_t(t_.attr(cell_names::kRowNumber) != nullptr) + (t_.attr(cell_names::kRowSpans) != nullptr) +
+                         (style != nullptr) + (custom != nullptr) + (t_.attr(cell_names::kRowHeight) != nullptr) +
+                         (t_.attr(cell_names::kRowCustomHeight) != nullptr) + (t_.attr(cell_names::kRowHidden) != nullptr) +
+                         (level_text != nullptr) + (collapsed_text != nullptr);
     if (beyond_taken(taken)) survey_rest(kRow);
   }
 
@@ -257,9 +278,7 @@ class CellReader {
   enum Tag { kRow,
              kCell,
              kFormula };
-  static constexpr sv kTaken[3][9] = {{"r", "spans", "s", "customFormat", "ht", "customHeight", "hidden", "outlineLevel", "collapsed"},
-                                      {"r", "s", "t"},
-                                      {"t", "ref", "si", "ca"}};
+  static constexpr std::array<std::array<sv, 9>, 3> kTaken = taken_names();
   static constexpr const char* kTagNames[3] = {"row", "c", "f"};
 
   // Whether the open tag carries more than the `taken` attributes the reader looked up and found:
@@ -272,10 +291,10 @@ class CellReader {
   [[gnu::cold]] void survey_rest(Tag tag) {
     static const SurveyedElement* const kDeclared[3] = {surveyed(kSheetSurvey, "row"), surveyed(kSheetSurvey, "c"),
                                                         surveyed(kSheetSurvey, "f")};
-    const sv* own = kTaken[tag];
+    const std::array<sv, 9>& own = kTaken[tag];
     rest_.clear();
     for (size_t i = 0; i < t_.attr_count(); ++i)
-      if (std::find(own, own + std::size(kTaken[tag]), t_.attr_at(i).name) == own + std::size(kTaken[tag]))
+      if (std::find(own.begin(), own.end(), t_.attr_at(i).name) == own.end())
         rest_.emplace_back(t_.attr_at(i).name, t_.attr_at(i).value);
     survey_attributes(
       *kDeclared[tag], rest_.size(), [&](size_t i) { return rest_[i]; }, "", x_.passed_over);
@@ -288,16 +307,16 @@ class CellReader {
   }
 
   void cell_start() {
-    const std::string* r = t_.attr("r");
+    const std::string* r = t_.attr(cell_names::kCellPlace);
     if (r)
       position(*r, row_, col_);
     else
       ++col_;
-    const std::string* type = t_.attr("t");
+    const std::string* type = t_.attr(cell_names::kCellType);
     type_ = type ? *type : "";
     // Every cell the part holds gets the style its "s" says (0 without one), whatever it holds: a
     // column's or a row's style is only for cells the part does not hold.
-    const std::string* style = t_.attr("s");
+    const std::string* style = t_.attr(cell_names::kCellStyle);
     xf_ = style ? size_t(checked(*style, 0, INT64_MAX, "style index")) : 0;
     has_xf_ = style != nullptr;
     // A cell of more than its place, style and type holds what the survey names.
@@ -314,8 +333,8 @@ class CellReader {
     collect_ = nullptr;
     // A formula without text (a data table's, an empty <f/>) that is no shared formula's follower
     // leaves the cell its value.
-    if (has_formula_ && f_type_ == "dataTable") x_.passed_over.emplace("f t=\"dataTable\"", "data table formulas: their cells keep their values");
-    if (has_formula_ && formula_.empty() && f_type_ != "shared") has_formula_ = false;
+    if (has_formula_ && f_type_ == cell_names::kKindDataTable) x_.passed_over.emplace("f t=\"dataTable\"", "data table formulas: their cells keep their values");
+    if (has_formula_ && formula_.empty() && f_type_ != cell_names::kKindShared) has_formula_ = false;
     if (refused_row_) return;
     if (row_ < 0 || row_ > kMaxRow) {
       refused_row_ = row_;
@@ -341,23 +360,23 @@ class CellReader {
     }
     CellValue v;
     const std::vector<RawRun>* runs = nullptr;
-    if (type_ == "inlineStr") {
+    if (type_ == cell_names::kTypeInline) {
       v = CellValue::string(inline_.text);
       if (!inline_.runs.empty()) runs = &inline_.runs;
-    } else if (type_ == "s") {
+    } else if (type_ == cell_names::kTypeShared) {
       shared_string(v, runs);
-    } else if (type_ == "b") {
+    } else if (type_ == cell_names::kTypeBoolean) {
       if (value_ == "1" || value_ == "true")
         v = CellValue::boolean(true);
       else if (value_ == "0" || value_ == "false")
         v = CellValue::boolean(false);
-    } else if (type_ == "e") {
+    } else if (type_ == cell_names::kTypeError) {
       ErrorValue ev;
       if (parse_error_text(value_, ev)) {
         v = CellValue::error(ev);
         errors_ = true;
       }
-    } else if (type_ == "str") {
+    } else if (type_ == cell_names::kTypeFormulaText) {
       decode_escapes(value_);
       v = CellValue::string(value_);
     } else if (type_ == "d") {
@@ -373,7 +392,7 @@ class CellReader {
                           (wb_.date_system() == DateSystem::D1904 ? "1904-01-01" : "1899-12-31") +
                           " to 9999-12-31); the cell is left empty");
       }
-    } else if (type_.empty() || type_ == "n") {
+    } else if (type_.empty() || type_ == cell_names::kTypeNumber) {
       double d;
       bool out_of_range;
       int64_t whole;
@@ -486,18 +505,18 @@ class CellReader {
   void formula_cell() {
     const CellPos at{row_, col_};
     std::optional<CellValue> result;
-    if (type_ == "str") {
+    if (type_ == cell_names::kTypeFormulaText) {
       decode_escapes(value_, true);
       result = CellValue::string(value_);
-    } else if (type_ == "b") {
+    } else if (type_ == cell_names::kTypeBoolean) {
       if (!value_.empty()) result = CellValue::boolean(truthy(value_));
-    } else if (type_ == "e") {
+    } else if (type_ == cell_names::kTypeError) {
       ErrorValue ev;
       if (parse_error_text(value_, ev)) {
         result = CellValue::error(ev);
         errors_ = true;
       }
-    } else if (type_.empty() || type_ == "n") {
+    } else if (type_.empty() || type_ == cell_names::kTypeNumber) {
       // A result no double holds is calculated again.
       double v;
       bool out_of_range;
@@ -505,21 +524,21 @@ class CellReader {
     }
     // An array formula without its area is of its own cell.
     int32_t r1 = row_, c1 = col_, r2 = row_, c2 = col_;
-    if ((f_type_ == "array" || f_type_ == "shared") && !f_ref_.empty()) {
+    if ((f_type_ == cell_names::kKindArray || f_type_ == cell_names::kKindShared) && !f_ref_.empty()) {
       size_t colon = f_ref_.find(':');
       sv ref(f_ref_);
       position(ref.substr(0, colon), r1, c1);
       r2 = r1, c2 = c1;
       if (colon != sv::npos) position(ref.substr(colon + 1), r2, c2);
     }
-    if (f_type_ == "array") {
+    if (f_type_ == cell_names::kKindArray) {
       formulas_.add_array(Area{r1, c1, r2, c2}, std::move(formula_), at, std::move(result));
       return;
     }
     SheetFormulas::Read f;
     f.at = at;
     f.text = formula_;
-    if (f_type_ == "shared" && has_si_) f.shared = f_si_;
+    if (f_type_ == cell_names::kKindShared && has_si_) f.shared = f_si_;
     f.calculated_always = f_always_;
     f.result = std::move(result);
     formulas_.put(f);

@@ -7,6 +7,7 @@
 
 #include "engine/ascii.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -72,23 +73,24 @@ class CellWriter {
 
   // `with_cells`: the row's cells follow, their columns in `spans_`.
   void start_row(int32_t row, const RowInfo* info, bool with_cells = false) {
-    out_.start("row").int_attr("r", int64_t(row) + 1);
+    out_.start("row").int_attr(cell_names::kRowNumber, int64_t(row) + 1);
     if (with_cells) {
       // Two columns of up to 11 characters each, and the colon between them.
       char spans[2 * 11 + 1];
       char* p = std::to_chars(spans, spans + 11, spans_.first + 1).ptr;
       *p++ = ':';
       p = std::to_chars(p, spans + sizeof spans, spans_.second + 1).ptr;
-      out_.attr("spans", std::string_view(spans, size_t(p - spans)));
+      out_.attr(cell_names::kRowSpans, std::string_view(spans, size_t(p - spans)));
     }
     last_column_ = -1;
     if (!info) return;
-    if (info->style || info->default_style_stated) out_.int_attr("s", xf(info->style)).attr("customFormat", "1");
+    if (info->style || info->default_style_stated)
+      out_.int_attr(cell_names::kRowStyle, xf(info->style)).attr(cell_names::kRowCustomFormat, "1");
     // A height of its own, even one equal to the standard height, which the row keeps when that changes.
-    if (info->height >= 0) out_.double_attr("ht", info->height).attr("customHeight", "1");
-    if (info->hidden) out_.attr("hidden", "1");
-    if (info->outline_level) out_.int_attr("outlineLevel", info->outline_level);
-    if (info->collapsed) out_.attr("collapsed", "1");
+    if (info->height >= 0) out_.double_attr(cell_names::kRowHeight, info->height).attr(cell_names::kRowCustomHeight, "1");
+    if (info->hidden) out_.attr(cell_names::kRowHidden, "1");
+    if (info->outline_level) out_.int_attr(cell_names::kRowOutlineLevel, info->outline_level);
+    if (info->collapsed) out_.attr(cell_names::kRowCollapsed, "1");
   }
 
   uint32_t xf(uint32_t style) {
@@ -105,9 +107,9 @@ class CellWriter {
     char ref[16];
     out_.start("c");
     // Without cell names, a cell right after the one before it in its row is placed by its order.
-    if (ctx_.cell_names || c != last_column_ + 1) out_.attr("r", cell_ref(r, c, ref));
+    if (ctx_.cell_names || c != last_column_ + 1) out_.attr(cell_names::kCellPlace, cell_ref(r, c, ref));
     last_column_ = c;
-    if (xf) out_.int_attr("s", xf);
+    if (xf) out_.int_attr(cell_names::kCellStyle, xf);
   }
 
   static std::string_view cell_ref(int32_t r, int32_t c, char (&buf)[16]) {
@@ -139,18 +141,19 @@ class CellWriter {
     } else if (v.type() == CellType::String) {
       write_string(r, c, v.as_string(), ws_.text_runs(r, c));
     } else {
-      if (const char* t = value_type(v)) out_.attr("t", t);
+      if (const std::string_view t = value_type(v); !t.empty()) out_.attr(cell_names::kCellType, t);
       write_value(v);
     }
     out_.end();
   }
 
-  // The type attribute of a value that is no text (a formula's result, or a cell's own); null for a
+  // The type attribute of a value that is no text (a formula's result, or a cell's own); none for a
   // number.
-  static const char* value_type(const CellValue& v) {
-    return v.type() == CellType::Bool ? "b" : v.type() == CellType::Error  ? "e"
-                                            : v.type() == CellType::String ? "str"
-                                                                           : nullptr;
+  static std::string_view value_type(const CellValue& v) {
+    return v.type() == CellType::Bool     ? cell_names::kTypeBoolean
+           : v.type() == CellType::Error  ? cell_names::kTypeError
+           : v.type() == CellType::String ? cell_names::kTypeFormulaText
+                                          : std::string_view();
   }
 
   // The value element of a value that is no text.
@@ -188,7 +191,7 @@ class CellWriter {
       if (ctx_.strings) {
         write_index(ctx_.strings->add_rich(std::move(markup)));
       } else {
-        out_.attr("t", "inlineStr").start("is").raw(markup).end();
+        out_.attr(cell_names::kCellType, cell_names::kTypeInline).start("is").raw(markup).end();
       }
       return;
     }
@@ -199,15 +202,15 @@ class CellWriter {
       write_index(ctx_.strings->add(text));
       return;
     }
-    out_.attr("t", "inlineStr").start("is");
-    naming(item, [&] { write_text_element(out_, "t", text, ""); });
+    out_.attr(cell_names::kCellType, cell_names::kTypeInline).start("is");
+    naming(item, [&] { write_text_element(out_, cell_names::kRunText, text, ""); });
     out_.end();
   }
 
   void write_index(uint32_t index) {
     char buf[16];
     const char* end = std::to_chars(buf, buf + sizeof buf, index).ptr;
-    out_.attr("t", "s").element("v", std::string_view(buf, size_t(end - buf)), Text::Refused);
+    out_.attr(cell_names::kCellType, cell_names::kTypeShared).element("v", std::string_view(buf, size_t(end - buf)), Text::Refused);
   }
 
   // The runs of a rich text as a string item holds them: <r><rPr>...</rPr><t>...</t></r>.
@@ -218,9 +221,9 @@ class CellWriter {
            [&] {
              for (const TextRun& run : runs) {
                if (run.text.empty()) continue;
-               w.start("r");
+               w.start(cell_names::kTextRun);
                if (run.stated) write_run_font(w, run.font, run.stated);
-               write_text_element(w, "t", run.text, "");
+               write_text_element(w, cell_names::kRunText, run.text, "");
                w.end();
              }
            });
@@ -249,14 +252,17 @@ class CellWriter {
     const auto item = [&] { return cell_item(ws_, "the formula", r, c); };
     check_length(item, body, kMaxFormulaText);
     const CellValue& v = cell.value;
-    if (const char* t = value_type(v)) out_.attr("t", t);
+    if (const std::string_view t = value_type(v); !t.empty()) out_.attr(cell_names::kCellType, t);
     out_.start("f");
-    if (cell.calculated_always() || calculated_always(f.root)) out_.attr("ca", "1");
-    if (cell.kind() == FormulaKind::ArrayAnchor) out_.attr("t", "array").attr("ref", area_name(cell.array_area()));
+    if (cell.calculated_always() || calculated_always(f.root)) out_.attr(cell_names::kFormulaAlways, "1");
+    if (cell.kind() == FormulaKind::ArrayAnchor)
+      out_.attr(cell_names::kFormulaType, cell_names::kKindArray).attr(cell_names::kFormulaRef, area_name(cell.array_area()));
     // A cell of a shared formula is a group of its own: it reads back shared, with its own text.
     if (cell.kind() == FormulaKind::Shared) {
       char ref[16];
-      out_.attr("t", "shared").attr("ref", cell_ref(r, c, ref)).int_attr("si", shared_groups_++);
+      out_.attr(cell_names::kFormulaType, cell_names::kKindShared)
+        .attr(cell_names::kFormulaRef, cell_ref(r, c, ref))
+        .int_attr(cell_names::kFormulaShared, shared_groups_++);
     }
     naming(item, [&] { out_.text(body, Text::Refused, ""); });
     out_.end();

@@ -1,6 +1,7 @@
 // The sheet part's merged areas, hyperlinks and background picture: their elements as the part's
 // reader meets them, then put into the sheet with the part's relationships (the other pictures
 // named as not kept).
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/part_references.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/sheet_part_read.h"
@@ -98,7 +99,7 @@ void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const Par
 
 bool SheetItems::Scanner::read_merge(sv n) {
   // An area of one cell merges nothing; what is no area (inverted, past the sheet, ...) is named.
-  if (const std::string* ref = attr("ref")) {
+  if (const std::string* ref = attr(cell_names::kMergeRef)) {
     try {
       const Area a = parse_area(*ref);
       if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
@@ -114,15 +115,15 @@ bool SheetItems::Scanner::read_link(sv n) {
   for (size_t i = 0; i < attr_count_; ++i) {
     const std::string& an = attrs_[i].name;
     const std::string& v = attrs_[i].value;
-    if (an == "ref")
+    if (an == cell_names::kLinkRef)
       l.ref = v;
-    else if (an == kId)
+    else if (an == cell_names::kLinkId)
       l.rid = v;
-    else if (an == kLocation)
+    else if (an == cell_names::kLinkLocation)
       l.location = v;
-    else if (an == kDisplay)
+    else if (an == cell_names::kLinkDisplay)
       l.display = v;
-    else if (an == kTooltip)
+    else if (an == cell_names::kLinkTooltip)
       l.tooltip = v;
   }
   for (std::string* text : {&l.location, &l.display, &l.tooltip}) decode_escapes(*text);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
@@ -11,8 +12,8 @@ namespace engine::files::xlsx {
 void write_merges(XmlWriter& out, const Worksheet& ws) {
   const std::vector<Area>& merges = ws.merged_areas();
   if (merges.empty()) return;
-  out.start("mergeCells").int_attr("count", int64_t(merges.size()));
-  for (const Area& m : merges) out.start("mergeCell").attr("ref", area_name(m)).end();
+  out.start("mergeCells").int_attr(cell_names::kMergeCount, int64_t(merges.size()));
+  for (const Area& m : merges) out.start("mergeCell").attr(cell_names::kMergeRef, area_name(m)).end();
   out.end();
 }
 
@@ -59,15 +60,15 @@ void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx) {
     } else if (l.link_type() == LinkType::CellReference) {
       std::swap(target, location);
     }
-    out.start("hyperlink").attr("ref", area_name(l.area));
+    out.start("hyperlink").attr(cell_names::kLinkRef, area_name(l.area));
     if (!target.empty()) out.attr("r:id", ctx.rels.add(rel_type(RelType::Hyperlink), target, true));
-    if (!location.empty()) out.xattr("location", location);
+    if (!location.empty()) out.xattr(cell_names::kLinkLocation, location);
     if (!l.screen_tip.empty()) {
       check_length([&] { return item("the hyperlink's screen tip"); }, l.screen_tip, kMaxHyperlink);
-      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.xattr("tooltip", l.screen_tip, ""); });
+      naming([&] { return item("the hyperlink's screen tip"); }, [&] { out.xattr(cell_names::kLinkTooltip, l.screen_tip, ""); });
     }
     if (const std::optional<std::string> shown = link_text(ws, l))
-      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr("display", *shown, ""); });
+      naming([&] { return item("the hyperlink's text"); }, [&] { out.xattr(cell_names::kLinkDisplay, *shown, ""); });
     out.end();
   }
   out.end();

@@ -17,8 +17,7 @@
 
 namespace engine::files::xlsx {
 
-inline constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id", kLocation = "location",
-                    kDisplay = "display", kTooltip = "tooltip",
+inline constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id",
                     kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
 
 // The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
