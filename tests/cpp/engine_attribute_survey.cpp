@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -72,10 +71,11 @@ std::string with_case(const Case& c) {
       const size_t views = part.find("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
       part.erase(views, std::string("<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>").size());
     }
-    if (!c.rows.empty()) part = std::regex_replace(part, std::regex("<sheetData>.*</sheetData>"), c.rows);
+    if (!c.rows.empty()) part = engine_test::replace_element(part, "sheetData", c.rows);
     const size_t end = part.find("</sheetData>") + 12;
     part.insert(end, c.sheet_tail);
-    if (!c.sheet_end.empty()) part = std::regex_replace(part, std::regex("<(printOptions|pageMargins|pageSetup)[^>]*/>"), "");
+    if (!c.sheet_end.empty())
+      for (const char* element : {"printOptions", "pageMargins", "pageSetup"}) part = engine_test::replace_element(part, element, "");
     part.insert(part.rfind("</worksheet>"), c.sheet_end);
     return part + " ";
   });
@@ -85,17 +85,15 @@ std::string with_case(const Case& c) {
     });
   // A differential format for the conditional formats.
   xlsx = engine_test::edit_part(xlsx, "xl/styles.xml", [](std::string part) {
-    return std::regex_replace(part, std::regex("<dxfs[^>]*/>"),
-                              "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>") +
-           " ";
+    return engine_test::replace_element(part, "dxfs", "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>") + " ";
   });
   return engine_test::edit_part(xlsx, "xl/workbook.xml", [&](std::string part) {
-    const auto swap = [&](const std::string& pattern, const std::string& by) {
-      if (!by.empty()) part = std::regex_replace(part, std::regex(pattern), by, std::regex_constants::format_first_only);
+    const auto swap = [&](const std::string& element, const std::string& by) {
+      if (!by.empty()) part = engine_test::replace_element(part, element, by);
     };
-    swap("<workbookPr[^>]*/>", c.file_sharing + c.book_properties);
-    swap("<bookViews>.*</bookViews>", c.book_views);
-    swap("<calcPr[^>]*/>", c.calc + c.recovery);
+    swap("workbookPr", c.file_sharing + c.book_properties);
+    swap("bookViews", c.book_views);
+    swap("calcPr", c.calc + c.recovery);
     if (!c.names.empty()) part = engine_test::replace(part, "</sheets>", "</sheets>" + c.names);
     if (c.hidden_first) part = engine_test::replace(part, "<sheet name=\"Sheet1\"", "<sheet name=\"Sheet1\" state=\"hidden\"");
     return part + " ";
@@ -105,12 +103,15 @@ std::string with_case(const Case& c) {
 // The attributes of the first `element` of `part` (by their local names).
 std::map<std::string, std::string> attributes_of(const std::string& part, const std::string& element) {
   std::map<std::string, std::string> out;
-  std::smatch tag;
-  if (!std::regex_search(part, tag, std::regex("<" + element + "(\\s[^>]*?)?/?>"))) return out;
-  const std::string inside = tag[1];
-  const std::regex attr("(?:[A-Za-z0-9]+:)?([A-Za-z0-9]+)=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(inside.begin(), inside.end(), attr); it != std::sregex_iterator(); ++it)
-    out[(*it)[1]] = (*it)[2];
+  const engine_test::ElementSpan e = engine_test::element_span(part, element);
+  if (e.begin == std::string::npos) return out;
+  const std::string tag = part.substr(e.begin, e.tag_end - e.begin);
+  for (size_t eq = tag.find("=\""); eq != std::string::npos; eq = tag.find("=\"", eq)) {
+    const size_t name = tag.find_last_of(" \t\r\n:", eq) + 1, value = eq + 2, end = tag.find('"', value);
+    if (end == std::string::npos) break;
+    out[tag.substr(name, eq - name)] = tag.substr(value, end - value);
+    eq = end + 1;
+  }
   return out;
 }
 
@@ -550,9 +551,11 @@ std::string with_styles(const std::string& styles, int formats = 6, int dxfs = 1
 // The format index of each cell of a sheet part, by its reference.
 std::map<std::string, std::string> cell_formats(const std::string& sheet) {
   std::map<std::string, std::string> out;
-  const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"[^>]*? s=\"([0-9]+)\"");
-  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it)
-    out[(*it)[1]] = (*it)[2];
+  const XmlNode root = xml_of(sheet);
+  if (const XmlNode* data = root.child("sheetData"))
+    for (const XmlNode& row : data->children)
+      for (const XmlNode& c : row.children)
+        if (const std::string* s = c.attr("s")) out[c.get("r")] = *s;
   return out;
 }
 
@@ -576,11 +579,10 @@ TEST(EngineAttributeSurvey, EveryKeptStylesAttributeComesBackFromASave) {
   }
   // The first run of a note: its properties are the note's font.
   const std::string noted = engine_test::edit_part(base_package(), kComments, [](std::string part) {
-    return std::regex_replace(part, std::regex("<rPr>.*?</rPr>"),
-                              "<rPr><b/><i/><strike/><u val=\"double\"/><vertAlign val=\"subscript\"/><sz val=\"10\"/>"
-                              "<color indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/><charset val=\"0\"/>"
-                              "<scheme val=\"minor\"/></rPr>",
-                              std::regex_constants::format_first_only) +
+    return engine_test::replace_element(part, "rPr",
+                                        "<rPr><b/><i/><strike/><u val=\"double\"/><vertAlign val=\"subscript\"/><sz val=\"10\"/>"
+                                        "<color indexed=\"81\"/><rFont val=\"Tahoma\"/><family val=\"2\"/><charset val=\"0\"/>"
+                                        "<scheme val=\"minor\"/></rPr>") +
            " ";
   });
   const auto first_run = [](const std::string& part) {
@@ -631,9 +633,7 @@ TEST(EngineAttributeSurvey, EveryWarnedStylesAttributeIsNamedOnLoad) {
     "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium2\" defaultPivotStyle=\"PivotStyleLight2\"/></styleSheet>";
   const auto run_of = [](const std::string& props) {
     return [props](std::string part) {
-      return std::regex_replace(part, std::regex("<rPr>.*?</rPr>"), "<rPr>" + props + "</rPr>",
-                                std::regex_constants::format_first_only) +
-             " ";
+      return engine_test::replace_element(part, "rPr", "<rPr>" + props + "</rPr>") + " ";
     };
   };
   const std::string source = engine_test::edit_part(
@@ -1035,9 +1035,7 @@ TEST(EngineAttributeSurvey, AFontsCharacterSetIsKeptAsStated) {
     const std::string stated = "<charset val=\"" + std::string(charset) + "\"/>";
     std::string source = with_styles(small_styles(stated, kMine, "<font><b/></font>"), 1);
     source = engine_test::edit_part(source, kComments, [&](std::string part) {
-      return std::regex_replace(part, std::regex("<rPr>.*?</rPr>"), "<rPr><sz val=\"9\"/><rFont val=\"Tahoma\"/>" + stated + "</rPr>",
-                                std::regex_constants::format_first_only) +
-             " ";
+      return engine_test::replace_element(part, "rPr", "<rPr><sz val=\"9\"/><rFont val=\"Tahoma\"/>" + stated + "</rPr>") + " ";
     });
     auto parts = engine_test::package_parts(resaved(source));
     EXPECT_NE(parts["xl/styles.xml"].find("<name val=\"Calibri\"/><family val=\"2\"/>" + stated), std::string::npos)

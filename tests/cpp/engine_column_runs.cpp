@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/line_runs.h"
 #include "engine/workbook.h"
 #include "engine_packages.h"
+#include "support/xml_tree.h"
 
 using namespace engine;
 
@@ -46,10 +46,10 @@ std::string text(const std::vector<ColumnInfo>& lines) {
 // The `<col>` elements of the first sheet's part as a save writes it, as "min-max".
 std::vector<std::string> spans_written(Workbook& wb) {
   const std::string part = engine_test::saved_parts(wb).at("xl/worksheets/sheet1.xml");
+  const engine::files::xlsx::XmlNode sheet = engine::files::xlsx::parse_xml({part.begin(), part.end()});
   std::vector<std::string> out;
-  const std::regex col("<col min=\"(\\d+)\" max=\"(\\d+)\"");
-  for (auto it = std::sregex_iterator(part.begin(), part.end(), col); it != std::sregex_iterator(); ++it)
-    out.push_back((*it)[1].str() + "-" + (*it)[2].str());
+  if (const engine::files::xlsx::XmlNode* cols = sheet.child("cols"))
+    for (const engine::files::xlsx::XmlNode& col : cols->children) out.push_back(col.get("min") + "-" + col.get("max"));
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/files.h"
 
@@ -102,6 +103,35 @@ inline std::string replace(std::string s, const std::string& from, const std::st
   size_t at = s.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+// Where the first element `name` of `s` lies: its start tag from `begin` to `tag_end` (its '>'), and
+// the whole element to `end` (past its end tag, or past the start tag of an empty element); `begin` is
+// npos when `s` has none.
+struct ElementSpan {
+  size_t begin = std::string::npos, tag_end = std::string::npos, end = std::string::npos;
+};
+
+inline ElementSpan element_span(const std::string& s, const std::string& name) {
+  const std::string open = "<" + name, close = "</" + name + ">";
+  for (size_t at = s.find(open); at != std::string::npos; at = s.find(open, at + 1)) {
+    const size_t after = at + open.size();
+    if (after >= s.size() || std::string_view(" \t\r\n/>").find(s[after]) == std::string_view::npos) continue;
+    const size_t tag_end = s.find('>', after);
+    if (tag_end == std::string::npos) return {};
+    if (s[tag_end - 1] == '/') return {at, tag_end, tag_end + 1};
+    const size_t end_tag = s.find(close, tag_end);
+    if (end_tag == std::string::npos) return {};
+    return {at, tag_end, end_tag + close.size()};
+  }
+  return {};
+}
+
+// `s` with its first element `name` replaced by `by`; `s` as it was when it has none.
+inline std::string replace_element(std::string s, const std::string& name, const std::string& by) {
+  const ElementSpan e = element_span(s, name);
+  if (e.begin != std::string::npos) s.replace(e.begin, e.end - e.begin, by);
   return s;
 }
 

@@ -183,9 +183,9 @@ class LastSaved(OpenedFiles):
         wb = self.opened(vocabulary.package({"part": "core", "xml": core}))
         read = datetime.datetime(2024, 5, 6, 7, 8, 9)
         self.assertEqual(wb.built_in_document_properties.last_saved_universal_time.replace(tzinfo=None), read)
-        began = vocabulary._now()
+        began = vocabulary._stamp_earliest()
         path = self.saved(wb)
-        ended = vocabulary._now() + datetime.timedelta(seconds=1)
+        ended = vocabulary._stamp_latest()
         # The save writes the time of the save, as the program whose files these are does: it is
         # the time the workbook was last saved, which only the save knows.
         stamp = re.search(r"<dcterms:modified[^>]*>([^<]*)<", self.part(path, "docProps/core.xml")).group(1)

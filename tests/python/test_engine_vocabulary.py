@@ -4,6 +4,7 @@ strings and document property parts (vocabulary_cases.py, run by the system inte
 package that sets that one thing; the save keeps it (compared in the XML, booleans and numbers in
 either form) or a load warning names it. Nothing is changed and nothing lost without a word."""
 
+import ctypes
 import datetime
 import io
 import json
@@ -195,8 +196,19 @@ def outcome(case, saved, warnings, saving=None):
     return "changed" if changed else "lost"
 
 
-def _now():
-    """The time to the second, as the core part writes it."""
+_libc = ctypes.CDLL(None)
+_libc.time.restype = ctypes.c_long
+
+
+def _stamp_earliest():
+    """The earliest second a save begun now can stamp its file with. The C library's time() reads the
+    kernel's coarse clock, up to a tick behind the one datetime reads: just past a second it still
+    names the second before, so the bound is read from time() itself."""
+    return datetime.datetime.fromtimestamp(_libc.time(None), datetime.timezone.utc)
+
+
+def _stamp_latest():
+    """The latest second a save that has ended can have stamped its file with."""
     return datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
 
 
@@ -213,9 +225,9 @@ class IndependentVocabulary(OpenedFiles):
             where = "%s %s %s %s" % (case["part"], case["element"], case["kind"], case["name"])
             try:
                 wb = t.Workbook(self.write("case%d.xlsx" % i, package(case)), options)
-                began = _now()
+                began = _stamp_earliest()
                 path = self.saved(wb, "saved%d.xlsx" % i)
-                saving = (began, _now() + datetime.timedelta(seconds=1))
+                saving = (began, _stamp_latest())
             except Exception as e:  # a refusal is a fault of its own
                 faults.append("%s: refused (%s)" % (where, e))
                 continue
