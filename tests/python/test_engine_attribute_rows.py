@@ -19,9 +19,9 @@ HAND_SPELLED = set("""
 aboveAverage activeCell activeCellId activePane and authorId auto autoFilter blank borderId bottom
 builtinId ca colId collapsed comment customFormat customHeight dateTimeGrouping degree diagonalDown
 diagonalUp display dxfId equalAverage error errorStyle errorTitle fillId fontId formatCode hidden
-hiddenButton horizontal ht id indexed left localSheetId location man max min name numFmtId operator
+hiddenButton horizontal ht id indexed left location man max min name numFmtId operator
 outlineLevel pane patternType percent position priority prompt promptTitle quotePrefix r rank ref
-rgb right s sheet sheetId sqref state stdDev stopIfTrue style t text theme timePeriod tint tooltip
+rgb right s sheetId sqref state stdDev stopIfTrue style t text theme timePeriod tint tooltip
 top topLeftCell type val vertical width xSplit xfId ySplit
 """.split())
 
