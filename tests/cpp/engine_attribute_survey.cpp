@@ -1106,6 +1106,7 @@ TEST(EngineAttributeSurvey, TheModelsDefaultsAreTheDeclaredOnes) {
   expect_declared_defaults("workbookView", x::kWorkbookViewBinding);
   expect_declared_defaults("fileRecoveryPr", x::kFileRecoveryBinding);
   expect_declared_defaults("calcPr", x::kCalcPrBinding);
+  expect_declared_defaults("definedName", x::kDefinedNameBinding);
   expect_declared_defaults("alignment", x::kAlignmentBinding);
   expect_declared_defaults("protection", x::kProtectionBinding);
   expect_declared_defaults("cfRule", x::kCfRuleBinding);

@@ -167,11 +167,12 @@ struct MemberOf<T S::*> {
   using Type = T;
 };
 
-// The binding of the member `M` of the element declared by `attributes`, by the attribute `name`.
-template <auto M>
+// The binding of the member `M` of the element declared by `attributes`, by the attribute `name`;
+// `S` is the model the table reads and writes: M's class, or one made of it and more.
+template <auto M, class S = typename MemberOf<decltype(M)>::Owner>
 constexpr auto bind(std::string_view attributes, std::string_view name, Bound kind, double lo = 0, double hi = 0,
                     const std::string_view* words = nullptr, size_t word_count = 0) {
-  using S = typename MemberOf<decltype(M)>::Owner;
+  static_assert(std::is_base_of_v<typename MemberOf<decltype(M)>::Owner, S>, "a member of another model");
   using T = typename MemberOf<decltype(M)>::Type;
   BoundAttribute<S> b{};
   const DeclaredAttribute declared = declared_attribute(attributes, name);
@@ -190,13 +191,13 @@ constexpr auto bind(std::string_view attributes, std::string_view name, Bound ki
   }
   return b;
 }
-template <auto M>
+template <auto M, class S = typename MemberOf<decltype(M)>::Owner>
 constexpr auto bind_flag(std::string_view attributes, std::string_view name) {
-  return bind<M>(attributes, name, Bound::Flag);
+  return bind<M, S>(attributes, name, Bound::Flag);
 }
-template <auto M, size_t N>
+template <auto M, class S = typename MemberOf<decltype(M)>::Owner, size_t N>
 constexpr auto bind_word(std::string_view attributes, std::string_view name, const std::string_view (&words)[N]) {
-  return bind<M>(attributes, name, Bound::Word, 0, 0, words, N);
+  return bind<M, S>(attributes, name, Bound::Word, 0, 0, words, N);
 }
 // An attribute of `S` computed from what it means, read by `read` and written by `write` (none: read
 // where the part's reader reads what the element says of the workbook).
@@ -237,7 +238,8 @@ constexpr BoundAttribute<S, C> checked_by_type(BoundAttribute<S, C> b) {
   return b;
 }
 
-// The same binding, its value checked by its reader alone (the load's survey checks no type first).
+// The same binding, its value checked by its reader's caller, which names a value it does not take
+// (the survey checks no type first).
 template <class S, class C>
 constexpr BoundAttribute<S, C> checked_by_reader(BoundAttribute<S, C> b) {
   b.own_check = true;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/xlsx/attribute_binding.h"
+#include "engine/xlsx/book_bindings.h"
 #include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/settings_bindings.h"
@@ -220,10 +221,9 @@ inline constexpr SurveyedElement kWorkbookSurvey[] = {
    "workbookPassword:hex workbookAlgorithmName workbookHashValue:base64 workbookSaltValue:base64 "
    "workbookSpinCount:uint lockStructure:bool=0 lockWindows:bool=0",
    schema_attributes("workbook", "workbookProtection")},
-  {"oleSize", "ref:ref", schema_attributes("workbook", "oleSize")},
-  {"sheet", "name sheetId:uint state id", schema_attributes("workbook", "sheet")},
-  {"definedName", "name localSheetId hidden:bool=0 comment",
-   schema_attributes("workbook", "definedName")},
+  {"oleSize", kKept<kOleSizeBinding>, bound::kOleSize},
+  {"sheet", kKept<kSheetBinding>, bound::kSheet},
+  {"definedName", kKept<kDefinedNameBinding>, bound::kDefinedName},
 };
 
 // Whether each entry of an element's kept list that gives a type (and a default) gives the type

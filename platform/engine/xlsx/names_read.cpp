@@ -87,19 +87,19 @@ void put_defined_names(const std::vector<NameInfo>& names, const std::vector<She
   const int count = int(model_of.size());
   for (const auto& n : names) {
     all.emplace_back(n.name, n.text, n.local, n.hidden, n.comment);
-    if (!n.local_written || checked_integer(*n.local_written, 0, count - 1)) continue;
+    if (!n.local_sheet || checked_integer(*n.local_sheet, 0, count - 1)) continue;
     warn(WarningKind::InvalidData,
-         "the workbook part's definedName \"" + n.name + "\" localSheetId=\"" + n.local_written->substr(0, 64) + "\" is not " +
+         "the workbook part's definedName \"" + n.name + "\" localSheetId=\"" + n.local_sheet->substr(0, 64) + "\" is not " +
            index_rule("a sheet of the workbook", size_t(count)) + ": " +
            (n.local >= count ? "the name is left out"
             : n.local < 0    ? "a name of the workbook is read"
-                             : "a name of the sheet \"" + sheets[size_t(n.local)].written_name + "\" is read"));
+                             : "a name of the sheet \"" + sheets[size_t(n.local)].written.name + "\" is read"));
   }
   std::vector<LeftOutName> left_out;
   for (auto [name, expr, local, hidden, comment] : all) {
     if (local >= int(model_of.size())) continue;
     if (local >= 0 && model_of[size_t(local)] < 0) {
-      warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + sheets[size_t(local)].written_name +
+      warn(WarningKind::Limitation, "the defined name \"" + name + "\" of the sheet \"" + sheets[size_t(local)].written.name +
                                       "\", which is not kept, is not kept: a save leaves it out");
       continue;
     }

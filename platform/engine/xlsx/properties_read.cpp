@@ -23,8 +23,7 @@ namespace {
 constexpr const char* kTimeRule = "a time as a file writes one (2024-05-06T07:08:09Z, an offset within 14:00)";
 
 // The core or the extended part: each element of the table is read into its field.
-void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, PackageExtras& x) {
-  DocumentProperties& out = x.properties;
+void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, DocumentProperties& out, PackageExtras& x) {
   const std::string item = "the part \"" + name + "\": the";
   for (const XmlNode& n : root.children) {
     const auto e = std::find_if(std::begin(kPropertyElements), std::end(kPropertyElements),
@@ -85,7 +84,7 @@ std::string read_as(const CustomProperty& p) {
   return p.kind == CustomProperty::Kind::Int ? p.whole_text() : number_to_text(p.real);
 }
 
-void read_custom_part(const XmlNode& root, const std::string& name, PackageExtras& x) {
+void read_custom_part(const XmlNode& root, const std::string& name, DocumentProperties& out, PackageExtras& x) {
   // The names read so far (in lower case, as they compare): a property of a name read before is
   // passed over.
   std::unordered_set<std::string> names;
@@ -138,13 +137,13 @@ void read_custom_part(const XmlNode& root, const std::string& name, PackageExtra
       note_corrected(x.corrected, item, v.name, text, kTimeRule, "no property");
       continue;
     }
-    if (names.insert(ascii_lower(p.name)).second) x.properties.custom.push_back(std::move(p));
+    if (names.insert(ascii_lower(p.name)).second) out.custom.push_back(std::move(p));
   }
 }
 
 }  // namespace
 
-void read_document_properties(const Package& pkg, PackageExtras& x) {
+void read_document_properties(const Package& pkg, DocumentProperties& out, PackageExtras& x) {
   // Beside a core properties part of the standard relationship, one of another type that names
   // core properties (a type misspelt ".../officedocument/...") is not read, but named.
   const auto& rels = pkg.rels("");
@@ -170,9 +169,9 @@ void read_document_properties(const Package& pkg, PackageExtras& x) {
     const std::optional<XmlNode> root = rel ? pkg.xml(rel->target) : std::nullopt;
     if (!root) continue;
     if (what == Referred::CustomProperties)
-      read_custom_part(*root, rel->target, x);
+      read_custom_part(*root, rel->target, out, x);
     else
-      read_fixed_part(*root, part, rel->target, x);
+      read_fixed_part(*root, part, rel->target, out, x);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "engine/file_formats.h"
 #include "engine/line_runs.h"
+#include "engine/xlsx/book_bindings.h"
 #include "engine/xlsx/screen.h"
 #include "engine/xlsx/settings_parts.h"
 #include "engine/xlsx/text_escape.h"
@@ -352,23 +353,20 @@ void read_persons(const Package& pkg, const std::string& part, std::map<std::str
 // --- the workbook part and the parts it names (workbook_read.cpp) -------------------------------
 
 struct SheetInfo {
-  std::string name, rid, part, state;  // part: "" for a sheet left out
-  std::string left_out;                // why the entry leads to no worksheet, as a warning names it
-  std::string written_name;            // the name as the part spells it (its escapes not decoded)
-  std::string sheet_id;
+  SheetEntry written;     // the entry as the workbook part writes it
+  std::string name;       // its name, its escapes decoded
+  std::string part;       // "" for a sheet left out
+  std::string left_out;   // why the entry leads to no worksheet, as a warning names it
   bool worksheet = true;  // false for a chart, dialog or macro sheet
 };
 
-struct NameInfo {
-  std::string name, text;
-  int local;
-  bool hidden;
-  std::string comment;
-  std::optional<std::string> local_written;  // localSheetId as the file writes it
+// A defined name as the workbook part gives it: its attributes, its formula's text and the sheet
+// it is local to (-1 for the workbook; as written, out of range too).
+struct NameInfo : NameEntry {
+  std::string text;
+  int local = -1;
 };
 
-// What the package holds beside the cells and the styles part's formats, read before the workbook
-// is built; what went wrong is kept to be raised where the reading needs it.
 // A link to another workbook as its part holds it (without ids), or why it is not kept.
 struct ExternalLinkRead {
   std::string part;
@@ -376,19 +374,13 @@ struct ExternalLinkRead {
   std::string error;  // "" when it is read
 };
 
+// What the parts read before the sheets give the steps that build the workbook
+// (workbook_build.h) beside what they read into it: the workbook part's lists and links, the
+// styles part's formats, the persons part's authors, and what a load names of them.
 struct PackageExtras {
-  std::exception_ptr error;  // of the workbook's parts
-  bool date1904 = false;
-  int active_tab = 0;
+  int active_tab = 0;  // of the file's sheets
   std::vector<SheetInfo> sheet_infos;
-  std::string workbook_rels;  // the part holding the workbook's relationships
   std::vector<NameInfo> defined_names;
-  // The attributes of <workbookProtection> and <calcPr>, when the workbook part has them.
-  std::optional<std::vector<std::pair<std::string, std::string>>> workbook_protection, calc, file_sharing;
-  BookParts book;                 // the window, the workbook's properties, recovery and version
-  DocumentProperties properties;  // of docProps/core.xml, app.xml and custom.xml
-  WorkbookFileInfo file_info;
-  std::optional<Theme> theme;  // of the theme part, when the workbook has one
   // The authors of threaded comments by their ids (the author fields of each note).
   std::map<std::string, ThreadedNote> persons;
   StylesRead styles;
@@ -396,14 +388,9 @@ struct PackageExtras {
   std::vector<ExternalLinkRead> external_links;
   // The items of the workbook and styles parts the engine keeps no model of: "part: item", kind.
   std::map<std::string, std::string> passed_over;
-  // The values of the document properties' parts read otherwise than written, named on load.
-  std::vector<std::string> corrected;
-  // Of each sheet part, its relationships.
-  struct SheetPart {
-    std::exception_ptr error;
-    std::map<std::string, Package::Rel> rels;
-  };
-  std::vector<SheetPart> sheets;  // as sheet_infos
+  // The values of the document properties' and the workbook part's elements read otherwise than
+  // written, named on load: those of the survey's types, of calcPr and of the window's elements.
+  std::vector<std::string> corrected, calc_corrected, view_corrected;
 };
 
 // The links of the workbook part's <externalReferences>, in order (`rels_in`: where its
@@ -411,12 +398,22 @@ struct PackageExtras {
 std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlNode& workbook,
                                                   const std::map<std::string, Package::Rel>& rels, const std::string& rels_in);
 
-PackageExtras read_package_extras(const Package& pkg);
+// The workbook part the package's relationships name (it is refused without one), the ribbon
+// customization part they name read into `info`.
+std::string office_document(const Package& pkg, WorkbookFileInfo& info);
 
-// The document properties parts the package's relationships name, into `x.properties`; what is not
-// kept named in `x.passed_over`, what is read otherwise than written in `x.corrected`
+// The workbook part: its settings into `wb` (the date system, the window and options, the
+// calculation, the protections and the file's settings), its sheets, names and links into `x` with
+// what a load names of them. Returns the part's relationships.
+const std::map<std::string, Package::Rel>& read_workbook_part(const Package& pkg, const std::string& part, Workbook& wb,
+                                                              PackageExtras& x);
+// The styles part's formats into `x.styles`, what it holds without a model named in `x.passed_over`.
+void read_styles_part(const Package& pkg, const std::string& part, PackageExtras& x);
+
+// The document properties parts the package's relationships name, into `out`; what is not kept
+// named in `x.passed_over`, what is read otherwise than written in `x.corrected`
 // (properties_read.cpp).
-void read_document_properties(const Package& pkg, PackageExtras& x);
+void read_document_properties(const Package& pkg, DocumentProperties& out, PackageExtras& x);
 
 // A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
 // package and its kind ("drawing", "pivot table", ...).

@@ -27,7 +27,7 @@ inline constexpr std::string_view kPrintErrorsWords[] = {"blank", "dash", "displ
 inline constexpr std::string_view kShowObjectsWords[] = {"all", "placeholders", "none"};
 inline constexpr std::string_view kUpdateLinksWords[] = {"userSet", "never", "always"};
 inline constexpr std::string_view kCalcModeWords[] = {"auto", "autoNoTable", "manual"};
-// A window hidden or very hidden is hidden.
+// A window's visibility (one hidden or very hidden is hidden) and a sheet's state, by SheetVisibility.
 inline constexpr std::string_view kVisibilityWords[] = {"visible", "hidden", "veryHidden"};
 
 // The view's own zooms by ViewType (0: none), written by the sheet's writer.
@@ -56,20 +56,16 @@ inline double first_page_numbered(const PageSetup& p) { return p.auto_first_page
 inline void set_first_page_numbered(PageSetup& p, double v) { p.auto_first_page_number = v == 0; }
 inline double format_base(const SheetFormat& f) { return f.base_width; }
 inline void set_format_base(SheetFormat& f, double v) { f.base_width = int32_t(v), f.base_given = true; }
-inline double view_visibility(const BookView& v) { return v.hidden ? 1 : 0; }
-inline void set_view_visibility(BookView& v, double word) { v.hidden = word > 0; }
+inline double view_visibility(const BookWindow& v) { return v.hidden ? 1 : 0; }
+inline void set_view_visibility(BookWindow& v, double word) { v.hidden = word > 0; }
 
 // What the writers of computed attributes know beside the model: the sheet's name (a paper's size
-// that is no size fails the save naming it), the workbook's date system and the refreshing of its
-// connections, the active sheet and the count of sheets.
+// that is no size fails the save naming it), the count of sheets.
 struct OfSheet {
   std::string_view sheet;
 };
-struct BookPropertiesWritten {
-  bool date1904 = false, refresh_all_connections = false;
-};
 struct BookViewWritten {
-  size_t active_sheet = 0, sheet_count = 0;
+  size_t sheet_count = 0;
 };
 
 // The computed attributes' conversions, each defined beside its element's reader (read_*) or writer
@@ -106,12 +102,11 @@ void write_horizontal_dpi(XmlWriter& out, const BoundSpec& b, const PageSetup& p
 void read_vertical_dpi(PageSetup& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_vertical_dpi(XmlWriter& out, const BoundSpec& b, const PageSetup& p, const OfSheet&);
 
-void write_date1904(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten& book);
-void write_refresh_all(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten& book);
-void read_theme_version(BookOptions& o, const BoundSpec& b, const std::string* text, BoundNotes& notes);
-void write_theme_version(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten&);
-void write_first_sheet(XmlWriter& out, const BoundSpec& b, const BookView& v, const BookViewWritten& book);
-void write_active_tab(XmlWriter& out, const BoundSpec& b, const BookView& v, const BookViewWritten& book);
+void read_theme_version(BookProperties& o, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_theme_version(XmlWriter& out, const BoundSpec& b, const BookProperties& o, const NoContext&);
+void write_first_sheet(XmlWriter& out, const BoundSpec& b, const BookWindow& v, const BookViewWritten& book);
+void read_active_tab(BookWindow& v, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_active_tab(XmlWriter& out, const BoundSpec& b, const BookWindow& v, const BookViewWritten&);
 void read_calc_id(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_calc_id(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
 void read_iterate_delta(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
@@ -235,42 +230,40 @@ inline constexpr BoundAttribute<PageSetup> kPageSetUpPrBinding[] = {
   bind_flag<&PageSetup::fit_to_pages>(bound::kPageSetUpPr, "fitToPage"),
 };
 
-// workbookPr: the date system, the refreshing of the connections and the theme's version are the
-// writer's own (they are not the options').
-inline constexpr BoundAttribute<BookOptions, bound::BookPropertiesWritten> kWorkbookPrBinding[] = {
+// workbookPr: the theme's version is the writer's where the workbook has none.
+inline constexpr BoundAttribute<BookProperties> kWorkbookPrBinding[] = {
+  bind_flag<&BookProperties::date1904>(bound::kWorkbookPr, "date1904"),
+  bind_flag<&BookProperties::refresh_all_connections>(bound::kWorkbookPr, "refreshAllConnections"),
+  bind_word<&BookOptions::show_objects, BookProperties>(bound::kWorkbookPr, "showObjects", kShowObjectsWords),
+  bind_word<&BookOptions::update_links, BookProperties>(bound::kWorkbookPr, "updateLinks", kUpdateLinksWords),
+  bind_flag<&BookOptions::filter_privacy, BookProperties>(bound::kWorkbookPr, "filterPrivacy"),
+  bind_flag<&BookOptions::hide_pivot_field_list, BookProperties>(bound::kWorkbookPr, "hidePivotFieldList"),
+  bind_flag<&BookOptions::auto_compress_pictures, BookProperties>(bound::kWorkbookPr, "autoCompressPictures"),
+  bind_flag<&BookOptions::check_compatibility, BookProperties>(bound::kWorkbookPr, "checkCompatibility"),
   checked_by_type(
-    bind_computed<BookOptions, bound::BookPropertiesWritten>(bound::kWorkbookPr, "date1904", nullptr, bound::write_date1904)),
-  checked_by_type(bind_computed<BookOptions, bound::BookPropertiesWritten>(bound::kWorkbookPr, "refreshAllConnections", nullptr,
-                                                                           bound::write_refresh_all)),
-  bind_word<&BookOptions::show_objects>(bound::kWorkbookPr, "showObjects", kShowObjectsWords),
-  bind_word<&BookOptions::update_links>(bound::kWorkbookPr, "updateLinks", kUpdateLinksWords),
-  bind_flag<&BookOptions::filter_privacy>(bound::kWorkbookPr, "filterPrivacy"),
-  bind_flag<&BookOptions::hide_pivot_field_list>(bound::kWorkbookPr, "hidePivotFieldList"),
-  bind_flag<&BookOptions::auto_compress_pictures>(bound::kWorkbookPr, "autoCompressPictures"),
-  bind_flag<&BookOptions::check_compatibility>(bound::kWorkbookPr, "checkCompatibility"),
-  checked_by_type(bind_computed<BookOptions, bound::BookPropertiesWritten>(bound::kWorkbookPr, "defaultThemeVersion",
-                                                                           bound::read_theme_version, bound::write_theme_version)),
+    bind_computed<BookProperties>(bound::kWorkbookPr, "defaultThemeVersion", bound::read_theme_version, bound::write_theme_version)),
 };
 
 // workbookView: the window's position and size in twips (the position as xsd:int, the size as
-// xsd:unsignedInt); the first tab shown is written within the sheets, the active one as the
-// workbook's.
-inline constexpr BoundAttribute<BookView, bound::BookViewWritten> kWorkbookViewBinding[] = {
-  bind_through(bind_word<&BookView::hidden>(bound::kWorkbookView, "visibility", kVisibilityWords), bound::view_visibility,
+// xsd:unsignedInt); the first tab shown is written within the sheets; the active tab is read as a
+// whole number, its range checked as the sheets are made (put_sheets).
+inline constexpr BoundAttribute<BookWindow, bound::BookViewWritten> kWorkbookViewBinding[] = {
+  bind_through(bind_word<&BookView::hidden, BookWindow>(bound::kWorkbookView, "visibility", kVisibilityWords), bound::view_visibility,
                bound::set_view_visibility),
-  bind_flag<&BookView::minimized>(bound::kWorkbookView, "minimized"),
-  bind_flag<&BookView::show_horizontal_scroll>(bound::kWorkbookView, "showHorizontalScroll"),
-  bind_flag<&BookView::show_vertical_scroll>(bound::kWorkbookView, "showVerticalScroll"),
-  bind_flag<&BookView::show_tabs>(bound::kWorkbookView, "showSheetTabs"),
-  bind<&BookView::left>(bound::kWorkbookView, "xWindow", Bound::Clamped, INT32_MIN, INT32_MAX),
-  bind<&BookView::top>(bound::kWorkbookView, "yWindow", Bound::Clamped, INT32_MIN, INT32_MAX),
-  bind<&BookView::width>(bound::kWorkbookView, "windowWidth", Bound::Clamped, 0, UINT32_MAX),
-  bind<&BookView::height>(bound::kWorkbookView, "windowHeight", Bound::Clamped, 0, UINT32_MAX),
-  checked_by_type(bind<&BookView::tab_ratio>(bound::kWorkbookView, "tabRatio", Bound::Clamped, 0, 1000)),
+  bind_flag<&BookView::minimized, BookWindow>(bound::kWorkbookView, "minimized"),
+  bind_flag<&BookView::show_horizontal_scroll, BookWindow>(bound::kWorkbookView, "showHorizontalScroll"),
+  bind_flag<&BookView::show_vertical_scroll, BookWindow>(bound::kWorkbookView, "showVerticalScroll"),
+  bind_flag<&BookView::show_tabs, BookWindow>(bound::kWorkbookView, "showSheetTabs"),
+  bind<&BookView::left, BookWindow>(bound::kWorkbookView, "xWindow", Bound::Clamped, INT32_MIN, INT32_MAX),
+  bind<&BookView::top, BookWindow>(bound::kWorkbookView, "yWindow", Bound::Clamped, INT32_MIN, INT32_MAX),
+  bind<&BookView::width, BookWindow>(bound::kWorkbookView, "windowWidth", Bound::Clamped, 0, UINT32_MAX),
+  bind<&BookView::height, BookWindow>(bound::kWorkbookView, "windowHeight", Bound::Clamped, 0, UINT32_MAX),
+  checked_by_type(bind<&BookView::tab_ratio, BookWindow>(bound::kWorkbookView, "tabRatio", Bound::Clamped, 0, 1000)),
   checked_by_type(written_by<bound::BookViewWritten>(
-    bind<&BookView::first_sheet>(bound::kWorkbookView, "firstSheet", Bound::Clamped, 0, INT32_MAX), bound::write_first_sheet)),
-  checked_by_type(
-    bind_computed<BookView, bound::BookViewWritten>(bound::kWorkbookView, "activeTab", nullptr, bound::write_active_tab)),
+    bind<&BookView::first_sheet, BookWindow>(bound::kWorkbookView, "firstSheet", Bound::Clamped, 0, INT32_MAX),
+    bound::write_first_sheet)),
+  checked_by_type(bind_computed<BookWindow, bound::BookViewWritten>(bound::kWorkbookView, "activeTab", bound::read_active_tab,
+                                                                    bound::write_active_tab)),
 };
 
 inline constexpr BoundAttribute<BookOptions> kFileRecoveryBinding[] = {

@@ -143,27 +143,17 @@ void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vect
   xlsx::read_bound(xlsx::kCalcPrBinding, in(attrs), out, notes);
 }
 
-void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options, std::vector<std::string>* corrected) {
-  view = BookView();
-  options = BookOptions();
-  Corrections notes(corrected);
-  xlsx::read_bound(xlsx::kWorkbookViewBinding, in(parts.view), view, notes);
-  xlsx::read_bound(xlsx::kWorkbookPrBinding, in(parts.properties), options, notes);
-  xlsx::read_bound(xlsx::kFileRecoveryBinding, in(parts.recovery), options, notes);
-  xlsx::read_bound(xlsx::kFileVersionBinding, in(parts.version), options, notes);
-  if (parts.smart_tags)
-    options.smart_tag_settings = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "smartTagPr"), *parts.smart_tags);
-  if (parts.web_publishing)
-    options.web_publishing = xlsx::declared_attributes(*xlsx::surveyed(xlsx::kWorkbookSurvey, "webPublishing"), *parts.web_publishing);
-  options.conformance = parts.conformance;
-}
-
 namespace xlsx::bound {
 
 // A theme version is a whole number; another text is read as none.
-void read_theme_version(BookOptions& o, const BoundSpec&, const std::string* text, BoundNotes&) {
+void read_theme_version(BookProperties& o, const BoundSpec&, const std::string* text, BoundNotes&) {
   if (text && !text->empty() && text->size() <= 10 && std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; }))
     o.default_theme_version = *text;
+}
+
+// The active tab as a whole number, its range checked as the sheets are made.
+void read_active_tab(BookWindow& v, const BoundSpec& b, const std::string* text, BoundNotes&) {
+  v.active_tab = integer_in(text ? sv(*text) : b.fallback, -1, INT32_MAX);
 }
 
 // A decimal number (strtod would also read hexadecimal, "inf" and "nan").
@@ -233,39 +223,37 @@ void write_declared(XmlWriter& out, const char* element,
 }
 
 void write_book_properties(XmlWriter& out, const BookOptions& o, bool date1904, bool refresh_all_connections) {
+  BookProperties p;
+  static_cast<BookOptions&>(p) = o;
+  p.date1904 = date1904, p.refresh_all_connections = refresh_all_connections;
   out.start("workbookPr");
-  write_bound(out, kWorkbookPrBinding, o, bound::BookPropertiesWritten{date1904, refresh_all_connections});
+  write_bound(out, kWorkbookPrBinding, p);
   out.end();
 }
 
 void write_book_view(XmlWriter& out, const BookView& v, size_t active_sheet, size_t sheet_count) {
+  BookWindow w;
+  static_cast<BookView&>(w) = v;
+  w.active_tab = int32_t(active_sheet);
   out.start("bookViews").start("workbookView");
-  write_bound(out, kWorkbookViewBinding, v, bound::BookViewWritten{active_sheet, sheet_count});
+  write_bound(out, kWorkbookViewBinding, w, bound::BookViewWritten{sheet_count});
   out.end().end();
 }
 
 namespace bound {
 
-void write_date1904(XmlWriter& out, const BoundSpec& b, const BookOptions&, const BookPropertiesWritten& book) {
-  if (book.date1904) out.attr(b.name, "1");
-}
-
-void write_refresh_all(XmlWriter& out, const BoundSpec& b, const BookOptions&, const BookPropertiesWritten& book) {
-  if (book.refresh_all_connections) out.attr(b.name, "1");
-}
-
-void write_theme_version(XmlWriter& out, const BoundSpec& b, const BookOptions& o, const BookPropertiesWritten&) {
+void write_theme_version(XmlWriter& out, const BoundSpec& b, const BookProperties& o, const NoContext&) {
   out.attr(b.name, o.default_theme_version.empty() ? std::string("124226") : o.default_theme_version);
 }
 
 // The first tab shown within the sheets, the active one as the workbook's.
-void write_first_sheet(XmlWriter& out, const BoundSpec& b, const BookView& v, const BookViewWritten& book) {
+void write_first_sheet(XmlWriter& out, const BoundSpec& b, const BookWindow& v, const BookViewWritten& book) {
   const size_t first = std::min(size_t(std::max(v.first_sheet, 0)), book.sheet_count ? book.sheet_count - 1 : 0);
   if (!at_declared_default(b, double(first))) out.int_attr(b.name, int64_t(first));
 }
 
-void write_active_tab(XmlWriter& out, const BoundSpec& b, const BookView&, const BookViewWritten& book) {
-  if (!at_declared_default(b, double(book.active_sheet))) out.int_attr(b.name, int64_t(book.active_sheet));
+void write_active_tab(XmlWriter& out, const BoundSpec& b, const BookWindow& v, const BookViewWritten&) {
+  if (!at_declared_default(b, double(v.active_tab))) out.int_attr(b.name, v.active_tab);
 }
 
 void write_calc_id(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&) { out.attr(b.name, written_calc_id(c)); }

@@ -25,16 +25,17 @@ void read_file_sharing(const XmlAttributes& attrs, FileSharing& out);
 // <calcPr>. A value read otherwise than written (out of range, or no number) is noted in
 // `corrected`, when given, by its attribute and the value as written.
 void read_calc_settings(const XmlAttributes& attrs, CalcSettings& out, std::vector<std::string>* corrected = nullptr);
-// The attributes of the workbook part's <workbookPr>, <workbookView> (the first), <fileRecoveryPr>
-// and <fileVersion> (empty for an element the part lacks), read into the window and file options;
-// a window's number out of range, or no whole number, is noted in `corrected` as above.
-struct BookParts {
-  XmlAttributes properties, view, recovery, version;
-  std::optional<XmlAttributes> smart_tags, web_publishing;  // none where the part lacks the element
-  std::string conformance;                                  // the workbook's conformance class as written
+// The workbook part's <workbookPr> as read and as written: the workbook's options, with its date
+// system and whether its connections refresh when it opens (the workbook's own and its file
+// information's).
+struct BookProperties : BookOptions {
+  bool date1904 = false, refresh_all_connections = false;
 };
-void read_book_settings(const BookParts& parts, BookView& view, BookOptions& options,
-                        std::vector<std::string>* corrected = nullptr);
+// The workbook part's first <workbookView> as read and as written: the window, with the tab active
+// when the file opens (of the file's sheets as read, of the workbook's as written).
+struct BookWindow : BookView {
+  int32_t active_tab = 0;
+};
 // What a sheet part's sheetPr and its outlinePr say of the sheet (its code name, the transition
 // settings, the filter mode, where the outline's summaries stand), as read and as written.
 struct SheetProperties {

@@ -18,9 +18,6 @@ inline void add_warning(std::vector<FileWarning>* warnings, WarningKind kind, st
 }
 
 // --- the workbook part (workbook_read.cpp, names_read.cpp) ---------------------------------------
-// The workbook's protection, file sharing, calculation, window and options, document properties,
-// file information and theme, moved out of `x`.
-void put_book_settings(PackageExtras& x, Workbook& wb, std::vector<FileWarning>* warnings);
 // The worksheets of the workbook part's list, made in its order, and of each of the file's sheets
 // the workbook's index (-1: a chart, dialog or macro sheet, or an entry that names no part);
 // `active_tab` from the file's sheets to the workbook's (-1 for none). `shown` names the file.

@@ -1,7 +1,6 @@
-// What the package's parts hold beside the cells, read as trees before the workbook is built: the
-// workbook part, the styles part (styles_read.cpp) and each sheet part's relationships; then put
-// into the workbook: its settings, properties and theme, and once the sheets are made, their tab
-// ids and states.
+// The workbook part, read as a tree before the sheets: its settings into the workbook, its sheets,
+// names and links for the steps that build the workbook from them (the styles part's items
+// beside); once the sheets are made, their tab ids and states.
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -10,12 +9,18 @@
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/part_references.h"
 #include "engine/xlsx/reader.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/theme_part.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
 namespace {
+
+// An element's attributes as the generic reader looks them up (none of an element the part lacks).
+auto of(const XmlNode* n) {
+  return [n](sv name) { return n ? n->attr(name) : nullptr; };
+}
 
 // The ribbon customization part as its text: the one of the later schema (customUI14) when a
 // package has both.
@@ -53,10 +58,9 @@ bool holds_more(const XmlNode& n) {
   return false;
 }
 
-// The workbook part's settings of the file: refreshAllConnections, absPath (inside the markup
-// compatibility wrapper Excel writes it in) and oleSize (a malformed area is passed over).
-void read_file_info(const XmlNode& workbook, WorkbookFileInfo& out) {
-  if (const XmlNode* pr = workbook.child("workbookPr")) out.refresh_all_connections = truthy(pr->get("refreshAllConnections"));
+// The workbook part's settings of the file: absPath (inside the markup compatibility wrapper Excel
+// writes it in) and oleSize.
+void read_file_info(const XmlNode& workbook, WorkbookFileInfo& out, std::vector<std::string>& corrected) {
   for (const XmlNode& n : workbook.children) {
     const XmlNode* path = n.name == "absPath" ? &n : nullptr;
     if (n.name == "AlternateContent")
@@ -64,15 +68,31 @@ void read_file_info(const XmlNode& workbook, WorkbookFileInfo& out) {
     if (path) out.absolute_path = path->get("url");
   }
   if (const XmlNode* ole = workbook.child("oleSize")) {
-    const std::string ref = ole->get("ref");
-    const size_t colon = ref.find(':');
-    CellPos first, last;
-    if (try_parse_cell_name(ref.substr(0, colon), first) &&
-        try_parse_cell_name(colon == std::string::npos ? ref : ref.substr(colon + 1), last) && first.row <= last.row &&
-        first.column <= last.column)
-      out.ole_size = Area{first.row, first.column, last.row, last.column};
+    const std::string item = "the workbook part: the oleSize";
+    ItemNotes notes(item, corrected);
+    read_bound(kOleSizeBinding, of(ole), out, notes);
   }
 }
+
+}  // namespace
+
+namespace bound {
+
+// An area of two cells, the first above and left of the last (a cell alone is one of one cell);
+// another is passed over.
+void read_ole_size(WorkbookFileInfo& info, const BoundSpec&, const std::string* ref, BoundNotes&) {
+  if (!ref) return;
+  const size_t colon = ref->find(':');
+  CellPos first, last;
+  if (try_parse_cell_name(ref->substr(0, colon), first) &&
+      try_parse_cell_name(colon == std::string::npos ? *ref : ref->substr(colon + 1), last) && first.row <= last.row &&
+      first.column <= last.column)
+    info.ole_size = Area{first.row, first.column, last.row, last.column};
+}
+
+}  // namespace bound
+
+namespace {
 
 template <size_t N>
 void passed_over(const XmlNode& root, const std::string& part, const std::pair<sv, sv> (&items)[N], PackageExtras& x) {
@@ -124,134 +144,133 @@ void survey_book_attributes(XmlNode& workbook, PackageExtras& x) {
 
 }  // namespace
 
-PackageExtras read_package_extras(const Package& pkg) {
-  PackageExtras x;
-  try {
-    std::string workbook_part = kWorkbookPart;
-    const Package::Rel* book = nullptr;
-    for (const auto& [id, rel] : pkg.rels("")) {
-      if (rel.kind == RelType::OfficeDocument && !book) book = &rel;
-      read_ribbon_part(pkg, rel, x.file_info);
-    }
-    // The workbook part is the book itself: a package whose reference to it leads nowhere is refused.
-    const std::string why = book                     ? reference_fault(pkg, *book, Referred::Workbook)
-                            : pkg.has(workbook_part) ? ""
-                                                     : "it has none, and the part \"" + workbook_part + "\" is missing";
-    if (!why.empty())
-      fail(ErrorKind::FileFormat, "open", pkg.shown(),
-           "the XLSX package is damaged: " + reference_left_out("its office document relationship", Referred::Workbook, why));
-    if (book) workbook_part = book->target;
-    read_document_properties(pkg, x);
-    auto wbx = pkg.xml(workbook_part);
-    auto rels = pkg.rels(workbook_part);
-    x.workbook_rels = rels_part_of(workbook_part);
-    if (wbx) {
-      passed_over(*wbx, "the workbook part", kWorkbookItems, x);
-      survey_book_attributes(*wbx, x);
-      read_file_info(*wbx, x.file_info);
-      if (const XmlNode* pr = wbx->child("workbookPr")) {
-        if (truthy(pr->get("date1904"))) x.date1904 = true;
-        x.book.properties = pr->attrs;
-      }
-      if (const XmlNode* views = wbx->child("bookViews"))
-        if (const XmlNode* v = views->child("workbookView")) {
-          x.active_tab = integer_in(v->get("activeTab", std::string(bound_spec(kWorkbookViewBinding, "activeTab").fallback)), -1, INT32_MAX);
-          x.book.view = v->attrs;
-        }
-      if (const XmlNode* r = wbx->child("fileRecoveryPr")) x.book.recovery = r->attrs;
-      if (const XmlNode* v = wbx->child("fileVersion")) x.book.version = v->attrs;
-      if (const XmlNode* t = wbx->child("smartTagPr")) x.book.smart_tags = t->attrs;
-      if (const XmlNode* w = wbx->child("webPublishing")) x.book.web_publishing = w->attrs;
-      // The save writes the transitional markup: a workbook that names another class is told so.
-      if (const std::string* c = wbx->attr("conformance")) {
-        if (survey_collapsed(*c) == "transitional")
-          x.book.conformance = "transitional";
-        else if (x.passed_over.size() < kMaxUndeclaredNames)
-          x.passed_over.emplace("the workbook part: the attribute conformance of workbook (\"" + c->substr(0, 32) + "\")",
-                                "a conformance class other than the transitional one a save writes");
-      }
-      if (const XmlNode* sheets = wbx->child("sheets"))
-        for (const XmlNode& s : sheets->children) {
-          if (s.name != "sheet") continue;
-          SheetInfo info;
-          info.name = s.xstring("name");
-          info.written_name = s.get("name");
-          info.rid = s.get("id");
-          info.state = s.get("state");
-          info.sheet_id = s.get("sheetId");
-          // A chart, dialog or macro sheet is named as the part it is; an entry that leads to no
-          // worksheet is left out with its reason.
-          if (auto it = rels.find(info.rid); it != rels.end() && names_other_sheet(pkg, it->second))
-            info.worksheet = false;
-          else if (std::string fault = reference_fault(pkg, rels, "\"" + x.workbook_rels + "\"", info.rid, Referred::Worksheet); !fault.empty())
-            info.left_out = reference_left_out("the sheet \"" + info.name + "\" of the workbook part", Referred::Worksheet, fault);
-          else
-            info.part = rels.at(info.rid).target;
-          x.sheet_infos.push_back(info);
-        }
-      x.external_links = read_external_links(pkg, *wbx, rels, "\"" + x.workbook_rels + "\"");
-      if (const XmlNode* wp = wbx->child("workbookProtection")) x.workbook_protection = wp->attrs;
-      if (const XmlNode* fs = wbx->child("fileSharing")) x.file_sharing = fs->attrs;
-      if (const XmlNode* cp = wbx->child("calcPr")) x.calc = cp->attrs;
-      if (const XmlNode* names = wbx->child("definedNames"))
-        for (const XmlNode& n : names->children)
-          if (n.name == "definedName")
-            x.defined_names.push_back({n.xstring("name"), n.text, n.attr("localSheetId") ? integer_in(n.get("localSheetId"), INT32_MIN, INT32_MAX) : -1,
-                                       truthy(n.get("hidden")), n.xstring("comment"),
-                                       n.attr("localSheetId") ? std::optional<std::string>(n.get("localSheetId")) : std::nullopt});
-    }
-    // Each of these the workbook has one of: the first that leads to its kind is read.
-    const auto single = [&](Referred what) { return single_reference(pkg, rels, what, "the workbook part", x.corrected, x.passed_over); };
-    if (const Package::Rel* persons = single(Referred::Persons)) read_persons(pkg, persons->target, x.persons);
-    if (const Package::Rel* styles = single(Referred::Styles))
-      if (auto st = pkg.xml(styles->target)) {
-        x.styles = read_styles(*st);
-        passed_over(*st, "the styles part", kStylesItems, x);
-        survey_styles(*st, x.passed_over);
-      }
-    if (const Package::Rel* strings = single(Referred::SharedStrings)) x.shared_strings_part = strings->target;
-    if (const Package::Rel* theme = single(Referred::Theme)) {
-      std::vector<unsigned char> bytes;
-      ThemeScheme scheme;
-      if (pkg.read(theme->target, bytes, &scheme)) {
-        while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // as the ribbon's
-        x.theme = read_theme(bytes, scheme);
-      }
-    }
-  } catch (...) {
-    x.error = std::current_exception();
-    return x;
+std::string office_document(const Package& pkg, WorkbookFileInfo& info) {
+  std::string workbook_part = kWorkbookPart;
+  const Package::Rel* book = nullptr;
+  for (const auto& [id, rel] : pkg.rels("")) {
+    if (rel.kind == RelType::OfficeDocument && !book) book = &rel;
+    read_ribbon_part(pkg, rel, info);
   }
-  x.sheets.resize(x.sheet_infos.size());
-  for (size_t i = 0; i < x.sheet_infos.size(); ++i) {
-    const std::string& part = x.sheet_infos[i].part;
-    PackageExtras::SheetPart& sp = x.sheets[i];
-    if (part.empty()) continue;
-    try {
-      sp.rels = pkg.rels(part);
-    } catch (...) {
-      sp.error = std::current_exception();
-    }
-  }
-  return x;
+  // The workbook part is the book itself: a package whose reference to it leads nowhere is refused.
+  const std::string why = book                     ? reference_fault(pkg, *book, Referred::Workbook)
+                          : pkg.has(workbook_part) ? ""
+                                                   : "it has none, and the part \"" + workbook_part + "\" is missing";
+  if (!why.empty())
+    fail(ErrorKind::FileFormat, "open", pkg.shown(),
+         "the XLSX package is damaged: " + reference_left_out("its office document relationship", Referred::Workbook, why));
+  return book ? book->target : workbook_part;
 }
 
-void put_book_settings(PackageExtras& x, Workbook& wb, std::vector<FileWarning>* warnings) {
-  if (x.workbook_protection) read_workbook_protection(*x.workbook_protection, wb.protection());
-  if (x.file_sharing) read_file_sharing(*x.file_sharing, wb.file_sharing());
-  if (x.calc) {
-    std::vector<std::string> corrected;
-    read_calc_settings(*x.calc, wb.calc_settings(), &corrected);
-    for (const std::string& c : corrected) add_warning(warnings, WarningKind::InvalidData, "the workbook part's calcPr " + c);
-  } else {
+namespace {
+
+// The workbook's settings from the elements that hold them (those the part lacks at their
+// defaults), read by their rows: the values read otherwise than written noted in `x`.
+void read_book_settings(const XmlNode& book, Workbook& wb, PackageExtras& x) {
+  const std::string unnamed;
+  ItemNotes view_notes(unnamed, x.view_corrected);
+  const XmlNode* views = book.child("bookViews");
+  BookWindow window;
+  read_bound(kWorkbookViewBinding, of(views ? views->child("workbookView") : nullptr), window, view_notes);
+  wb.book_view() = window;
+  x.active_tab = window.active_tab;
+  BookProperties properties;
+  read_bound(kWorkbookPrBinding, of(book.child("workbookPr")), properties, view_notes);
+  if (properties.date1904) wb.set_date_system(DateSystem::D1904);
+  wb.file_info().refresh_all_connections = properties.refresh_all_connections;
+  BookOptions& options = wb.book_options() = properties;
+  read_bound(kFileRecoveryBinding, of(book.child("fileRecoveryPr")), options, view_notes);
+  read_bound(kFileVersionBinding, of(book.child("fileVersion")), options, view_notes);
+  if (const XmlNode* t = book.child("smartTagPr"))
+    options.smart_tag_settings = declared_attributes(*surveyed(kWorkbookSurvey, "smartTagPr"), t->attrs);
+  if (const XmlNode* w = book.child("webPublishing"))
+    options.web_publishing = declared_attributes(*surveyed(kWorkbookSurvey, "webPublishing"), w->attrs);
+  if (const XmlNode* wp = book.child("workbookProtection")) read_workbook_protection(wp->attrs, wb.protection());
+  if (const XmlNode* fs = book.child("fileSharing")) read_file_sharing(fs->attrs, wb.file_sharing());
+  if (const XmlNode* cp = book.child("calcPr"))
+    read_calc_settings(cp->attrs, wb.calc_settings(), &x.calc_corrected);
+  else
     wb.calc_settings() = CalcSettings();
+}
+
+// The sheets of the workbook part's list, each with the part its relationship names (`rels`, of
+// the part `rels_in`) or why it is left out.
+void read_sheet_list(const Package& pkg, const XmlNode& book, const std::map<std::string, Package::Rel>& rels,
+                     const std::string& rels_in, PackageExtras& x) {
+  const XmlNode* sheets = book.child("sheets");
+  if (!sheets) return;
+  const std::string item = "the workbook part: the sheet";
+  ItemNotes notes(item, x.corrected);
+  for (const XmlNode& s : sheets->children) {
+    if (s.name != bound::kSheetElement) continue;
+    // The list is refused past the sheets a file holds, before the parts it names are read.
+    if (x.sheet_infos.size() == kMaxXlsxSheets)
+      throw EngineError(ErrorKind::InvalidOperation,
+                        "the workbook names more than " + std::to_string(kMaxXlsxSheets) + " sheets, the most an XLSX file holds");
+    SheetInfo info;
+    read_bound(kSheetBinding, of(&s), info.written, notes);
+    info.name = info.written.name;
+    decode_escapes(info.name);
+    // A chart, dialog or macro sheet is named as the part it is; an entry that leads to no
+    // worksheet is left out with its reason.
+    const std::string& rid = info.written.rid;
+    if (auto it = rels.find(rid); it != rels.end() && names_other_sheet(pkg, it->second))
+      info.worksheet = false;
+    else if (std::string fault = reference_fault(pkg, rels, rels_in, rid, Referred::Worksheet); !fault.empty())
+      info.left_out = reference_left_out("the sheet \"" + info.name + "\" of the workbook part", Referred::Worksheet, fault);
+    else
+      info.part = rels.at(rid).target;
+    x.sheet_infos.push_back(std::move(info));
   }
-  std::vector<std::string> corrected;
-  read_book_settings(x.book, wb.book_view(), wb.book_options(), &corrected);
-  for (const std::string& c : corrected) add_warning(warnings, WarningKind::InvalidData, "the workbook part's workbookView " + c);
-  wb.properties() = std::move(x.properties);
-  wb.file_info() = std::move(x.file_info);
-  if (x.theme) wb.set_theme(std::move(*x.theme));
+}
+
+void read_defined_names(const XmlNode& book, PackageExtras& x) {
+  const XmlNode* names = book.child("definedNames");
+  if (!names) return;
+  const std::string item = "the workbook part: the definedName";
+  ItemNotes notes(item, x.corrected);
+  for (const XmlNode& n : names->children) {
+    if (n.name != "definedName") continue;
+    NameInfo& name = x.defined_names.emplace_back();
+    read_bound(kDefinedNameBinding, of(&n), static_cast<NameEntry&>(name), notes);
+    decode_escapes(name.name);
+    decode_escapes(name.comment);
+    name.text = n.text;
+    if (name.local_sheet) name.local = integer_in(*name.local_sheet, INT32_MIN, INT32_MAX);
+  }
+}
+
+}  // namespace
+
+const std::map<std::string, Package::Rel>& read_workbook_part(const Package& pkg, const std::string& part, Workbook& wb,
+                                                              PackageExtras& x) {
+  auto wbx = pkg.xml(part);
+  const std::map<std::string, Package::Rel>& rels = pkg.rels(part);
+  if (!wbx) return rels;
+  const std::string rels_in = "\"" + rels_part_of(part) + "\"";
+  passed_over(*wbx, "the workbook part", kWorkbookItems, x);
+  survey_book_attributes(*wbx, x);
+  read_file_info(*wbx, wb.file_info(), x.corrected);
+  read_book_settings(*wbx, wb, x);
+  // The save writes the transitional markup: a workbook that names another class is told so.
+  if (const std::string* c = wbx->attr("conformance")) {
+    if (survey_collapsed(*c) == "transitional")
+      wb.book_options().conformance = "transitional";
+    else if (x.passed_over.size() < kMaxUndeclaredNames)
+      x.passed_over.emplace("the workbook part: the attribute conformance of workbook (\"" + c->substr(0, 32) + "\")",
+                            "a conformance class other than the transitional one a save writes");
+  }
+  read_sheet_list(pkg, *wbx, rels, rels_in, x);
+  x.external_links = read_external_links(pkg, *wbx, rels, rels_in);
+  read_defined_names(*wbx, x);
+  return rels;
+}
+
+void read_styles_part(const Package& pkg, const std::string& part, PackageExtras& x) {
+  if (auto st = pkg.xml(part)) {
+    x.styles = read_styles(*st);
+    passed_over(*st, "the styles part", kStylesItems, x);
+    survey_styles(*st, x.passed_over);
+  }
 }
 
 std::vector<int> put_sheets(const std::vector<SheetInfo>& sheets, const std::string& shown, int& active_tab, Workbook& wb,
@@ -274,7 +293,7 @@ std::vector<int> put_sheets(const std::vector<SheetInfo>& sheets, const std::str
       continue;
     }
     // The name as the file spells it; its escapes are decoded here.
-    std::string name = sheets[i].written_name;
+    std::string name = sheets[i].written.name;
     decode_escapes(name);
     try {
       if (!made)
@@ -308,7 +327,7 @@ void put_tab_ids(const std::vector<SheetInfo>& sheets, const std::vector<int>& m
   std::vector<int32_t> ids(wb.sheet_count(), 0);
   std::set<int32_t> used;
   for (size_t i = 0; i < sheets.size() && i < model_of.size(); ++i) {
-    const std::string& text = sheets[i].sheet_id;
+    const std::string& text = sheets[i].written.tab_id;
     if (model_of[i] < 0 || text.empty()) continue;
     const int32_t id = integer_in(text, 0, INT32_MAX);
     if (id > 0 && used.insert(id).second) {
@@ -335,14 +354,15 @@ void put_sheet_states(const std::vector<SheetInfo>& sheets, const std::vector<in
                       std::vector<FileWarning>* warnings) {
   std::vector<SheetVisibility> states(wb.sheet_count(), SheetVisibility::Visible);
   for (size_t i = 0; i < sheets.size() && i < model_of.size(); ++i) {
-    const std::string& st = sheets[i].state;
-    if (!st.empty() && st != "visible" && st != "hidden" && st != "veryHidden")
+    // A state of no word is read as visible.
+    const std::string& st = sheets[i].written.state;
+    const auto word = std::find(std::begin(kVisibilityWords), std::end(kVisibilityWords), st);
+    if (!st.empty() && word == std::end(kVisibilityWords))
       add_warning(warnings, WarningKind::InvalidData,
                   "the workbook part's sheet \"" + sheets[i].name + "\" state=\"" + st.substr(0, 64) +
                     "\" is not one of visible, hidden, veryHidden: visible is read");
-    if (model_of[i] >= 0)
-      states[size_t(model_of[i])] = st == "hidden" ? SheetVisibility::Hidden : st == "veryHidden" ? SheetVisibility::VeryHidden
-                                                                                                  : SheetVisibility::Visible;
+    if (model_of[i] >= 0 && word != std::end(kVisibilityWords))
+      states[size_t(model_of[i])] = SheetVisibility(word - std::begin(kVisibilityWords));
   }
   for (size_t i = 0; i < states.size(); ++i) {
     const SheetVisibility v = states[i];

@@ -4,7 +4,9 @@
 // settings, in schema order.
 #include "engine/errors.h"
 #include "engine/formula/parser.h"
+#include "engine/xlsx/book_bindings.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -16,10 +18,10 @@ void write_name(XmlWriter& out, const std::string& name, int local_sheet, bool h
   if (!formula.empty() && formula.front() == '=') formula.remove_prefix(1);
   check_units("the formula of " + item, formula, kMaxFormulaText);
   check_units("the comment of " + item, comment, kMaxNameCommentUnits);
-  out.start("definedName").xattr("name", name, item);
-  if (!comment.empty()) out.xattr("comment", comment, "the comment of " + item);
-  if (local_sheet >= 0) out.int_attr("localSheetId", local_sheet);
-  if (hidden) out.attr("hidden", "1");
+  NameEntry entry{name, comment, std::nullopt, hidden};
+  if (local_sheet >= 0) entry.local_sheet = std::to_string(local_sheet);
+  out.start("definedName");
+  write_bound(out, kDefinedNameBinding, entry, bound::OfItem{item});
   out.text(formula, Text::Refused, "the formula of " + item).end();
 }
 
@@ -52,6 +54,28 @@ void write_sheet_names(XmlWriter& out, const Worksheet& ws, int index) {
 
 }  // namespace
 
+namespace bound {
+
+void write_sheet_name(XmlWriter& out, const BoundSpec& b, const SheetEntry& s, const OfItem& of) { out.xattr(b.name, s.name, of.item); }
+
+void write_sheet_rid(XmlWriter& out, const BoundSpec& b, const SheetEntry& s, const OfItem&) {
+  out.attr("r:" + std::string(b.name), s.rid);
+}
+
+void write_defined_name(XmlWriter& out, const BoundSpec& b, const NameEntry& n, const OfItem& of) { out.xattr(b.name, n.name, of.item); }
+
+void write_name_comment(XmlWriter& out, const BoundSpec& b, const NameEntry& n, const OfItem& of) {
+  if (!n.comment.empty()) out.xattr(b.name, n.comment, "the comment of " + std::string(of.item));
+}
+
+void write_ole_size(XmlWriter& out, const BoundSpec& b, const WorkbookFileInfo& info, const NoContext&) {
+  if (!info.ole_size) return;
+  const Area& a = *info.ole_size;
+  out.attr(b.name, cell_name(a.first_row, a.first_column) + ":" + cell_name(a.last_row, a.last_column));
+}
+
+}  // namespace bound
+
 void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<std::string>& sheet_rids,
                          const std::vector<std::string>& link_rids, bool sort_names) {
   out.declaration();
@@ -71,10 +95,10 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   out.start("sheets");
   for (size_t i = 0; i < wb.sheet_count(); ++i) {
     const Worksheet& ws = wb.sheet(i);
-    out.start("sheet").xattr("name", ws.name(), "the name of sheet " + std::to_string(i + 1)).int_attr("sheetId", ws.tab_id());
-    if (ws.visibility() == SheetVisibility::Hidden) out.attr("state", "hidden");
-    if (ws.visibility() == SheetVisibility::VeryHidden) out.attr("state", "veryHidden");
-    out.attr("r:id", sheet_rids[i]).end();
+    const SheetEntry entry{ws.name(), std::to_string(ws.tab_id()), std::string(kVisibilityWords[size_t(ws.visibility())]), sheet_rids[i]};
+    out.start(bound::kSheetElement);
+    write_bound(out, kSheetBinding, entry, bound::OfItem{"the name of sheet " + std::to_string(i + 1)});
+    out.end();
   }
   out.end();
   if (!link_rids.empty()) {
@@ -116,8 +140,9 @@ void write_workbook_part(XmlWriter& out, const Workbook& wb, const std::vector<s
   calc.full_calc_on_load = calc.full_calc_on_load || wb.recalculate_on_open();
   write_calc_settings(out, calc);
   if (info.ole_size) {
-    const Area& a = *info.ole_size;
-    out.start("oleSize").attr("ref", cell_name(a.first_row, a.first_column) + ":" + cell_name(a.last_row, a.last_column)).end();
+    out.start("oleSize");
+    write_bound(out, kOleSizeBinding, info);
+    out.end();
   }
   write_declared(out, "smartTagPr", wb.book_options().smart_tag_settings);
   write_declared(out, "webPublishing", wb.book_options().web_publishing);

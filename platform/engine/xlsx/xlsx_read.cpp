@@ -1,52 +1,86 @@
-// The XLSX reader's driver: the package screened and its parts read, each once, by their own
-// readers (workbook_read.cpp and the parts it names as trees, the shared strings and the sheet
-// parts as they inflate); then the workbook built from them in order, each step in the room of its
-// part (workbook_build.h), their warnings in that order.
+// The XLSX reader's one driver: the package screened, then each part read once by its own reader,
+// in the order the workbook is built from them (workbook_build.h), their warnings in that order:
+// the package's relationships and document properties, the workbook part (its settings straight
+// into the workbook) and the parts it names (the styles, theme and persons parts as trees, the
+// shared strings as they inflate), then each sheet part as it inflates with its relationships,
+// pictures and comments, and last what the sheets' cells wait for (the names, states and tab ids).
 #include <exception>
 #include <map>
 #include <set>
 
+#include "engine/xlsx/part_references.h"
 #include "engine/xlsx/part_tokens.h"
+#include "engine/xlsx/theme_part.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
 namespace {
 
-class Builder {
+class PackageReader {
  public:
-  Builder(Workbook& wb, const Package& pkg, PartReader& parts, PackageExtras& extras,
-          const std::string& shown, const LoadOptions& options)
-      : wb_(wb), pkg_(pkg), parts_(parts), extras_(extras), shown_(shown), options_(options), book_(wb, options.warnings) {}
+  PackageReader(Workbook& wb, const Package& pkg, PartReader& parts, const LoadOptions& options)
+      : wb_(wb), pkg_(pkg), parts_(parts), shown_(pkg.shown()), options_(options), book_(wb, options.warnings) {}
 
-  void build() {
-    // A part refused as it was read refuses the package before what it would have given is missed.
-    if (extras_.error) std::rethrow_exception(extras_.error);
-    if (extras_.sheet_infos.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
-    take_package_extras();
-    put_external_links(extras_.external_links, book_, options_.warnings);
-    book_.xf_style = put_styles(styles_, wb_, options_.warnings);
+  void read() {
+    read_book_parts();
+    if (x_.sheet_infos.empty()) fail(ErrorKind::FileFormat, "open", shown_, "the XLSX file has no worksheets");
+    warn_book_parts();
+    put_external_links(x_.external_links, book_, options_.warnings);
+    book_.xf_style = put_styles(x_.styles, wb_, options_.warnings);
     wb_.set_auto_calculate(false);
-    model_of_ = put_sheets(sheet_infos_, shown_, active_tab_, wb_, options_.warnings);
+    model_of_ = put_sheets(x_.sheet_infos, shown_, x_.active_tab, wb_, options_.warnings);
     read_shared_strings_part();
-    for (size_t i = 0; i < sheet_infos_.size(); ++i)
-      if (model_of_[i] >= 0) build_sheet(wb_.sheet(size_t(model_of_[i])), i);
-    put_defined_names(defined_names_, sheet_infos_, model_of_, book_, options_.warnings);
-    put_sheet_states(sheet_infos_, model_of_, active_tab_, wb_, options_.warnings);
-    put_tab_ids(sheet_infos_, model_of_, wb_, options_.warnings);
+    for (size_t i = 0; i < x_.sheet_infos.size(); ++i)
+      if (model_of_[i] >= 0) read_sheet(wb_.sheet(size_t(model_of_[i])), i);
+    put_defined_names(x_.defined_names, x_.sheet_infos, model_of_, book_, options_.warnings);
+    put_sheet_states(x_.sheet_infos, model_of_, x_.active_tab, wb_, options_.warnings);
+    put_tab_ids(x_.sheet_infos, model_of_, wb_, options_.warnings);
     book_.warn_unknown_functions();
     wb_.set_auto_calculate(true);
     wb_.keep_file_results(std::move(book_.uncalculated));
   }
 
  private:
-  void warn(WarningKind kind, const std::string& w) {
-    add_warning(options_.warnings, kind, w);
+  void warn(WarningKind kind, const std::string& w) { add_warning(options_.warnings, kind, w); }
+
+  // The parts read before the sheets: the workbook's settings, properties and theme go into the
+  // workbook as they are read; the rest waits in `x_` for the steps that take it.
+  void read_book_parts() {
+    wb_.file_info() = WorkbookFileInfo();
+    wb_.properties() = DocumentProperties();
+    const std::string book = office_document(pkg_, wb_.file_info());
+    read_document_properties(pkg_, wb_.properties(), x_);
+    const std::map<std::string, Package::Rel>& rels = read_workbook_part(pkg_, book, wb_, x_);
+    // Each of these the workbook has one of: the first that leads to its kind is read.
+    const auto single = [&](Referred what) {
+      return single_reference(pkg_, rels, what, "the workbook part", x_.corrected, x_.passed_over);
+    };
+    if (const Package::Rel* persons = single(Referred::Persons)) read_persons(pkg_, persons->target, x_.persons);
+    if (const Package::Rel* styles = single(Referred::Styles)) read_styles_part(pkg_, styles->target, x_);
+    if (const Package::Rel* strings = single(Referred::SharedStrings)) x_.shared_strings_part = strings->target;
+    if (const Package::Rel* theme = single(Referred::Theme)) {
+      std::vector<unsigned char> bytes;
+      ThemeScheme scheme;
+      if (pkg_.read(theme->target, bytes, &scheme)) {
+        while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // the zip reader ends a part with a NUL
+        wb_.set_theme(read_theme(bytes, scheme));
+      }
+    }
+  }
+
+  // What the parts read before the sheets do not keep, or read otherwise than written.
+  void warn_book_parts() {
+    for (const auto& [item, kind] : x_.passed_over) warn(WarningKind::Limitation, item + " (" + kind + ") is not kept: a save leaves it out");
+    for (const std::string& c : x_.corrected) warn(WarningKind::InvalidData, c);
+    for (const std::string& c : x_.styles.corrected) warn(WarningKind::InvalidData, "the styles part: " + c);
+    for (const std::string& c : x_.calc_corrected) warn(WarningKind::InvalidData, "the workbook part's calcPr " + c);
+    for (const std::string& c : x_.view_corrected) warn(WarningKind::InvalidData, "the workbook part's workbookView " + c);
   }
 
   // The shared strings, read once before any sheet (the cells naming a string share its text).
   void read_shared_strings_part() {
-    const std::string& strings_part = extras_.shared_strings_part;
+    const std::string& strings_part = x_.shared_strings_part;
     if (strings_part.empty() || !pkg_.has(strings_part)) return;
     std::map<std::string, std::string> passed_over;
     book_.strings = read_shared_strings(parts_, strings_part, passed_over);
@@ -55,67 +89,44 @@ class Builder {
       warn(WarningKind::Limitation, "the shared strings part: the " + item + " (" + kind + ") is not kept: a save leaves it out");
   }
 
-  void take_package_extras() {
-    if (extras_.error) std::rethrow_exception(extras_.error);
-    for (const auto& [item, kind] : extras_.passed_over) warn(WarningKind::Limitation, item + " (" + kind + ") is not kept: a save leaves it out");
-    if (extras_.date1904) wb_.set_date_system(DateSystem::D1904);
-    active_tab_ = extras_.active_tab;
-    sheet_infos_ = std::move(extras_.sheet_infos);
-    defined_names_ = std::move(extras_.defined_names);
-    styles_ = std::move(extras_.styles);
-    for (const std::string& c : extras_.corrected) warn(WarningKind::InvalidData, c);
-    for (const std::string& c : styles_.corrected) warn(WarningKind::InvalidData, "the styles part: " + c);
-    put_book_settings(extras_, wb_, options_.warnings);
-  }
-
   // The sheet's own settings, its view, protection, page setup and rules, then its rows' (their
   // styles and the columns' went in before the cells).
-  void build_sheet_settings(SheetExtras& extras, Worksheet& ws) {
+  void put_sheet_part(SheetExtras& extras, Worksheet& ws) {
     put_sheet_settings(extras, ws, options_.warnings);
-    put_sheet_view(extras, size_t(active_tab_) == size_t(ws.index()), ws, options_.warnings);
+    put_sheet_view(extras, size_t(x_.active_tab) == size_t(ws.index()), ws, options_.warnings);
     if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
     put_page_setup(extras, ws, options_.warnings);
     note_rewritten(extras, ws);
-    put_rules_and_notes(extras, styles_.dxfs, ws, options_.warnings);
+    put_rules_and_notes(extras, x_.styles.dxfs, ws, options_.warnings);
     put_row_settings(extras, shown_, part_, ws);
   }
 
-  void build_sheet(Worksheet& ws, size_t index) {
+  // A sheet part with its relationships, read once, its cells put into the sheet as they come;
+  // then the parts its relationships name.
+  void read_sheet(Worksheet& ws, size_t index) {
+    const SheetInfo& info = x_.sheet_infos[index];
+    const std::map<std::string, Package::Rel>& rels = pkg_.rels(info.part);
+    part_ = "\"" + info.part + "\"";
     SheetExtras extras;
-    std::map<std::string, Package::Rel> rels;
-    part_ = "the sheet part";
-    if (index < sheet_infos_.size()) part_ = "\"" + sheet_infos_[index].part + "\"";
-    if (index < extras_.sheets.size()) {
-      PackageExtras::SheetPart& part = extras_.sheets[index];
-      if (part.error) std::rethrow_exception(part.error);
-      rels = std::move(part.rels);
-      // The part read once, its cells put into the sheet as they come.
-      if (index < sheet_infos_.size()) {
-        read_sheet_part(parts_, sheet_infos_[index].part, shown_, part_, ws, extras, book_);
-        parts_.let_go(sheet_infos_[index].part);
-      }
-    }
-    build_sheet_settings(extras, ws);
+    read_sheet_part(parts_, info.part, shown_, part_, ws, extras, book_);
+    parts_.let_go(info.part);
+    put_sheet_part(extras, ws);
     book_.release_warnings();
     put_merges_and_links(extras, rels, ws, options_.warnings);
     put_sheet_pictures(extras, pkg_, parts_, rels, named_pictures_, ws, options_.warnings);
-    read_sheet_comments(pkg_, parts_, rels, extras_.persons, wb_.date_system(), ws, options_.warnings);
+    read_sheet_comments(pkg_, parts_, rels, x_.persons, wb_.date_system(), ws, options_.warnings);
   }
 
   Workbook& wb_;
   const Package& pkg_;
   PartReader& parts_;  // the sheet parts and the shared strings
-  PackageExtras& extras_;
   std::string shown_;
-  std::string part_;                      // of the sheet being built, quoted, for messages
-  std::set<std::string> named_pictures_;  // the pictures sheets name and the engine does not keep, named once each
   const LoadOptions& options_;
-  StylesRead styles_;
-  std::vector<SheetInfo> sheet_infos_;
-  std::vector<NameInfo> defined_names_;
-  int active_tab_ = 0;         // of the file's sheets until they are made, then of the workbook's
-  std::vector<int> model_of_;  // of each of the file's sheets, the workbook's index (-1: left out)
-  BookCells book_;             // what the sheets' cells share as they are put
+  PackageExtras x_;
+  std::string part_;                      // of the sheet being read, quoted, for messages
+  std::set<std::string> named_pictures_;  // the pictures sheets name and the engine does not keep, named once each
+  std::vector<int> model_of_;             // of each of the file's sheets, the workbook's index (-1: left out)
+  BookCells book_;                        // what the sheets' cells share as they are put
 };
 
 }  // namespace
@@ -124,34 +135,19 @@ class Builder {
 
 namespace engine::files {
 
-using xlsx::Builder;
-using xlsx::Package;
-using xlsx::PackageExtras;
 using xlsx::PartReader;
 
 namespace {
 
-// The workbook from the trees its parts' readers made (the sheets in the workbook part's order,
-// the styles part); the shared strings part and the sheet parts are read as they inflate, once, as
-// the workbook is built.
-void read_parts(Workbook& out, const std::string& shown, const LoadOptions& options, const Package& pkg,
-                PartReader& parts, PackageExtras& x) {
-  if (x.sheet_infos.size() > kMaxXlsxSheets)
-    throw EngineError(ErrorKind::InvalidOperation, "the workbook names more than " + std::to_string(kMaxXlsxSheets) +
-                                                     " sheets, the most an XLSX file holds");
-  Builder(out, pkg, parts, x, shown, options).build();
-}
-
 // The package read once the screen has passed it, every part through `parts`.
 void read_screened(Workbook& out, const std::string& shown, const LoadOptions& options, PartReader& parts) {
-  const Package pkg(parts);
+  const xlsx::Package pkg(parts);
   if (!pkg.has(xlsx::kContentTypesPart)) fail(ErrorKind::FileFormat, "open", shown, "it is a zip archive, not an XLSX workbook");
   if (options.warnings)
     for (const xlsx::DroppedPart& d : xlsx::dropped_parts(pkg))
       options.warnings->push_back(
         {WarningKind::Limitation, "the part \"" + d.part + "\" (" + d.kind + ") is not kept: a save leaves it out"});
-  PackageExtras x = read_package_extras(pkg);
-  read_parts(out, shown, options, pkg, parts, x);
+  xlsx::PackageReader(out, pkg, parts, options).read();
 }
 
 }  // namespace
