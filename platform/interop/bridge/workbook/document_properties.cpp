@@ -448,7 +448,7 @@ CustomProperty property_of_object(const clr::ObjectRef& object) {
             int64_t record[2] = {0, 0};
             if (boxed->bytes().size() == sizeof record)
                 std::memcpy(record, boxed->bytes().data(), sizeof record);
-            constexpr int64_t kMaxOffset = 14 * 3600 * kTicksPerSecond;
+            constexpr int64_t kMaxOffset = ::engine::kMaxZoneOffsetSeconds * kTicksPerSecond;
             if (record[1] < -kMaxOffset || record[1] > kMaxOffset)
                 throw_argument("A document property's time is within 14:00 of UTC, not at an offset of " +
                                std::to_string(record[1] / kTicksPerSecond / 60) + " minutes. (Parameter 'value')");
