@@ -1,4 +1,4 @@
-"""What custom document properties cost as their count grows: opened from a file and read.
+"""What custom document properties cost as their count grows: opened from a file, read and added.
 
     python3.X bench/bench_custom_properties.py [BUILD_DIR] [--counts 10000,1000000] [--rounds N]
 
@@ -7,7 +7,8 @@ Runs with the interpreter it is started with, over the package tree the build st
 Excel writes one, whose docProps/custom.xml holds N properties "p0" ... of the value types in turn
 (vt:lpwstr, vt:i4, vt:i8, vt:r8, vt:bool, vt:filetime):
 - open: the package opened (`Workbook(path)`);
-- read: every property's name and value read from Python in a walk over the collection.
+- read: every property's name and value read from Python in a walk over the collection;
+- add: N properties of new names added to a new workbook (`custom_document_properties.add`).
 The rounds alternate between the counts; prints the best processor time of each, then the time of
 the largest count over the smallest's beside the ratio of the counts: a cost of O(N log N) keeps the
 two close.
@@ -91,10 +92,17 @@ def read_values(wb, count):
     assert read == count
 
 
+def add_properties(t, count):
+    properties = t.Workbook().custom_document_properties
+    for i in range(count):
+        properties.add("p%d" % i, i)
+    assert len(properties) == count
+
+
 def main(argv):
     counts, rounds, t = counts_and_rounds(argv, "Custom document properties as their count grows.", "10000,1000000", 3)
     print("custom document properties, best of %d rounds; Python %s" % (rounds, sys.version.split()[0]))
-    works = ("open", "read")
+    works = ("open", "read", "add")
     times = {count: {work: [] for work in works} for count in counts}
     with tempfile.TemporaryDirectory() as tmp:
         paths = {}
@@ -108,6 +116,7 @@ def main(argv):
                 times[count]["open"].append(seconds)
                 times[count]["read"].append(timed(read_values, wb, count)[0])
                 del wb
+                times[count]["add"].append(timed(add_properties, t, count)[0])
     timings = {count: {work: min(times[count][work]) for work in works} for count in counts}
     print_growth("properties", 10, timings, works)
 

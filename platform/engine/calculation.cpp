@@ -456,6 +456,9 @@ struct Workbook::CalcPlan {
   bool circular_evaluated = false;       // found_circular holds what the plan's evaluations found
   std::vector<uint32_t> circular_items;  // in calculation order
   std::vector<uint32_t> volatile_items;  // calculated at every calculation
+  // The items whose formulas (or the names they use) call SUBTOTAL, each with a sheet it reads, as
+  // (item, sheet id) sorted: they are calculated again when rows of that sheet are hidden or shown.
+  std::vector<std::pair<uint32_t, int>> subtotal_items;
   // The items whose formulas (or the names they use) call a function the engine does not have,
   // sorted: a cell of theirs that holds its file's result keeps it while nothing it reads changed.
   std::vector<uint32_t> unknown_items;
@@ -554,6 +557,7 @@ struct Workbook::CalcPlan {
     std::vector<const formula::Node*> tree_names;
     bool tree_values_calls = false;  // SUMIF or AVERAGEIF with values
     bool calls_unknown = false;      // of the last item: it or a name it uses calls an unknown function
+    bool calls_subtotal = false;     // of the last item: it or a name it uses calls SUBTOTAL
     // Of the last item: what it reads does not follow its references through a shift (SUMIF's values,
     // as large as its criteria's area; a span of sheets, which stays as written).
     bool derived = false;
@@ -585,6 +589,7 @@ struct Workbook::CalcPlan {
     };
     reads.clear();
     x.calls_unknown = f.calls_unknown;
+    x.calls_subtotal = f.calls_subtotal;
     x.derived = x.tree_values_calls;
     if (x.tree_names.empty()) {  // most formulas: their own references alone
       for (const formula::Ref* r : x.tree_refs) add_read(*r, formula::moved_area(*r, offset.row, offset.column));
@@ -605,6 +610,7 @@ struct Workbook::CalcPlan {
     for (const DefinedName* d : x.seen) {
       always = !values_areas(d->refers_to->root, {0, 0}, reads) || d->refers_to->is_volatile || always;
       x.calls_unknown = x.calls_unknown || d->refers_to->calls_unknown;
+      x.calls_subtotal = x.calls_subtotal || d->refers_to->calls_subtotal;
       x.derived = x.derived || has_values_calls(d->refers_to->root);
     }
     return always;
@@ -633,6 +639,7 @@ struct Workbook::CalcPlan {
       const Item& item = items[k];
       if (reads_of(ctx, *sheet_of(k), item, scratch, reads)) volatile_items.push_back(k);
       if (scratch.calls_unknown) unknown_items.push_back(k);
+      if (scratch.calls_subtotal) add_subtotal_item(k, reads);
       if (scratch.derived) derived_items.push_back(k);
       add_readers(readers, k, reads);
       const size_t first = targets.size();
@@ -1338,6 +1345,7 @@ struct Workbook::CalcPlan {
         auto at = std::lower_bound(unknown_items.begin(), unknown_items.end(), self);
         if (at == unknown_items.end() || *at != self) unknown_items.insert(at, self);
       }
+      if (scratch.calls_subtotal) add_subtotal_item(self, reads);
       if (scratch.derived) derived_items.push_back(self);
       // What it reads, from the cells' side, and the items there, which it follows.
       targets.clear();
@@ -1374,6 +1382,15 @@ struct Workbook::CalcPlan {
     }
     edits.clear();
     return true;
+  }
+
+  // Notes item `i` calling SUBTOTAL over the sheets of its reads (once each).
+  void add_subtotal_item(uint32_t i, const std::vector<AreaKey>& reads) {
+    for (const AreaKey& k : reads) {
+      const std::pair<uint32_t, int> entry{i, k.sheet_id};
+      auto at = std::lower_bound(subtotal_items.begin(), subtotal_items.end(), entry);
+      if (at == subtotal_items.end() || *at != entry) subtotal_items.insert(at, entry);
+    }
   }
 
   uint32_t add_item(Worksheet& sheet, CellPos p) {
@@ -1892,7 +1909,8 @@ struct Workbook::CalcPlan {
   }
 
   // Phase 4 for what changed: the formulas that read a changed cell (or stand in it), the
-  // volatile ones (`with_volatile`) and all that read them in turn, with the formulas `alone`
+  // volatile ones (`with_volatile`), those calling SUBTOTAL over a sheet whose rows were hidden or
+  // shown (`rows_shown`: sheet ids) and all that read them in turn, with the formulas `alone`
   // (without what reads them), evaluated in the plan's order. Any other formula reads only cells
   // whose values are those it was last calculated with. A file's result the engine cannot
   // calculate is kept unless the formula reads a change (a result set in its own cell is kept).
@@ -1905,13 +1923,16 @@ struct Workbook::CalcPlan {
   static constexpr size_t kChangesOverFormulas = 1024;
   static constexpr double kAreaLooksPerFormula = 16, kAreaLooksKept = 1e6;
   bool evaluate_changed(Calc& ctx, const Iteration& iteration, const std::vector<std::pair<int, CellPos>>& changed,
-                        const std::vector<std::pair<int, CellPos>>& alone, bool with_volatile,
-                        std::vector<std::pair<size_t, CellPos>>& circular_cells) {
+                        const std::vector<std::pair<int, CellPos>>& alone, const std::vector<int>& rows_shown,
+                        bool with_volatile, std::vector<std::pair<size_t, CellPos>>& circular_cells) {
     if (changed.size() > items.size() + kChangesOverFormulas) return false;
     if (double(changed.size()) * double(read_areas.size() + 1) > kAreaLooksPerFormula * double(items.size()) + kAreaLooksKept)
       return false;
     std::vector<uint32_t> stack, own;  // own: the formulas of changed cells, not reading a change
     if (with_volatile) stack = volatile_items;
+    if (!rows_shown.empty())
+      for (const auto& [i, sheet_id] : subtotal_items)
+        if (std::find(rows_shown.begin(), rows_shown.end(), sheet_id) != rows_shown.end()) stack.push_back(i);
     // What shifts of lines reached since the last calculation: the readers of cells deleted, and
     // of lines that cells came into or left (whose file results an insert keeps).
     stack.insert(stack.end(), shift_lost.begin(), shift_lost.end());
@@ -2079,6 +2100,12 @@ void Workbook::note_change(int sheet_id, CellPos p) {
   changed_.emplace_back(sheet_id, p);
 }
 
+void Workbook::rows_shown_changed(int sheet_id) {
+  dirty_ = true;
+  if (std::find(rows_shown_changed_.begin(), rows_shown_changed_.end(), sheet_id) == rows_shown_changed_.end())
+    rows_shown_changed_.push_back(sheet_id);
+}
+
 void Workbook::cell_value_changed(int sheet_id, CellPos p, bool calculate) {
   if (calculate) dirty_ = true;
   note_change(sheet_id, p);
@@ -2117,6 +2144,7 @@ void Workbook::keep_file_results(std::vector<std::pair<int, CellPos>> uncalculat
   all_changed_ = false;
   values_changed_ = false;
   changed_.clear();
+  rows_shown_changed_.clear();
   uncalculated_ = std::move(uncalculated);
   // Results the file does not say are current (CalcSettings::results_current) may not be its
   // formulas' (a writer that calculates nothing, a manual mode): the first calculation, a read's
@@ -2224,7 +2252,7 @@ void Workbook::run_calculation(bool everything) {
   // such results are held), else none is kept.
   bool done = false, keep_unknown = !all_changed_ || !values_changed_;
   if (!all_changed_ && (!everything || (!changed_.empty() && !plan_->unknown_items.empty()))) {
-    done = plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, with_volatile, circular_);
+    done = plan_->evaluate_changed(ctx, iteration, changed_, uncalculated_, rows_shown_changed_, with_volatile, circular_);
     keep_unknown = done;
     done = done && !everything;
   }
@@ -2238,6 +2266,7 @@ void Workbook::run_calculation(bool everything) {
   all_changed_ = false;
   values_changed_ = false;
   changed_.clear();
+  rows_shown_changed_.clear();
   uncalculated_.clear();
   if (plan_->has_arrays)  // their results may have made cells
     for (auto& s : sheets_) s->used_valid_ = false;

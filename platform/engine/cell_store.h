@@ -70,6 +70,10 @@ class BasicCellStore {
   };
 
   size_t size() const { return size_; }
+  // A look at p is coming (a handle to the cell was made): where cells wait, the word of their
+  // places that tells whether one is at p is asked for ahead, so that the look (a write of a cell in
+  // shuffled order, mostly) does not wait for it.
+  void prefetch(CellPos p) const { waiting_.prefetch(p); }
   bool empty() const { return size_ == 0; }
 
   void clear() {

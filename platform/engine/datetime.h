@@ -52,6 +52,8 @@ bool is_date_serial(double serial, DateSystem system);
 // 1970-01-01 in CLR ticks, and the ticks of a second.
 constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
 constexpr int64_t kTicksPerSecond = 10000000;
+// The furthest a time zone is from UTC either way (14:00), in seconds.
+constexpr int64_t kMaxZoneOffsetSeconds = 14 * 3600;
 // The local time now, to the microsecond, as a serial of the system.
 double local_now_serial(DateSystem system);
 // The offset of local time from UTC at a time (seconds since 1970 UTC), in seconds.

@@ -1,5 +1,6 @@
 #include "engine/document.h"
 
+#include "engine/ascii.h"
 #include "engine/datetime.h"
 #include "engine/errors.h"
 #include "engine/workbook.h"
@@ -38,6 +39,44 @@ CustomProperty property_of_value(const CellValue& v) {
 }
 
 }  // namespace
+
+// ---- custom properties ----
+
+uint64_t CustomProperties::hash_of(std::string_view name) { return KeyedHash()(ascii_lower(name)); }
+
+long CustomProperties::find(std::string_view name) const {
+  return index_.find(hash_of(name), [&](size_t i) { return ascii_equal_ignoring_case(items_[i].name, name); });
+}
+
+size_t CustomProperties::put(CustomProperty p) {
+  if (const long i = find(p.name); i >= 0) {
+    replace(size_t(i), std::move(p));
+    return size_t(i);
+  }
+  index_.insert(hash_of(p.name), items_.size());
+  items_.push_back(std::move(p));
+  return items_.size() - 1;
+}
+
+void CustomProperties::replace(size_t i, CustomProperty p) {
+  p.name = std::move(items_.at(i).name);
+  items_[i] = std::move(p);
+}
+
+void CustomProperties::erase(size_t i) {
+  index_.erase(hash_of(items_.at(i).name), i);
+  index_.close_up(i);
+  items_.erase(items_.begin() + std::ptrdiff_t(i));
+}
+
+void CustomProperties::reorder(const std::vector<size_t>& order) {
+  std::vector<CustomProperty> sorted;
+  sorted.reserve(order.size());
+  for (size_t from : order) sorted.push_back(items_.at(from));
+  items_ = std::move(sorted);
+  index_.clear();
+  for (size_t i = 0; i < items_.size(); ++i) index_.insert(hash_of(items_[i].name), i);
+}
 
 CustomProperty refreshed_property(Workbook& wb, const CustomProperty& linked) {
   auto cell = linked_cell(wb, linked.link_source);

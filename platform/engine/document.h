@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/address.h"
+#include "engine/keyed_hash.h"
 
 namespace engine {
 
@@ -139,6 +140,34 @@ struct CustomProperty {
   std::string whole_text() const { return is_unsigned ? std::to_string(uint64_t(number)) : std::to_string(number); }
 };
 
+// The custom properties in their order, no two of a name ignoring (ASCII) case, each found by its
+// name through an index kept in step with the list.
+class CustomProperties {
+ public:
+  using const_iterator = std::vector<CustomProperty>::const_iterator;
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const CustomProperty& operator[](size_t i) const { return items_[i]; }
+  const CustomProperty& at(size_t i) const { return items_.at(i); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  // The place of the property of a name (ignoring case), -1 when there is none.
+  long find(std::string_view name) const;
+  // Adds a property after the others, or gives the one of its name its value (keeping that one's
+  // name as written and its place); returns its place.
+  size_t put(CustomProperty p);
+  // Gives the property at `i` a value, keeping its name.
+  void replace(size_t i, CustomProperty p);
+  void erase(size_t i);
+  // The properties in a new order: the k-th is the one at order[k], each place once.
+  void reorder(const std::vector<size_t>& order);
+
+ private:
+  static uint64_t hash_of(std::string_view name);
+  std::vector<CustomProperty> items_;
+  HashedPositions index_;
+};
+
 // The document properties of the package (core, extended and custom).
 struct DocumentProperties {
   std::string title, subject, author, keywords, comments, category, company, manager, last_saved_by, status;
@@ -159,9 +188,7 @@ struct DocumentProperties {
   PropertyTime last_printed;  // none held unless set
   PropertyTime created;       // kept as the file held it; a new workbook's is its creation
   PropertyTime modified;      // a save writes the time of the save
-  std::vector<CustomProperty> custom;
-  // The custom property of a name (ignoring case), null when none.
-  CustomProperty* find_custom(const std::string& name);
+  CustomProperties custom;
 };
 
 // ---- properties linked to content (link_source: a defined name of the workbook) ----

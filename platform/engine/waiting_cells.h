@@ -59,6 +59,10 @@ class WaitingCells {
   // Whether a cell made at p waits without a look into the blocks: cells of its column wait, none
   // is at p, and p comes before the column's last block.
   bool waits_at_once(CellPos p) const { return !cells_.empty() && places_.waits_at_once(p); }
+  // A look at p is coming: what it reads first is asked for ahead.
+  void prefetch(CellPos p) const {
+    if (!cells_.empty()) places_.prefetch(p);
+  }
 
   // A cell waits at p, where none stands or waits: its place is noted, and it is found by its place
   // only when a look for it needs it, so that cells written once in any order are never hashed one

@@ -105,6 +105,11 @@ class WaitingPlaces {
       d->words[word] &= ~bit;
     }
   }
+  // The word of p's place, where its column's words lie side by side, asked for ahead of a look.
+  void prefetch(CellPos p) const {
+    const Dense* d = dense_of(p.column);
+    if (const size_t word = uint32_t(p.row) / 64; d && word < d->words.size()) __builtin_prefetch(&d->words[word]);
+  }
   // Whether a cell made at p waits at once: its column's words lie side by side, no cell is
   // there, and the row comes before the column's last block.
   bool waits_at_once(CellPos p) const {

@@ -82,12 +82,6 @@ Workbook::Workbook() : normal_style_(new_normal_style()) {
   calc_settings_.full_calc_on_load = true;  // as a new workbook's saves always asked for
 }
 
-CustomProperty* DocumentProperties::find_custom(const std::string& name) {
-  for (CustomProperty& p : custom)
-    if (ascii_equal_ignoring_case(p.name, name)) return &p;
-  return nullptr;
-}
-
 const std::vector<TextRun>* Worksheet::text_runs(int32_t row, int32_t column) const {
   auto it = text_runs_.find({row, column});
   if (it == text_runs_.end()) return nullptr;

@@ -370,6 +370,9 @@ class Workbook {
   // and what reads it.
   void formula_cell_changed(int sheet_id, CellPos p);
   void note_change(int sheet_id, CellPos p);
+  // Rows of a sheet were hidden or shown: the next calculation evaluates the formulas calling
+  // SUBTOTAL that read the sheet, and what reads them; the next read calculates too.
+  void rows_shown_changed(int sheet_id);
   // Calculates every formula (`everything`) or what changed.
   void run_calculation(bool everything);
   // Whether cell_value_changed has more to do than mark the workbook for calculation: lookups or
@@ -467,6 +470,7 @@ class Workbook {
   // cells listed.
   bool all_changed_ = true;
   std::vector<std::pair<int, CellPos>> changed_;
+  std::vector<int> rows_shown_changed_;  // the sheets whose rows were hidden or shown since then
   // With all_changed_: whether a change since the last calculation may have given formulas other
   // values to read.
   bool values_changed_ = true;

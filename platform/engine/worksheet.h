@@ -582,6 +582,8 @@ class Worksheet {
   std::string shown_text(const CellValue& v, uint32_t style) const;
   // The stored cell, null if the cell was never set.
   const Cell* find_cell(int32_t row, int32_t column) const;
+  // A hint: the cell at (row, column) is about to be written or read (BasicCellStore::prefetch).
+  void prefetch_cell(int32_t row, int32_t column) const { cells_.prefetch({row, column}); }
   size_t cell_count() const { return cells_.size(); }
   // How many inserts and deletes have moved the sheet's lines or cells: an enumeration of its rows
   // or cells tells by it that they moved.

@@ -191,7 +191,7 @@ void Worksheet::set_rows_hidden(int32_t row, int32_t count, bool hidden) {
     rows_[r].hidden = hidden;
     tidy(rows_, r);
   }
-  if (changed) wb().mark_dirty(false);  // SUBTOTAL of 101 to 111 leaves hidden rows out
+  if (changed) wb().rows_shown_changed(id_);  // SUBTOTAL of 101 to 111 leaves hidden rows out
 }
 
 namespace {
@@ -226,17 +226,19 @@ void Worksheet::group(bool rows, int32_t first, int32_t last, int delta, bool hi
   if (deepest)
     throw_invalid(std::string("Cannot group ") + (rows ? "rows" : "columns") + " beyond " +
                   std::to_string(kMaxOutlineLevel) + " outline levels");
+  bool shown_changed = false;
   auto apply = [&](auto& info) {
     int l = all ? 0 : std::max(0, int(info.outline_level) + delta);
     info.outline_level = uint8_t(l);
-    if (delta > 0 && hidden) info.hidden = true;
+    if (delta > 0 && hidden && !info.hidden) info.hidden = shown_changed = true;
   };
-  if (rows)
+  if (rows) {
     for (int32_t i = first; i <= last; ++i) {
       apply(rows_[i]);
       tidy(rows_, i);
     }
-  else
+    if (shown_changed) wb().rows_shown_changed(id_);
+  } else
     columns_.update(first, last, apply);
   int32_t max = rows ? kMaxRow : kMaxColumn;
   if (delta > 0 && hidden && last < max) {
@@ -325,9 +327,14 @@ void Worksheet::set_group_detail(bool rows, int32_t index, bool show) {
   if (g.level == 0) return;
   const int32_t max = rows ? kMaxRow : kMaxColumn;
   const int32_t first = g.first, last = g.last;
-  if (rows)
-    for (int32_t i = first; i <= last; ++i) rows_[i].hidden = !show, tidy(rows_, i);
-  else
+  if (rows) {
+    bool changed = false;
+    for (int32_t i = first; i <= last; ++i) {
+      changed = changed || rows_[i].hidden == show;
+      rows_[i].hidden = !show, tidy(rows_, i);
+    }
+    if (changed) wb().rows_shown_changed(id_);
+  } else
     columns_.update(first, last, [&](ColumnInfo& i) { set_column_hidden(i, !show); });
   if (last < max) {
     if (rows)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/subtotals.h"
 #include "engine/workbook.h"
@@ -78,6 +79,59 @@ TEST(EngineSubtotals, EachFunctionNumberLeavesOutSubtotalsAndTheHundredsHiddenRo
   for (const auto& [formula, want] : cases)
     EXPECT_EQ(shown(wb->calculate_formula(std::string("=") + formula, 0, {10, 5})), want) << formula;
   EXPECT_EQ(shown(wb->sheet(0).find_cell(2, 0)->value), "3");
+}
+
+// Rows hidden or shown after a calculation, by each way a sheet hides them, give the 100s their
+// new totals (over the sheet they read, from another sheet too); the 1 to 11 stay.
+TEST(EngineSubtotals, RowsHiddenOrShownAfterACalculationChangeTheHundreds) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  Worksheet& other = wb.add_sheet("Other");
+  for (int32_t r = 0; r < 4; ++r)
+    s.set_value(r, 0, CellValue::number(double(1 << r)));  // 1, 2, 4, 8
+  s.set_formula(0, 1, "=SUBTOTAL(109,A1:A4)");
+  s.set_formula(1, 1, "=SUBTOTAL(9,A1:A4)");
+  s.set_formula(2, 1, "=B1*10");
+  other.set_formula(0, 0, "=SUBTOTAL(102,Sheet1!A1:A4)");
+  wb.calculate();
+  const struct {
+    const char* step;
+    std::function<void()> hide;
+    double visible, counted;
+  } steps[] = {
+    {"row 2 hidden", [&] { s.set_rows_hidden(1, 1, true); }, 13, 3},
+    {"rows 3 and 4 grouped hidden", [&] { s.group_rows(2, 3, true); }, 1, 1},
+    {"the group's detail shown", [&] { s.set_group_detail(true, 2, true); }, 13, 3},
+    {"the group collapsed", [&] { s.set_group_detail(true, 3, false); }, 1, 1},
+    {"every row shown", [&] { s.set_rows_hidden(0, 4, false); }, 15, 4},
+  };
+  for (const auto& step : steps) {
+    step.hide();
+    EXPECT_EQ(s.value(0, 1).as_double(), step.visible) << step.step;
+    EXPECT_EQ(s.value(1, 1).as_double(), 15) << step.step;
+    EXPECT_EQ(s.value(2, 1).as_double(), step.visible * 10) << step.step;
+    EXPECT_EQ(other.value(0, 0).as_double(), step.counted) << step.step;
+  }
+}
+
+// A SUBTOTAL is calculated again only when what it reads changes or rows of a sheet it reads are
+// hidden or shown. A file's result of a formula calling a function the engine does not have shows
+// it: it stands until the formula is evaluated (#NAME?).
+TEST(EngineSubtotals, CalculatedAgainOnlyWhenItsReadsOrTheirRowsChange) {
+  Workbook wb;
+  Worksheet& s = wb.sheet(0);
+  Worksheet& other = wb.add_sheet("Other");
+  for (int32_t r = 0; r < 4; ++r)
+    s.set_value(r, 0, CellValue::number(r + 1));
+  s.set_formula(0, 1, "=SUBTOTAL(109,A1:A4)+NOSUCHFUNCTION()");
+  wb.calculate();
+  s.set_cached_value(0, 1, CellValue::number(99));
+  wb.calculate();
+  s.set_value(10, 5, CellValue::number(1));
+  other.set_rows_hidden(1, 1, true);
+  EXPECT_EQ(s.value(0, 1).as_double(), 99);
+  s.set_rows_hidden(1, 1, true);
+  EXPECT_EQ(shown(s.value(0, 1)), "#NAME?");
 }
 
 // Region, Item, Sales over A1:C6; the regions East, east, West, West, North.

@@ -144,6 +144,21 @@ class DocumentPropertyLists(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertEqual(p.index_of(name), expected)
 
+    def test_names_are_found_after_removals_and_reorders(self):
+        # The look-ups by name follow the list through every change of its places.
+        p = t.Workbook().custom_document_properties
+        for name in ("A", "b", "C", "d"):
+            p.add(name, name)
+        del p[1]
+        p.reverse()
+        self.assertEqual([(x.name, p.index_of(x.name.swapcase())) for x in p], [("d", 0), ("C", 1), ("A", 2)])
+        self.assertEqual(p.index_of("b"), -1)
+        p.add("c", 5)  # the property of the name, in its own case and place
+        p.add("B", 1)
+        self.assertEqual([(x.name, x.value) for x in p], [("d", "d"), ("C", 5), ("A", "A"), ("B", 1)])
+        p.clear()
+        self.assertEqual((p.index_of("a"), p.add("a", 1).name, p.index_of("A")), (-1, "a", 0))
+
     def test_built_in_properties_are_a_typed_list(self):
         wb = t.Workbook()
         b = wb.built_in_document_properties

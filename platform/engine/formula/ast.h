@@ -138,6 +138,7 @@ struct Formula {
   std::vector<Spacing> spaces;  // of the nodes that were written with spaces
   bool is_volatile = false;     // calls TODAY, NOW, ...
   bool calls_unknown = false;   // calls a function the engine does not have, or names a linked object's item
+  bool calls_subtotal = false;  // calls SUBTOTAL, whose result follows which rows are hidden
 };
 
 using FormulaPtr = std::shared_ptr<const Formula>;

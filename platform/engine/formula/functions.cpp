@@ -1363,7 +1363,7 @@ const FunctionDef kFunctions[] = {
   {"SQRT", 1, 1, false, false, fn_sqrt, kEveryArg},
   {"STDEV", 1, -1, false, false, fn_stdev},
   {"SUBSTITUTE", 3, 4, false, false, fn_substitute, kEveryArg},
-  {"SUBTOTAL", 2, -1, true, false, fn_subtotal, kArg0},
+  {"SUBTOTAL", 2, -1, false, false, fn_subtotal, kArg0},
   {"SUM", 1, -1, false, false, fn_sum},
   {"SUMIF", 2, 3, false, false, fn_sumif, kArg1},
   {"SUMIFS", 3, -1, false, false, fn_sumifs},

@@ -1,7 +1,7 @@
 // SUBTOTAL: a function of the table over the cells of references, leaving out the cells whose
-// formulas call SUBTOTAL themselves and, for the function numbers from 101, the hidden rows. It is
-// calculated at every calculation (volatile, as the table marks it), since hiding a row changes no
-// value it reads.
+// formulas call SUBTOTAL themselves and, for the function numbers from 101, the hidden rows. Since
+// hiding a row changes no value it reads, a calculation evaluates it again when rows of a sheet it
+// reads were hidden or shown (Formula::calls_subtotal).
 #include <cmath>
 #include <vector>
 

@@ -129,6 +129,7 @@ class Parser {
     }
     f.is_volatile = volatile_;
     f.calls_unknown = unknown_;
+    f.calls_subtotal = subtotal_;
     f.spaces = std::move(spaces_);
     return f;
   }
@@ -717,6 +718,7 @@ class Parser {
     if (!n.fn) n.text = name.text;
     if (n.fn && n.fn->is_volatile) volatile_ = true;
     if (!n.fn) unknown_ = true;
+    if (n.fn && n.fn->impl == fn_subtotal) subtotal_ = true;
     const std::string_view inside = take_space();
     if (peek().type == T::RParen) {
       next();
@@ -1078,6 +1080,7 @@ class Parser {
   int nesting_ = 0;
   bool bare_union_ = false;
   bool volatile_ = false;
+  bool subtotal_ = false;
   bool unknown_ = false;  // a function the engine does not have is called, or a linked object's item named
   std::vector<Spacing> spaces_;
 };

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_set>
 
 #include "engine/ascii.h"
 #include "engine/number_format.h"
@@ -85,9 +84,7 @@ std::string read_as(const CustomProperty& p) {
 }
 
 void read_custom_part(const XmlNode& root, const std::string& name, DocumentProperties& out, PackageExtras& x) {
-  // The names read so far (in lower case, as they compare): a property of a name read before is
-  // passed over.
-  std::unordered_set<std::string> names;
+  // A property of a name read before (ignoring case) is passed over.
   for (const XmlNode& n : root.children) {
     if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
     const XmlNode& v = n.children.front();
@@ -137,7 +134,7 @@ void read_custom_part(const XmlNode& root, const std::string& name, DocumentProp
       note_corrected(x.corrected, item, v.name, text, kTimeRule, "no property");
       continue;
     }
-    if (names.insert(ascii_lower(p.name)).second) out.custom.push_back(std::move(p));
+    if (out.custom.find(p.name) < 0) out.custom.put(std::move(p));
   }
 }
 

@@ -363,8 +363,7 @@ bool parse_w3cdtf(std::string_view text, int64_t& seconds) {
     if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
       int oh = 0, om = 0;
       if (std::sscanf(t.c_str() + at + 1, "%2d:%2d", &oh, &om) != 2) return false;
-      // A zone is within 14 hours of UTC.
-      if (oh < 0 || om < 0 || om > 59 || oh * 60 + om > 14 * 60) return false;
+      if (oh < 0 || om < 0 || om > 59 || (oh * 60 + om) * 60 > kMaxZoneOffsetSeconds) return false;
       offset = (oh * 60 + om) * 60 * (t[at] == '-' ? -1 : 1);
     }
   }

@@ -34,7 +34,9 @@ void* get_at_direct(void* self, int32_t row, int32_t column) {
     if (object == nullptr || typeid(*object) != typeid(CellsObject))
         return Trampoline<&get_at>::call(self, row, column);
     return call<void*>(nullptr, [&] {
-        static_cast<CellsObject*>(object)->check_usable();
+        CellsObject& cells = *static_cast<CellsObject*>(object);
+        cells.check_usable();
+        cells.sheet().prefetch_cell(row, column);  // the handle is made to be written or read
         return deferred_cell_handle(self, row, column);
     });
 }

@@ -282,13 +282,13 @@ public:
             p.name = m_name;
             return p;
         }
-        return custom();
+        return book().properties().custom[place()];
     }
     void assign(const CustomProperty& value) const {
         if (m_built_in != nullptr)
             m_built_in->set(book().properties(), value);
         else
-            custom() = value;
+            book().properties().custom.replace(place(), value);
     }
     bool equals(const clr::Object& other) const override {
         auto that = dynamic_cast<const PropertyObject*>(&other);
@@ -303,17 +303,17 @@ public:
     }
 
 private:
-    // The property of the name: at the place it was last found while it is still there (a walk
-    // over the list finds each at once), else searched for.
-    CustomProperty& custom() const {
-        std::vector<CustomProperty>& all = book().properties().custom;
+    // The place of the property of the name: where it was last found while it is still there (a
+    // walk over the list finds each at once), else looked up.
+    size_t place() const {
+        const ::engine::CustomProperties& all = book().properties().custom;
         if (m_place < all.size() && same_name(all[m_place].name, m_name))
-            return all[m_place];
-        CustomProperty* p = book().properties().find_custom(m_name);
-        if (p == nullptr)
+            return m_place;
+        const long found = all.find(m_name);
+        if (found < 0)
             throw_invalid_operation("The document property \"" + m_name + "\" was removed.");
-        m_place = static_cast<size_t>(p - all.data());
-        return *p;
+        m_place = static_cast<size_t>(found);
+        return m_place;
     }
     static std::shared_ptr<WorkbookObject> root_ref(WorkbookObject& root) { return root.shared_root(); }
     std::string m_name;
@@ -337,36 +337,13 @@ clr::ObjectRef BuiltInPropertiesObject::at(size_t index) const {
     return std::make_shared<PropertyObject>(root(), e->name, e);
 }
 
-// IndexOf(name) of both collections: the position of the property of that name (ignoring case),
-// -1 when there is none.
-int32_t properties_index_of_name(void* self, const StringArg* name) {
-    return call<int32_t>(-1, [&] {
-        static const model::TypeIndex declaring = type_index("Orvane.Tabrix.Properties.DocumentPropertyCollection");
-        auto object = receiver_as<clr::Object>(self, declaring);
-        auto list = dynamic_cast<TypedList*>(object.get());
-        std::string wanted;
-        if (list == nullptr || !optional_text(name, wanted))
-            return -1;
-        for (size_t i = 0; i < list->size(); ++i) {
-            auto property = std::dynamic_pointer_cast<PropertyObject>(list->at(i));
-            if (property && same_name(property->name(), wanted))
-                return static_cast<int32_t>(i);
-        }
-        return -1;
-    });
-}
-
-const EngineClass<api::DocumentPropertyCollection::type> kPropertyCollection = {
-    ENGINE_ANY(api::DocumentPropertyCollection::call_000_IndexOf, properties_index_of_name),
-};
-
 class CustomPropertiesObject : public EngineObject, public TypedList {
 public:
     static constexpr const char* kClrName = "Orvane.Tabrix.Properties.CustomDocumentPropertyCollection";
     explicit CustomPropertiesObject(WorkbookObject& root)
         : EngineObject(bridge::bound_type_of<CustomPropertiesObject>(), root, true) {}
 
-    std::vector<CustomProperty>& items() const { return book().properties().custom; }
+    ::engine::CustomProperties& items() const { return book().properties().custom; }
     const clr::Type* element_type() const override { return bound_type_of<PropertyObject>(); }
     size_t size() const override { return items().size(); }
     clr::ObjectRef at(size_t index) const override {
@@ -378,13 +355,8 @@ public:
     void insert(size_t, clr::ObjectRef) override {
         throw_not_supported("Document properties cannot be inserted as objects; use add.");
     }
-    void remove_at(size_t index) override { items().erase(items().begin() + static_cast<std::ptrdiff_t>(index)); }
-    void reorder(const std::vector<size_t>& order) override {
-        std::vector<CustomProperty> sorted;
-        for (size_t from : order)
-            sorted.push_back(items().at(from));
-        items() = std::move(sorted);
-    }
+    void remove_at(size_t index) override { items().erase(index); }
+    void reorder(const std::vector<size_t>& order) override { items().reorder(order); }
 
     // Adds a property, or gives an existing one of the name its new value.
     void* add(const StringArg* name_arg, CustomProperty value) {
@@ -392,14 +364,34 @@ public:
         if (name.empty())
             throw_argument("The name of a document property cannot be empty. (Parameter 'name')");
         value.name = name;
-        if (CustomProperty* found = book().properties().find_custom(name)) {
-            value.name = found->name;
-            *found = value;
-        } else {
-            items().push_back(value);
-        }
-        return handle_of(std::make_shared<PropertyObject>(root(), value.name));
+        const size_t place = items().put(std::move(value));
+        return handle_of(std::make_shared<PropertyObject>(root(), items()[place].name, nullptr, place));
     }
+};
+
+// IndexOf(name) of both collections: the position of the property of that name (ignoring case),
+// -1 when there is none.
+int32_t properties_index_of_name(void* self, const StringArg* name) {
+    return call<int32_t>(-1, [&] {
+        static const model::TypeIndex declaring = type_index("Orvane.Tabrix.Properties.DocumentPropertyCollection");
+        auto object = receiver_as<clr::Object>(self, declaring);
+        auto list = dynamic_cast<TypedList*>(object.get());
+        std::string wanted;
+        if (list == nullptr || !optional_text(name, wanted))
+            return -1;
+        if (auto custom = dynamic_cast<CustomPropertiesObject*>(list))
+            return static_cast<int32_t>(custom->items().find(wanted));
+        for (size_t i = 0; i < list->size(); ++i) {
+            auto property = std::dynamic_pointer_cast<PropertyObject>(list->at(i));
+            if (property && same_name(property->name(), wanted))
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    });
+}
+
+const EngineClass<api::DocumentPropertyCollection::type> kPropertyCollection = {
+    ENGINE_ANY(api::DocumentPropertyCollection::call_000_IndexOf, properties_index_of_name),
 };
 
 CustomProperty of_kind(CustomProperty::Kind kind) {
@@ -456,7 +448,7 @@ CustomProperty property_of_object(const clr::ObjectRef& object) {
             int64_t record[2] = {0, 0};
             if (boxed->bytes().size() == sizeof record)
                 std::memcpy(record, boxed->bytes().data(), sizeof record);
-            constexpr int64_t kMaxOffset = 14 * 3600 * kTicksPerSecond;
+            constexpr int64_t kMaxOffset = ::engine::kMaxZoneOffsetSeconds * kTicksPerSecond;
             if (record[1] < -kMaxOffset || record[1] > kMaxOffset)
                 throw_argument("A document property's time is within 14:00 of UTC, not at an offset of " +
                                std::to_string(record[1] / kTicksPerSecond / 60) + " minutes. (Parameter 'value')");
@@ -650,9 +642,10 @@ void* add_link_to_content(void* self, const StringArg* name, const StringArg* so
 void update_linked_property_value(void* self) {
     call_void([&] {
         auto properties = receiver_as<CustomPropertiesObject>(self);
-        for (CustomProperty& p : properties->items())
-            if (!p.link_source.empty())
-                p = ::engine::refreshed_property(properties->book(), p);
+        ::engine::CustomProperties& all = properties->items();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (!all[i].link_source.empty())
+                all.replace(i, ::engine::refreshed_property(properties->book(), all[i]));
     });
 }
 
