@@ -13,16 +13,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 XLSX = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir, "platform", "engine", "xlsx"))
 
 # Still read and written by hand: the rules' (cfRule, dataValidation), the styles' (formats,
-# colours, fills, borders, the alignment's words the borders' lines share), the panes' and selections', the filters', the
-# links', the cells' and rows', and the names several elements share (r, s, t, ref, id, type, val).
+# colours, fills, borders, the alignment's words the borders' lines share), the links', the cells'
+# and rows', and the names several elements share (r, s, t, ref, id, type, val).
 HAND_SPELLED = set("""
-aboveAverage activeCell activeCellId activePane and authorId auto autoFilter blank borderId bottom
-builtinId ca colId collapsed comment customFormat customHeight dateTimeGrouping degree diagonalDown
-diagonalUp display dxfId equalAverage error errorStyle errorTitle fillId fontId formatCode hidden
-hiddenButton horizontal ht id indexed left localSheetId location man max min name numFmtId operator
-outlineLevel pane patternType percent position priority prompt promptTitle quotePrefix r rank ref
-rgb right s sheet sheetId sqref state stdDev stopIfTrue style t text theme timePeriod tint tooltip
-top topLeftCell type val vertical width xSplit xfId ySplit
+aboveAverage authorId auto borderId bottom builtinId ca collapsed comment customFormat customHeight
+degree diagonalDown diagonalUp display dxfId equalAverage error errorStyle errorTitle fillId fontId
+formatCode hidden horizontal ht id indexed left localSheetId location name numFmtId operator
+outlineLevel patternType percent position priority prompt promptTitle quotePrefix r rank ref rgb
+right s sheet sheetId sqref state stdDev stopIfTrue style t text theme timePeriod tint tooltip top
+type val vertical xfId
 """.split())
 
 

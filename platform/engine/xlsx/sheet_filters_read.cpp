@@ -58,8 +58,29 @@ void put_auto_filter(const SheetExtras& extras, Worksheet& ws, std::vector<FileW
   }
 }
 
+namespace bound {
+
+void read_filter_field(FilterColumn& c, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) c.field = integer_in(*text, INT32_MIN, INT32_MAX);
+}
+
+// A top ten of no count leaves its column out.
+void read_top10_items(FilterColumn& c, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text)
+    if (const int64_t v = integer_of(*text); v >= 1 && v <= (c.top10_percent ? 100 : 500)) c.top10_items = int32_t(v);
+}
+
+void read_dynamic_type(FilterColumn& c, const BoundSpec&, const std::string* text, BoundNotes&) {
+  for (size_t i = 0; text && i < std::size(kDynamicFilterNames); ++i)
+    if (*text == kDynamicFilterNames[i] && int32_t(i) != kDynamicFilterNone) c.dynamic = int32_t(i);
+}
+
+}  // namespace bound
+
 bool SheetItems::Scanner::read_auto_filter(sv n) {
-  if (const std::string* ref = attr("ref")) {
+  AutoFilterTexts filter;
+  read_bound_element(kAutoFilterBinding, filter, n);
+  if (const std::optional<std::string>& ref = filter.ref) {
     try {
       std::vector<Area> areas = parse_print_areas(*ref);
       if (areas.size() == 1) out_.auto_filter = areas[0];
@@ -72,71 +93,69 @@ bool SheetItems::Scanner::read_auto_filter(sv n) {
 }
 bool SheetItems::Scanner::read_filter_column(sv n) {
   FilterColumn c;
-  if (const std::string* id = attr("colId")) c.field = integer_in(*id, INT32_MIN, INT32_MAX);
-  bool hidden = false;
-  flag("hiddenButton", hidden);
-  out_.hidden_buttons += hidden;
-  c.hidden_button = hidden;
+  read_bound_element(kFilterColumnBinding, c, n);
+  out_.hidden_buttons += c.hidden_button;
   out_.filter_columns.push_back(c);
   return true;
 }
+// The criteria of the column being read (none: not read where they stand).
 bool SheetItems::Scanner::read_filters(sv n) {
   if (out_.filter_columns.empty()) return false;
-  flag("blank", out_.filter_columns.back().blanks);
+  read_bound_element(kFiltersBinding, out_.filter_columns.back(), n);
   return true;
 }
 bool SheetItems::Scanner::read_filter_value(sv n) {
   if (out_.filter_columns.empty()) return false;
-  if (const std::string* v = attr("val")) decode_escapes(out_.filter_columns.back().values.emplace_back(*v));
+  FilterTexts filter;
+  read_bound_element(kFilterBinding, filter, n);
+  if (filter.val) decode_escapes(out_.filter_columns.back().values.emplace_back(*filter.val));
   return true;
 }
 bool SheetItems::Scanner::read_date_group_item(sv n) {
   if (out_.filter_columns.empty()) return false;
-  read_date_group(out_.filter_columns.back());
+  DateGroupTexts texts;
+  read_bound_element(kDateGroupItemBinding, texts, n);
+  read_date_group(texts, out_.filter_columns.back());
   return true;
 }
 bool SheetItems::Scanner::read_top10(sv n) {
   if (out_.filter_columns.empty()) return false;
   FilterColumn& c = out_.filter_columns.back();
-  flag("top", c.top10_top);
-  flag("percent", c.top10_percent);
-  // A top ten of no count leaves its column out.
-  if (const std::string* a = attr("val"))
-    if (const int64_t v = integer_of(*a); v >= 1 && v <= (c.top10_percent ? 100 : 500)) c.top10_items = int32_t(v);
+  read_bound_element(kTop10Binding, c, n);
   if (c.top10_items == 0) drop_filter_column_ = true;
   return true;
 }
 bool SheetItems::Scanner::read_dynamic_filter(sv n) {
   if (out_.filter_columns.empty()) return false;
-  const std::string* type = attr("type");
-  for (size_t i = 0; type && i < std::size(kDynamicFilterNames); ++i)
-    if (*type == kDynamicFilterNames[i] && int32_t(i) != kDynamicFilterNone) out_.filter_columns.back().dynamic = int32_t(i);
+  read_bound_element(kDynamicFilterBinding, out_.filter_columns.back(), n);
   if (out_.filter_columns.back().dynamic < 0) drop_filter_column_ = true;
   return true;
 }
 bool SheetItems::Scanner::read_custom_filters(sv n) {
   if (out_.filter_columns.empty()) return false;
-  flag("and", out_.filter_columns.back().custom_and);
+  read_bound_element(kCustomFiltersBinding, out_.filter_columns.back(), n);
   return true;
 }
 bool SheetItems::Scanner::read_custom_filter(sv n) {
   if (out_.filter_columns.empty()) return false;
-  std::string v = attr("val") ? *attr("val") : std::string();
+  CustomFilterTexts texts;
+  read_bound_element(kCustomFilterBinding, texts, n);
+  std::string v = texts.val.value_or(std::string());
   decode_escapes(v);
-  out_.filter_columns.back().custom.push_back(comparison_of_file(attr("operator"), v));
+  out_.filter_columns.back().custom.push_back(comparison_of_file(texts.op ? &*texts.op : nullptr, v));
   return true;
 }
 // A date group of a column's list; one whose grouping or date is no date's is left out.
-void SheetItems::Scanner::read_date_group(FilterColumn& c) {
+void SheetItems::Scanner::read_date_group(const DateGroupTexts& texts, FilterColumn& c) {
   FilterDateGroup d;
-  const std::string* grouping = attr("dateTimeGrouping");
+  const std::optional<std::string>& grouping = texts.grouping;
   bool named = false;
   for (int32_t i = 0; grouping && i < kDateGroupingCount; ++i)
     if (*grouping == kDateGroupingNames[i]) d.grouping = DateGrouping(i), named = true;
   int32_t* const parts[] = {&d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second};
   static constexpr int32_t kLow[] = {1900, 1, 1, 0, 0, 0}, kHigh[] = {9999, 12, 31, 23, 59, 59};
-  for (size_t i = 0; i < std::size(kDateGroupParts); ++i)
-    if (const std::string* a = attr(kDateGroupParts[i])) {
+  for (size_t i = 0; i < std::size(kDateGroupTexts); ++i)
+    if (const std::optional<std::string>& a = texts.*kDateGroupTexts[i]) {
       const int64_t v = integer_of(*a);
       if (v >= kLow[i] && v <= kHigh[i])
         *parts[i] = int32_t(v);
@@ -148,10 +167,12 @@ void SheetItems::Scanner::read_date_group(FilterColumn& c) {
     return;
   }
   std::string written;
-  for (sv name : kDateGroupParts)
-    if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
-  correct("the dateGroupItem" + written + (grouping ? " dateTimeGrouping=\"" + grouping->substr(0, 32) + "\"" : "") +
-          " of the auto-filter's column " + std::to_string(c.field) + " is no date's group and is left out");
+  for (auto text : kDateGroupTexts)
+    if (const std::optional<std::string>& v = texts.*text)
+      written += " " + std::string(bound_row(kDateGroupItemBinding, text).name) + "=\"" + v->substr(0, 32) + "\"";
+  if (grouping)
+    written += " " + std::string(bound_row(kDateGroupItemBinding, &DateGroupTexts::grouping).name) + "=\"" + grouping->substr(0, 32) + "\"";
+  correct("the dateGroupItem" + written + " of the auto-filter's column " + std::to_string(c.field) + " is no date's group and is left out");
 }
 void SheetItems::Scanner::end_filter_column(sv) {
   if (!drop_filter_column_) return;

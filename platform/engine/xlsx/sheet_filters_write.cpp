@@ -1,16 +1,33 @@
 // A sheet's auto-filter as the sheet part holds it: autoFilter, its filter columns and their criteria
 // (read in sheet_filters_read.cpp).
 #include "engine/xlsx/filter_names.h"
+#include "engine/xlsx/sheet_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
+
+namespace bound {
+
+void write_filter_field(XmlWriter& out, const BoundSpec& b, const FilterColumn& c, const NoContext&) { out.int_attr(b.name, c.field); }
+
+void write_top10_items(XmlWriter& out, const BoundSpec& b, const FilterColumn& c, const NoContext&) {
+  out.int_attr(b.name, c.top10_items);
+}
+
+void write_dynamic_type(XmlWriter& out, const BoundSpec& b, const FilterColumn& c, const NoContext&) {
+  out.attr(b.name, kDynamicFilterNames[c.dynamic]);
+}
+
+}  // namespace bound
 
 namespace {
 
 void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn& c) {
   const auto item = [&] { return sheet_item(ws, "a filter criterion of the auto-filter"); };
-  out.start("filterColumn").int_attr("colId", c.field);
-  if (!ws.auto_filter_buttons() || c.hidden_button) out.attr("hiddenButton", "1");
+  out.start("filterColumn");
+  FilterColumn shown = c;
+  shown.hidden_button = !ws.auto_filter_buttons() || c.hidden_button;
+  write_bound(out, kFilterColumnBinding, shown);
   if (c.empty()) {
     // Its button's state alone.
     out.end();
@@ -18,36 +35,40 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
   }
   if (c.top10_items > 0) {
     out.start("top10");
-    if (!c.top10_top) out.attr("top", "0");
-    if (c.top10_percent) out.attr("percent", "1");
-    out.int_attr("val", c.top10_items);
+    write_bound(out, kTop10Binding, c);
   } else if (c.dynamic >= 0) {
-    out.start("dynamicFilter").attr("type", kDynamicFilterNames[c.dynamic]);
+    out.start("dynamicFilter");
+    write_bound(out, kDynamicFilterBinding, c);
   } else if (!c.custom.empty()) {
     out.start("customFilters");
-    if (c.custom_and) out.attr("and", "1");
+    write_bound(out, kCustomFiltersBinding, c);
     for (const FilterCriterion& k : c.custom) {
       const FileComparison f = file_comparison(k);
-      out.start("customFilter");
+      CustomFilterTexts texts;
       for (const auto& [op, name] : kComparisonNames)
-        if (op == f.op && op != FilterOperator::Equal) out.attr("operator", name);
-      naming(item, [&] { out.xattr("val", f.value, ""); });
+        if (op == f.op && op != FilterOperator::Equal) texts.op = name;
+      texts.val = f.value;
+      out.start("customFilter");
+      naming(item, [&] { write_bound(out, kCustomFilterBinding, texts); });
       out.end();
     }
   } else {
     out.start("filters");
-    if (c.blanks) out.attr("blank", "1");
+    write_bound(out, kFiltersBinding, c);
     for (const std::string& v : c.values) {
       out.start("filter");
-      naming(item, [&] { out.xattr("val", v, ""); });
+      naming(item, [&] { write_bound(out, kFilterBinding, FilterTexts{v}); });
       out.end();
     }
     // Each part down to the one the grouping names.
     for (const FilterDateGroup& d : c.dates) {
       const int32_t parts[] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+      DateGroupTexts texts;
+      for (int32_t i = 0; i < date_grouping_depth(d.grouping); ++i) texts.*kDateGroupTexts[i] = std::to_string(parts[i]);
+      texts.grouping = kDateGroupingNames[int32_t(d.grouping)];
       out.start("dateGroupItem");
-      for (int32_t i = 0; i < date_grouping_depth(d.grouping); ++i) out.int_attr(kDateGroupParts[i], parts[i]);
-      out.attr("dateTimeGrouping", kDateGroupingNames[int32_t(d.grouping)]).end();
+      write_bound(out, kDateGroupItemBinding, texts);
+      out.end();
     }
   }
   out.end().end();
@@ -58,7 +79,8 @@ void write_filter_column(XmlWriter& out, const Worksheet& ws, const FilterColumn
 void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
   const std::optional<Area>& range = ws.auto_filter();
   if (!range) return;
-  out.start("autoFilter").attr("ref", area_name(*range));
+  out.start(kAutoFilterElement);
+  write_bound(out, kAutoFilterBinding, AutoFilterTexts{area_name(*range)});
   // Hidden buttons are a column's setting in files: then every column of the range is written.
   size_t next = 0;
   const std::vector<FilterColumn>& columns = ws.filter_columns();
@@ -66,8 +88,13 @@ void write_auto_filter(XmlWriter& out, const Worksheet& ws) {
     while (next < columns.size() && columns[next].field < field) ++next;
     if (next < columns.size() && columns[next].field == field)
       write_filter_column(out, ws, columns[next]);
-    else if (!ws.auto_filter_buttons())
-      out.start("filterColumn").int_attr("colId", field).attr("hiddenButton", "1").end();
+    else if (!ws.auto_filter_buttons()) {
+      FilterColumn hidden;
+      hidden.field = field, hidden.hidden_button = true;
+      out.start("filterColumn");
+      write_bound(out, kFilterColumnBinding, hidden);
+      out.end();
+    }
   }
   write_sort_state(out, ws, ws.filter_sort_state());
   out.end();

@@ -94,33 +94,28 @@ bool put_print_name(const std::string& name, const std::string& expr, Worksheet&
 }
 
 bool SheetItems::Scanner::read_page_setup_properties(sv n) {
-  Notes notes(*this, n);
-  read_bound(kPageSetUpPrBinding, lookup(), out_.page_setup, notes);
+  read_bound_element(kPageSetUpPrBinding, out_.page_setup, n);
   return true;
 }
 bool SheetItems::Scanner::read_margins(sv n) {
-  Notes notes(*this, n);
   PageMargins m;
-  read_bound(kPageMarginsBinding, lookup(), m, notes);
+  read_bound_element(kPageMarginsBinding, m, n);
   out_.page_setup.margins = m;
   return true;
 }
 bool SheetItems::Scanner::read_page_setup(sv n) {
   PageSetup& p = out_.page_setup;
-  Notes notes(*this, n);
-  read_bound(kPageSetupBinding, lookup(), p, notes);
+  read_bound_element(kPageSetupBinding, p, n);
   // The vertical resolution is written as the horizontal one where it is the same.
   if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
   return true;
 }
 bool SheetItems::Scanner::read_print_options(sv n) {
-  Notes notes(*this, n);
-  read_bound(kPrintOptionsBinding, lookup(), out_.page_setup, notes);
+  read_bound_element(kPrintOptionsBinding, out_.page_setup, n);
   return true;
 }
 bool SheetItems::Scanner::read_header_footer(sv n) {
-  Notes notes(*this, n);
-  read_bound(kHeaderFooterBinding, lookup(), out_.page_setup, notes);
+  read_bound_element(kHeaderFooterBinding, out_.page_setup, n);
   return true;
 }
 bool SheetItems::Scanner::read_script(sv n) {

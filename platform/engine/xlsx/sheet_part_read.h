@@ -12,12 +12,12 @@
 #include "engine/xlsx/filter_names.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_bindings.h"
 #include "engine/xlsx/workbook_build.h"
 
 namespace engine::files::xlsx {
 
-inline constexpr sv kOutlineLevel = "outlineLevel", kCollapsed = "collapsed", kId = "id", kLocation = "location",
-                    kDisplay = "display", kTooltip = "tooltip", kMin = "min", kMax = "max", kStyle = "style", kHidden = "hidden";
+inline constexpr sv kId = "id", kLocation = "location", kDisplay = "display", kTooltip = "tooltip";
 
 // The items of a sheet part the engine keeps no model of (elements of the worksheet, and the
 // extensions of its extLst by their first element), and their kinds. Those whose content lives in a
@@ -61,10 +61,6 @@ class SheetItems::Scanner {
       if (attrs_[i].name == name) return &attrs_[i].value;
     return nullptr;
   }
-  // Sets `to` from a boolean attribute that is present; leaves it otherwise.
-  void flag(sv name, bool& to) const {
-    if (const std::string* a = attr(name)) to = truthy(*a);
-  }
   void start_element(sv n) {
     ++depth_;
     if (depth_ == 2 || (depth_ == 4 && in_sheet_ext_)) passed_over(n, depth_ == 4);
@@ -102,7 +98,7 @@ class SheetItems::Scanner {
       {"sheetPr", &Scanner::read_sheet_properties, true},
       {"sheetFormatPr", &Scanner::read_sheet_format, true},
       {"sheetView", &Scanner::read_sheet_view, true, &Scanner::end_sheet_view},
-      {"pane", &Scanner::read_pane, true},
+      {kPaneElement, &Scanner::read_pane, true},
       {"selection", &Scanner::read_selection, true},
       {"sheetProtection", &Scanner::read_protection, true},
       {"tabColor", &Scanner::read_tab_color, true},
@@ -113,7 +109,7 @@ class SheetItems::Scanner {
       {"brk", &Scanner::read_break, true},
       {"cellWatch", &Scanner::read_cell_watch, true},
       {"outlinePr", &Scanner::read_outline, true},
-      {"autoFilter", &Scanner::read_auto_filter, true},
+      {kAutoFilterElement, &Scanner::read_auto_filter, true},
       {"filterColumn", &Scanner::read_filter_column, false, &Scanner::end_filter_column},
       {"filters", &Scanner::read_filters, false},
       {"filter", &Scanner::read_filter_value, false},
@@ -171,8 +167,8 @@ class SheetItems::Scanner {
   bool read_sheet_view(sv n);
   void end_sheet_view(sv n);
   bool read_pane(sv n);
-  void read_frozen_pane();
-  void read_split_pane();
+  void read_frozen_pane(const PaneTexts& pane);
+  void read_split_pane(const PaneTexts& pane);
   bool read_selection(sv n);
   // sheet_sort_breaks_read.cpp: what does not read as a sort state or a break (no area, a line
   // outside the sheet) is left out.
@@ -191,7 +187,7 @@ class SheetItems::Scanner {
   bool read_filters(sv n);
   bool read_filter_value(sv n);
   bool read_date_group_item(sv n);
-  void read_date_group(FilterColumn& c);
+  void read_date_group(const DateGroupTexts& texts, FilterColumn& c);
   bool read_top10(sv n);
   bool read_dynamic_filter(sv n);
   bool read_custom_filters(sv n);
@@ -226,6 +222,12 @@ class SheetItems::Scanner {
     const std::string* operator()(sv name) const { return scanner.attr(name); }
   };
   Lookup lookup() const { return Lookup{*this}; }
+  // The element's attributes read into `model` by its binding, what it cannot take named after `n`.
+  template <class S, class C, size_t N>
+  void read_bound_element(const BoundAttribute<S, C> (&table)[N], S& model, sv n) {
+    Notes notes(*this, n);
+    read_bound(table, lookup(), model, notes);
+  }
   // An item of the worksheet, or the first element of one of its extensions, that has no model.
   void passed_over(sv n, bool extension) {
     if (extension && std::find(std::begin(kRuleExtensions), std::end(kRuleExtensions), n) != std::end(kRuleExtensions)) return;

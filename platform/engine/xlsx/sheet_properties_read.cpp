@@ -18,13 +18,11 @@ void read_column_levels(SheetFormat& f, const BoundSpec&, const std::string* tex
 }  // namespace bound
 
 bool SheetItems::Scanner::read_sheet_properties(sv n) {
-  Notes notes(*this, n);
-  read_bound(kSheetPrBinding, lookup(), out_.properties, notes);
+  read_bound_element(kSheetPrBinding, out_.properties, n);
   return true;
 }
 bool SheetItems::Scanner::read_sheet_format(sv n) {
-  Notes notes(*this, n);
-  read_bound(kSheetFormatPrBinding, lookup(), out_.format, notes);
+  read_bound_element(kSheetFormatPrBinding, out_.format, n);
   return true;
 }
 bool SheetItems::Scanner::read_tab_color(sv n) {
@@ -35,8 +33,7 @@ bool SheetItems::Scanner::read_tab_color(sv n) {
   return true;
 }
 bool SheetItems::Scanner::read_outline(sv n) {
-  Notes notes(*this, n);
-  read_bound(kOutlinePrBinding, lookup(), out_.properties, notes);
+  read_bound_element(kOutlinePrBinding, out_.properties, n);
   return true;
 }
 bool SheetItems::Scanner::read_protection(sv n) {

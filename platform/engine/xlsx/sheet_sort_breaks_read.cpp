@@ -7,8 +7,7 @@ namespace engine::files::xlsx {
 bool SheetItems::Scanner::read_sort_state(sv n) {
   if (depth_ != 2 && !(depth_ == 3 && out_.auto_filter)) return false;
   SortState state;
-  Notes notes(*this, n);
-  read_bound(kSortStateBinding, lookup(), state, notes);
+  read_bound_element(kSortStateBinding, state, n);
   if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
   sort_conditions_given_ = false;
   return true;
@@ -22,8 +21,7 @@ bool SheetItems::Scanner::read_sort_condition(sv n) {
   } else if (sort_state_->conditions.size() >= kMaxSortConditions) {
     out_.passed_over.emplace("sortCondition", "sort conditions beyond " + std::to_string(kMaxSortConditions));
   } else if (SortCondition c; area_of("ref", c.area)) {
-    Notes notes(*this, n);
-    read_bound(kSortConditionBinding, lookup(), c, notes);
+    read_bound_element(kSortConditionBinding, c, n);
     sort_state_->conditions.push_back(std::move(c));
   }
   return true;
@@ -38,15 +36,17 @@ bool SheetItems::Scanner::read_break(sv n) {
   // A break the file marks as not manual is one a program placed by the page's size: no manual
   // break, which is all the model holds (a break without the mark is read as manual, as
   // programs write those).
-  if (const std::string* man = attr("man"); man && !truthy(*man)) {
+  BreakTexts brk;
+  read_bound_element(kBrkBinding, brk, n);
+  if (brk.man && !truthy(*brk.man)) {
     out_.passed_over.emplace("brk", "automatic page breaks");
     return true;
   }
   PageBreak b = PageBreaks::whole(horizontal, 0);
-  const std::string* id = attr(kId);
+  const std::optional<std::string>& id = brk.id;
   if (id) b.index = integer_in(*id, -1, kMaxRow + 1);
-  if (const std::string* lo = attr(kMin)) b.start = integer_in(*lo, -1, kMaxRow + 1);
-  if (const std::string* hi = attr(kMax)) b.end = std::min(integer_in(*hi, -1, kMaxRow + 1), b.end);
+  if (brk.min) b.start = integer_in(*brk.min, -1, kMaxRow + 1);
+  if (brk.max) b.end = std::min(integer_in(*brk.max, -1, kMaxRow + 1), b.end);
   try {
     if (out_.page_breaks.of(horizontal).size() < kMaxPageBreaks)
       out_.page_breaks.add(horizontal, b);
@@ -55,8 +55,9 @@ bool SheetItems::Scanner::read_break(sv n) {
   } catch (const EngineError&) {
     // A break outside the sheet, or of no line: none.
     std::string written;
-    for (sv name : {kId, kMin, kMax})
-      if (const std::string* v = attr(name)) written += " " + std::string(name) + "=\"" + v->substr(0, 32) + "\"";
+    for (auto text : {&BreakTexts::id, &BreakTexts::min, &BreakTexts::max})
+      if (const std::optional<std::string>& v = brk.*text)
+        written += " " + std::string(bound_row(kBrkBinding, text).name) + "=\"" + v->substr(0, 32) + "\"";
     correct(std::string(horizontal ? "the row break" : "the column break") +
             (id ? written : " without an id" + written) + " is no break of the sheet's " +
             (horizontal ? "rows" : "columns") + " and is left out");
