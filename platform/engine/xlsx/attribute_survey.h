@@ -36,6 +36,7 @@
 #include "engine/xlsx/cell_bindings.h"
 #include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_bindings.h"
 #include "engine/xlsx/style_bindings.h"
 #include "schema_declaration.h"
 
@@ -137,13 +138,10 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   {"outlinePr", kKept<kOutlinePrBinding>, bound::kOutlinePr},
   {"pageSetUpPr", kKept<kPageSetUpPrBinding>, bound::kPageSetUpPr},
   {"sheetView", kKept<kSheetViewBinding>, bound::kSheetView},
-  {"pane",
-   "xSplit ySplit topLeftCell activePane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft "
-   "state:(split|frozen|frozenSplit)=split",
-   schema_attributes("worksheet", "pane")},
-  {"selection", "pane:(bottomRight|topRight|bottomLeft|topLeft)=topLeft activeCell activeCellId:uint=0 sqref", schema_attributes("worksheet", "selection")},
+  {"pane", kKept<kPaneBinding>, bound::kPane},
+  {"selection", kKept<kSelectionBinding>, bound::kSelection},
   {"sheetFormatPr", kKept<kSheetFormatPrBinding>, bound::kSheetFormatPr},
-  {"col", "min max width style hidden:bool=0 customWidth:bool=0 outlineLevel collapsed:bool=0", schema_attributes("worksheet", "col")},
+  {"col", kKept<kColBinding>, bound::kCol},
   // The cell data's rows (read by the cells' reader, which names what a row, a cell or a formula
   // carries beyond these, those of other namespaces by their local names); their spans, a hint to
   // readers, are taken and written from the columns of each row's cells.
@@ -164,15 +162,15 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   // (a top ten's cut-off, a dynamic filter's bounds) are recomputed by the programs that filter; a
   // sort condition by colour or icon (sortBy, which those of dxfId, iconSet and iconId serve) is
   // named whole, and its sortBy with it.
-  {"autoFilter", "ref", schema_attributes("worksheet", "autoFilter")},
-  {"filterColumn", "colId:uint hiddenButton:bool=0", schema_attributes("worksheet", "filterColumn")},
-  {"filters", "blank:bool=0", schema_attributes("worksheet", "filters")},
-  {"filter", "val", schema_attributes("worksheet", "filter")},
-  {"dateGroupItem", "year month day hour minute second dateTimeGrouping", schema_attributes("worksheet", "dateGroupItem")},
-  {"top10", "top:bool=1 percent:bool=0 val:double", schema_attributes("worksheet", "top10")},
-  {"dynamicFilter", "type", schema_attributes("worksheet", "dynamicFilter")},
-  {"customFilters", "and:bool=0", schema_attributes("worksheet", "customFilters")},
-  {"customFilter", "operator val", schema_attributes("worksheet", "customFilter")},
+  {"autoFilter", kKept<kAutoFilterBinding>, bound::kAutoFilter},
+  {"filterColumn", kKept<kFilterColumnBinding>, bound::kFilterColumn},
+  {"filters", kKept<kFiltersBinding>, bound::kFilters},
+  {"filter", kKept<kFilterBinding>, bound::kFilter},
+  {"dateGroupItem", kKept<kDateGroupItemBinding>, bound::kDateGroupItem},
+  {"top10", kKept<kTop10Binding>, bound::kTop10},
+  {"dynamicFilter", kKept<kDynamicFilterBinding>, bound::kDynamicFilter},
+  {"customFilters", kKept<kCustomFiltersBinding>, bound::kCustomFilters},
+  {"customFilter", kKept<kCustomFilterBinding>, bound::kCustomFilter},
   {"sortState", kKept<kSortStateBinding>, bound::kSortState},
   {"sortCondition", kKept<kSortConditionBinding>, bound::kSortCondition},
   {"mergeCells", kKept<kMergeCellsKept>, bound::kMergeCells},
@@ -192,7 +190,7 @@ inline constexpr SurveyedElement kSheetSurvey[] = {
   // written from the breaks, and a break a pivot table placed has no model.
   {"rowBreaks", "count manualBreakCount", schema_attributes("worksheet", "rowBreaks")},
   {"colBreaks", "count manualBreakCount", schema_attributes("worksheet", "colBreaks")},
-  {"brk", "id min max man:bool=0", schema_attributes("worksheet", "brk")},
+  {"brk", kKept<kBrkBinding>, bound::kBrk},
 };
 
 // The workbook part: workbookPr, the first workbookView, sheet, definedName, calcPr, fileSharing

@@ -69,7 +69,7 @@ struct BookViewWritten {
 };
 
 // The computed attributes' conversions, each defined beside its element's reader (read_*) or writer
-// (write_*): the sheet view's in sheet_view_read.cpp and sheet_write.cpp, the page setup's in
+// (write_*): the sheet view's in sheet_view_read.cpp and sheet_view_write.cpp, the page setup's in
 // sheet_page_setup_read.cpp and sheet_page_setup_write.cpp, the workbook's in settings_parts.cpp.
 void read_tab_selected(SheetView& v, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_tab_selected(XmlWriter& out, const BoundSpec& b, const SheetView& v, const NoContext&);
@@ -114,14 +114,14 @@ void write_iterate_delta(XmlWriter& out, const BoundSpec& b, const CalcSettings&
 void read_manual_count(CalcSettings& c, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_manual_count(XmlWriter& out, const BoundSpec& b, const CalcSettings& c, const NoContext&);
 // sheetFormatPr's default width where the sheet has one of its own, its outline's levels
-// (sheet_read.cpp, sheet_write.cpp).
+// (sheet_properties_read.cpp, sheet_properties_write.cpp).
 void write_default_width(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
 void read_row_levels(SheetFormat& f, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_row_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
 void read_column_levels(SheetFormat& f, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 void write_column_levels(XmlWriter& out, const BoundSpec& b, const SheetFormat& f, const NoContext&);
 // The areas of sort states, read with the element (one of no area leaves it out) and written in
-// their places (sheet_sort_breaks_write.cpp).
+// their places (sheet_sort_breaks_read.cpp, sheet_sort_breaks_write.cpp).
 void write_sort_area(XmlWriter& out, const BoundSpec& b, const SortState& s, const NoContext&);
 void write_condition_area(XmlWriter& out, const BoundSpec& b, const SortCondition& c, const NoContext&);
 }  // namespace bound

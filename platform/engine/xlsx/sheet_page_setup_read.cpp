@@ -1,48 +1,10 @@
-// A sheet's printing and auto-filter from what its part's reader gathered: its page setup, the
-// auto-filter and its columns, the sort states, manual page breaks and cell watches; and the
-// defined names that belong to them (the print area and titles, the auto-filter's hidden name).
-#include "engine/xlsx/settings_bindings.h"
-#include "engine/xlsx/workbook_build.h"
+// A sheet's printing as the sheet part holds it (pageSetUpPr, printOptions, pageMargins, pageSetup,
+// headerFooter; written in sheet_page_setup_write.cpp), then put into the sheet with its auto-filter
+// (sheet_filters_read.cpp), sort states, manual page breaks and cell watches; and the defined names
+// that belong to them (the print area and titles, the auto-filter's hidden name).
+#include "engine/xlsx/sheet_part_read.h"
 
 namespace engine::files::xlsx {
-
-namespace {
-
-// The columns of a sheet's auto-filter as the model holds them, one for each column of the range
-// at most: a column outside the range, or a later one of the same column, is named and left out
-// (each kind once), the others kept.
-std::vector<FilterColumn> filter_columns_read(const SheetExtras& extras, const Worksheet& ws, bool buttons,
-                                              std::vector<FileWarning>* warnings) {
-  std::vector<FilterColumn> out;
-  if (!extras.auto_filter) return out;
-  const int32_t count = extras.auto_filter->column_count();
-  std::vector<bool> held(size_t(count), false);
-  const FilterColumn *outside = nullptr, *repeated = nullptr;
-  size_t outside_count = 0, repeated_count = 0;
-  for (const FilterColumn& c : extras.filter_columns) {
-    if (c.empty() && !buttons) continue;
-    if (c.field < 0 || c.field >= count) {
-      if (!outside_count++) outside = &c;
-    } else if (held[size_t(c.field)]) {
-      if (!repeated_count++) repeated = &c;
-    } else {
-      held[size_t(c.field)] = true;
-      out.push_back(c);
-      out.back().hidden_button = buttons && c.hidden_button;
-    }
-  }
-  const auto named = [&](const FilterColumn* c, size_t n, const std::string& why) {
-    if (c)
-      add_warning(warnings, WarningKind::InvalidData,
-                  "sheet \"" + ws.name() + "\": the filterColumn colId=\"" + std::to_string(c->field) + "\"" +
-                    (n > 1 ? " (and " + std::to_string(n - 1) + " more)" : "") + why);
-  };
-  named(outside, outside_count, " is no column of the auto-filter's " + std::to_string(count) + " and is left out");
-  named(repeated, repeated_count, " repeats a column of the auto-filter and is left out (the first is read)");
-  return out;
-}
-
-}  // namespace
 
 namespace bound {
 
@@ -100,24 +62,12 @@ void put_page_setup(const SheetExtras& extras, Worksheet& ws, std::vector<FileWa
   } catch (const EngineError& e) {
     add_warning(warnings, WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
   }
-  ws.set_auto_filter(extras.auto_filter);
-  // The buttons are hidden when every column of the range hides its own; then a column that only
-  // hides its button says nothing more. Otherwise a column without criteria is kept with its button.
-  const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
-  ws.set_auto_filter_buttons(buttons);
-  std::vector<FilterColumn> filters = filter_columns_read(extras, ws, buttons, warnings);
+  put_auto_filter(extras, ws, warnings);
   ws.sort_state() = extras.sort_state;
-  if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
   ws.page_breaks() = extras.page_breaks;
   ws.cell_watches() = CellWatches::of(extras.cell_watches);
   ws.set_summary_row_below(extras.properties.summary_below);
   ws.set_summary_column_right(extras.properties.summary_right);
-  try {
-    ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
-  } catch (const EngineError& e) {
-    add_warning(warnings, WarningKind::InvalidData,
-                "the auto-filter's column filters of sheet \"" + ws.name() + "\" were left out: " + e.what());
-  }
 }
 
 // The print area and titles go to the sheet's page setup; the auto-filter's hidden name is made
@@ -141,6 +91,43 @@ bool put_print_name(const std::string& name, const std::string& expr, Worksheet&
     add_warning(warnings, WarningKind::InvalidTextOfDefinedName,
                 "the defined name \"" + name + "\" of sheet \"" + ws.name() + "\" was left out: \"" + expr + "\" is no print range");
   return true;
+}
+
+bool SheetItems::Scanner::read_page_setup_properties(sv n) {
+  read_bound_element(kPageSetUpPrBinding, out_.page_setup, n);
+  return true;
+}
+bool SheetItems::Scanner::read_margins(sv n) {
+  PageMargins m;
+  read_bound_element(kPageMarginsBinding, m, n);
+  out_.page_setup.margins = m;
+  return true;
+}
+bool SheetItems::Scanner::read_page_setup(sv n) {
+  PageSetup& p = out_.page_setup;
+  read_bound_element(kPageSetupBinding, p, n);
+  // The vertical resolution is written as the horizontal one where it is the same.
+  if (p.vertical_quality == p.print_quality) p.vertical_quality = 0;
+  return true;
+}
+bool SheetItems::Scanner::read_print_options(sv n) {
+  read_bound_element(kPrintOptionsBinding, out_.page_setup, n);
+  return true;
+}
+bool SheetItems::Scanner::read_header_footer(sv n) {
+  read_bound_element(kHeaderFooterBinding, out_.page_setup, n);
+  return true;
+}
+bool SheetItems::Scanner::read_script(sv n) {
+  for (const auto& [name, script] : kHeaderFooterScripts)
+    if (n == name) (header_ = &(out_.page_setup.*script))->clear();
+  return true;
+}
+void SheetItems::Scanner::end_script(sv) {
+  if (!header_) return;
+  decode_escapes(*header_, true);
+  cut_header_footer(*header_);
+  header_ = nullptr;
 }
 
 }  // namespace engine::files::xlsx

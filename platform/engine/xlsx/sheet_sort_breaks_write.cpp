@@ -1,6 +1,7 @@
 // A sheet's sort states (sortState, in the part and in its autoFilter), its manual page breaks
 // (rowBreaks, colBreaks) and its cell watches (cellWatches), as the sheet part holds them.
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -34,9 +35,14 @@ void write_page_breaks(XmlWriter& out, const Worksheet& ws) {
     out.start(horizontal ? "rowBreaks" : "colBreaks").int_attr("count", int64_t(breaks.size()));
     out.int_attr("manualBreakCount", int64_t(breaks.size()));
     for (const PageBreak& b : breaks) {
-      out.start("brk").int_attr("id", b.index);
-      if (b.start != 0) out.int_attr("min", b.start);
-      out.int_attr("max", b.end).attr("man", "1").end();
+      BreakTexts brk;
+      brk.id = std::to_string(b.index);
+      if (b.start != 0) brk.min = std::to_string(b.start);
+      brk.max = std::to_string(b.end);
+      brk.man = "1";
+      out.start("brk");
+      write_bound(out, kBrkBinding, brk);
+      out.end();
     }
     out.end();
   }

@@ -1,9 +1,9 @@
-// A sheet's first window from what its part's reader gathered: its frozen or split panes, the
-// active cell and the selections of its panes.
+// A sheet's first window as the sheet part holds it (its sheetView, pane and selections; written in
+// sheet_view_write.cpp), then put into the sheet: its frozen or split panes, the active cell and the
+// selections of its panes.
 #include <algorithm>
 
-#include "engine/xlsx/settings_bindings.h"
-#include "engine/xlsx/workbook_build.h"
+#include "engine/xlsx/sheet_part_read.h"
 
 namespace engine::files::xlsx {
 
@@ -144,5 +144,85 @@ void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::
     add_warning(warnings, WarningKind::InvalidData, "the view of the sheet \"" + ws.name() + "\" was left out: " + e.what());
   }
 }
+
+bool SheetItems::Scanner::read_sheet_view(sv n) {
+  if (views_ == 1) out_.passed_over.emplace("sheetView", "the windows beyond the first");
+  if (views_++ == 0) {
+    in_view_ = true;
+    read_bound_element(kSheetViewBinding, out_.view, n);
+  }
+  return true;
+}
+bool SheetItems::Scanner::read_pane(sv n) {
+  PaneTexts pane;
+  read_bound_element(kPaneBinding, pane, n);
+  if (in_view_) {
+    out_.active_pane = pane.active_pane.value_or(std::string(bound_row(kPaneBinding, &PaneTexts::active_pane).fallback));
+    read_split_pane(pane);
+  }
+  read_frozen_pane(pane);
+  return true;
+}
+bool SheetItems::Scanner::read_selection(sv n) {
+  if (!in_view_) return false;
+  SelectionTexts texts;
+  read_bound_element(kSelectionBinding, texts, n);
+  SheetExtras::Selection s;
+  s.pane = texts.pane.value_or(std::string(bound_row(kSelectionBinding, &SelectionTexts::pane).fallback));
+  CellPos p;
+  if (texts.active_cell && try_parse_cell_name(*texts.active_cell, p)) s.active_cell = p;
+  if (texts.sqref) s.sqref = texts.sqref->substr(0, 64 * kMaxSelectedAreas);
+  if (texts.active_cell_id) s.active_area = texts.active_cell_id->substr(0, 64);
+  auto& all = out_.selections;
+  if (std::none_of(all.begin(), all.end(), [&](const SheetExtras::Selection& o) { return o.pane == s.pane; }))
+    all.push_back(std::move(s));
+  else
+    out_.passed_over.emplace("element selection", "a second selection of one pane");
+  return true;
+}
+// The first frozen pane of the sheet's windows: the columns and rows it holds, and the first cell
+// of the pane beside them.
+void SheetItems::Scanner::read_frozen_pane(const PaneTexts& pane) {
+  const std::optional<std::string>& state = pane.state;
+  // A window split before it was frozen is frozen ("frozenSplit").
+  if (out_.frozen || !state || (*state != "frozen" && *state != "frozenSplit")) return;
+  out_.frozen_split = *state == "frozenSplit";
+  double columns = 0, rows = 0;
+  // A split that is no count of the sheet's columns or rows leaves the panes unfrozen; one that
+  // is not whole is cut to its whole columns or rows.
+  auto count = [&](std::optional<std::string> PaneTexts::*split, double& to, double most) {
+    const std::optional<std::string>& a = pane.*split;
+    if (!a) return true;
+    const bool number = written_number(*a, to) && to >= 0 && to <= most;
+    if (!number || to != std::floor(to))
+      correct_number(kPaneElement, bound_row(kPaneBinding, split).name, *a, "a whole number from 0 to " + number_to_text(most),
+                     number ? number_to_text(std::floor(to)) : "no frozen pane");
+    return number;
+  };
+  if (!count(&PaneTexts::x_split, columns, kMaxColumn + 1) || !count(&PaneTexts::y_split, rows, kMaxRow + 1) ||
+      (columns < 1 && rows < 1))
+    return;
+  out_.frozen = true;
+  out_.frozen_columns = int32_t(columns);
+  out_.frozen_rows = int32_t(rows);
+  out_.pane_cell = CellPos{out_.frozen_rows, out_.frozen_columns};
+  if (pane.top_left) try_parse_cell_name(*pane.top_left, out_.pane_cell);
+}
+// The first window's split when it is not frozen (a pane's state is "split" unless it says).
+void SheetItems::Scanner::read_split_pane(const PaneTexts& pane) {
+  if (pane.state && *pane.state != "split") return;
+  double x = 0, y = 0;
+  auto offset = [&](std::optional<std::string> PaneTexts::*split, double& to) {
+    const std::optional<std::string>& a = pane.*split;
+    if (!a || (written_number(*a, to) && to >= 0 && to <= kMaxSplit)) return true;
+    correct_number(kPaneElement, bound_row(kPaneBinding, split).name, *a, "a number from 0 to " + number_to_text(kMaxSplit), "no split");
+    return false;
+  };
+  if (!offset(&PaneTexts::x_split, x) || !offset(&PaneTexts::y_split, y)) return;
+  out_.split_x = x;
+  out_.split_y = y;
+  if (pane.top_left) try_parse_cell_name(*pane.top_left, out_.split_cell);
+}
+void SheetItems::Scanner::end_sheet_view(sv) { in_view_ = false; }
 
 }  // namespace engine::files::xlsx

@@ -1,6 +1,8 @@
 // A sheet's window as the sheet part holds it: sheetViews, its sheetView, pane and selections (read
 // in sheet_view_read.cpp).
+#include "engine/number_format.h"
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -34,6 +36,12 @@ constexpr const char* kPaneNames[] = {"bottomRight", "topRight", "bottomLeft", "
 // The pane the cursor is in, as files name it.
 const char* active_pane(const SheetView& v) { return kPaneNames[int(v.pane())]; }
 
+void write_selection(XmlWriter& out, const SelectionTexts& texts) {
+  out.start("selection");
+  write_bound(out, kSelectionBinding, texts);
+  out.end();
+}
+
 }  // namespace
 
 void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
@@ -47,38 +55,43 @@ void write_views(XmlWriter& out, const SheetWriteContext& ctx) {
   write_bound(out, kSheetViewBinding, shown);
   const bool panes = v.has_panes();
   if (panes) {
-    out.start("pane");
+    PaneTexts pane;
     if (v.frozen) {
-      if (v.frozen_columns > 0) out.int_attr("xSplit", v.frozen_columns);
-      if (v.frozen_rows > 0) out.int_attr("ySplit", v.frozen_rows);
+      if (v.frozen_columns > 0) pane.x_split = std::to_string(v.frozen_columns);
+      if (v.frozen_rows > 0) pane.y_split = std::to_string(v.frozen_rows);
     } else {
-      if (v.split_x > 0) out.double_attr("xSplit", v.split_x);
-      if (v.split_y > 0) out.double_attr("ySplit", v.split_y);
+      if (v.split_x > 0) pane.x_split = number_to_exact_text(v.split_x);
+      if (v.split_y > 0) pane.y_split = number_to_exact_text(v.split_y);
     }
-    out.attr("topLeftCell", cell_name(v.pane_cell.row, v.pane_cell.column));
-    out.attr("activePane", active_pane(v)).attr("state", v.frozen ? (v.frozen_split ? "frozenSplit" : "frozen") : "split").end();
+    pane.top_left = cell_name(v.pane_cell.row, v.pane_cell.column);
+    pane.active_pane = active_pane(v);
+    pane.state = v.frozen ? (v.frozen_split ? "frozenSplit" : "frozen") : "split";
+    out.start(kPaneElement);
+    write_bound(out, kPaneBinding, pane);
+    out.end();
   }
   // The other panes' selections around the active one's, in their order, each of a pane the window has.
   const auto others = [&](size_t from, size_t to) {
     for (size_t i = from; i < to && i < v.pane_selections.size(); ++i) {
       const PaneSelection& s = v.pane_selections[i];
       if (!panes || !v.has_pane(s.pane) || s.pane == v.pane()) continue;
-      out.start("selection");
-      if (s.pane != Pane::TopLeft) out.attr("pane", kPaneNames[int(s.pane)]);
-      if (s.active_cell) out.attr("activeCell", cell_name(s.active_cell->row, s.active_cell->column));
-      if (s.active_area) out.int_attr("activeCellId", s.active_area);
-      if (!s.areas.empty()) out.attr("sqref", areas_text(s.areas));
-      out.end();
+      SelectionTexts texts;
+      if (s.pane != Pane::TopLeft) texts.pane = kPaneNames[int(s.pane)];
+      if (s.active_cell) texts.active_cell = cell_name(s.active_cell->row, s.active_cell->column);
+      if (s.active_area) texts.active_cell_id = std::to_string(s.active_area);
+      if (!s.areas.empty()) texts.sqref = areas_text(s.areas);
+      write_selection(out, texts);
     }
   };
   others(0, v.active_selection_at);
   if (panes || v.active_cell != CellPos{0, 0} || !v.selection.empty()) {
     const std::string cell = cell_name(v.active_cell.row, v.active_cell.column);
-    out.start("selection");
-    if (panes && v.pane() != Pane::TopLeft) out.attr("pane", active_pane(v));
-    out.attr("activeCell", cell);
-    if (const size_t area = v.active_area_index()) out.int_attr("activeCellId", int64_t(area));
-    out.attr("sqref", v.selection.empty() ? cell : areas_text(v.selection)).end();
+    SelectionTexts texts;
+    if (panes && v.pane() != Pane::TopLeft) texts.pane = active_pane(v);
+    texts.active_cell = cell;
+    if (const size_t area = v.active_area_index()) texts.active_cell_id = std::to_string(area);
+    texts.sqref = v.selection.empty() ? cell : areas_text(v.selection);
+    write_selection(out, texts);
   }
   others(v.active_selection_at, v.pane_selections.size());
   out.end().end();

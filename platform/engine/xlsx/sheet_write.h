@@ -16,8 +16,13 @@
 
 namespace engine::files::xlsx {
 
+// sheetPr and sheetFormatPr (sheet_properties_write.cpp).
+void write_properties(XmlWriter& out, const Worksheet& ws);
+void write_format(XmlWriter& out, const Worksheet& ws);
 // sheetViews (sheet_view_write.cpp).
 void write_views(XmlWriter& out, const SheetWriteContext& ctx);
+// The columns with settings: a `<col>` for each run of equal ones (sheet_columns_write.cpp).
+void write_columns(XmlWriter& out, SheetWriteContext& ctx);
 // The sheet data (sheet_cells_write.cpp).
 void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx);
 // mergeCells and hyperlinks (sheet_links_write.cpp); the links are checked before the cells, as a
@@ -25,9 +30,10 @@ void write_sheet_data(XmlWriter& out, SheetWriteContext& ctx);
 void write_merges(XmlWriter& out, const Worksheet& ws);
 void check_hyperlinks(const Worksheet& ws);
 void write_hyperlinks(XmlWriter& out, SheetWriteContext& ctx);
-// The auto-filter, and what follows the hyperlinks up to the header and footer: printOptions,
-// pageMargins, pageSetup, headerFooter (sheet_page_setup_write.cpp).
+// The auto-filter (sheet_filters_write.cpp).
 void write_auto_filter(XmlWriter& out, const Worksheet& ws);
+// What follows the hyperlinks up to the header and footer: printOptions, pageMargins, pageSetup,
+// headerFooter (sheet_page_setup_write.cpp).
 void write_print_settings(XmlWriter& out, const Worksheet& ws);
 // A sort state (the sheet's, or the auto-filter's inside its element) and rowBreaks and colBreaks
 // (sheet_sort_breaks_write.cpp).

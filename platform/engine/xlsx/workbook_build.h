@@ -48,8 +48,7 @@ std::vector<uint32_t> put_styles(StylesRead& styles, Workbook& wb, std::vector<F
 // The links to other workbooks, before any formula reads them: their places in `book`.
 void put_external_links(std::vector<ExternalLinkRead>& links, BookCells& book, std::vector<FileWarning>* warnings);
 
-// --- a sheet part (sheet_read.cpp, sheet_view_read.cpp, sheet_page_setup_read.cpp,
-// sheet_links_read.cpp, sheet_rules_read.cpp) --------------------------------------------------------
+// --- a sheet part (sheet_<element>_read.cpp) ------------------------------------------------------
 
 // The sheet's format and properties.
 void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings);
@@ -63,6 +62,8 @@ void note_rewritten(SheetExtras& extras, const Worksheet& ws);
 void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::vector<FileWarning>* warnings);
 // The page setup, auto-filter and its columns, sort states, page breaks and cell watches.
 void put_page_setup(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings);
+// The auto-filter, its columns and its sort state (sheet_filters_read.cpp).
+void put_auto_filter(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings);
 // A defined name the sheet's printing or auto-filter keeps (the print area and titles, the
 // auto-filter's hidden name): true when it is one of those.
 bool put_print_name(const std::string& name, const std::string& expr, Worksheet& ws, std::vector<FileWarning>* warnings);
