@@ -24,14 +24,6 @@ namespace engine::files::xlsx {
 inline constexpr std::string_view kPaneElement = "pane";
 inline constexpr std::string_view kAutoFilterElement = "autoFilter";
 
-// The same binding, its value left by the load's survey to the element's reader, which names what
-// it cannot take.
-template <class S, class C>
-constexpr BoundAttribute<S, C> checked_by_reader(BoundAttribute<S, C> b) {
-  b.own_check = true;
-  return b;
-}
-
 // The row of `table` that binds the text `member`; one the table does not bind fails the build
 // where it is constant.
 template <class S, class C, size_t N>
