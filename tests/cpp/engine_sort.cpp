@@ -288,9 +288,9 @@ TEST(EngineSort, RankedTextsOrderAsTheCollatorOrdersThem) {
 
 TEST(EngineSort, SortedLinesAreInTheOrderOfComparingTheirValues) {
   // Random lines of three keys against the lines ordered by compare_for_sort, key after key, ties
-  // in their lines' order: a key of texts of ranked characters only, one with accented texts among
-  // them, and one of every kind of value, in both orders and both cases. The texts repeat, differ
-  // in case, share long starts and end in digits, punctuation and spaces.
+  // in their lines' order: a key of texts of ranked characters only (and a few numbers), one with
+  // accented texts among them, and one of every kind of value, in both orders and both cases. The
+  // texts repeat, differ in case, share long starts and end in digits, punctuation and spaces.
   std::mt19937 rng(90);
   const std::vector<std::string> starts = {"", "a", "A", "item", "ITEM ", "abcdefgh", "abcdefghi", "ABCDEFGHIJ", "x-", "10", "9"};
   const std::vector<std::string> ranked_ends = {"", "a", "b", "B", " ", "  ", "-", "_", ".", "0", "1", "10", "9", "\t", "~", "a b", "ab"};
@@ -319,32 +319,36 @@ TEST(EngineSort, SortedLinesAreInTheOrderOfComparingTheirValues) {
     cells.push_back(rng() % 6 ? CellValue::string(pool[rng() % pool.size()]) : num(rng() % 3));
     cells.push_back(any_value());
   }
+  // The first key with a custom list too, and texts read as numbers.
+  const std::vector<std::string> list = {"ITEM a", "b", "9"};
   for (const bool descending : {false, true})
-    for (const bool case_sensitive : {false, true}) {
-      SortOptions o;
-      o.case_sensitive = case_sensitive;
-      o.keys = {{0, descending, {}}, {1, !descending, {}}, {2, descending, {}}};
-      std::vector<const CellValue*> values;
-      for (const CellValue& c : cells) values.push_back(&c);
-      std::vector<size_t> want(lines);
-      for (size_t i = 0; i < lines; ++i) want[i] = i;
-      std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
-        for (size_t k = 0; k < 3; ++k)
-          if (const int c = compare_for_sort(cells[a * 3 + k], cells[b * 3 + k], o.keys[k], o, DateSystem::D1900)) return c < 0;
-        return false;
-      });
-      EXPECT_EQ(sort_order(values, o, DateSystem::D1900), want) << "descending " << descending << ", case-sensitive " << case_sensitive;
-      // The first key alone, the other two as they are.
-      o.keys.resize(1);
-      std::vector<const CellValue*> firsts;
-      for (size_t i = 0; i < lines; ++i) firsts.push_back(&cells[i * 3]);
-      std::vector<size_t> by_line(lines);
-      for (size_t i = 0; i < lines; ++i) by_line[i] = i;
-      std::stable_sort(by_line.begin(), by_line.end(), [&](size_t a, size_t b) {
-        return compare_for_sort(cells[a * 3], cells[b * 3], o.keys[0], o, DateSystem::D1900) < 0;
-      });
-      EXPECT_EQ(sort_order(firsts, o, DateSystem::D1900), by_line) << "one key; descending " << descending;
-    }
+    for (const bool case_sensitive : {false, true})
+      for (const bool listed : {false, true}) {
+        SortOptions o;
+        o.case_sensitive = case_sensitive;
+        o.as_number = listed;
+        o.keys = {{0, descending, listed ? list : std::vector<std::string>()}, {1, !descending, {}}, {2, descending, {}}};
+        std::vector<const CellValue*> values;
+        for (const CellValue& c : cells) values.push_back(&c);
+        std::vector<size_t> want(lines);
+        for (size_t i = 0; i < lines; ++i) want[i] = i;
+        std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+          for (size_t k = 0; k < 3; ++k)
+            if (const int c = compare_for_sort(cells[a * 3 + k], cells[b * 3 + k], o.keys[k], o, DateSystem::D1900)) return c < 0;
+          return false;
+        });
+        EXPECT_EQ(sort_order(values, o, DateSystem::D1900), want) << "descending " << descending << ", case-sensitive " << case_sensitive << ", listed " << listed;
+        // The first key alone: its ties keep their lines' order.
+        o.keys.resize(1);
+        std::vector<const CellValue*> firsts;
+        for (size_t i = 0; i < lines; ++i) firsts.push_back(&cells[i * 3]);
+        std::vector<size_t> by_line(lines);
+        for (size_t i = 0; i < lines; ++i) by_line[i] = i;
+        std::stable_sort(by_line.begin(), by_line.end(), [&](size_t a, size_t b) {
+          return compare_for_sort(cells[a * 3], cells[b * 3], o.keys[0], o, DateSystem::D1900) < 0;
+        });
+        EXPECT_EQ(sort_order(firsts, o, DateSystem::D1900), by_line) << "one key; descending " << descending << ", listed " << listed;
+      }
 }
 
 TEST(EngineSort, ColumnsSortLeftToRight) {
