@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
-#include <unordered_map>
 
 #include "engine/byte_blocks.h"
 #include "engine/formula/text.h"
@@ -223,20 +223,34 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     r.text_size = uint32_t(s.size());
     if (!ranked_prefix(s, ranks, r.prefix)) forms[i % keys] = TextForm::OrderKey;
   }
-  // The keys whose texts are not all ranked: the order keys of their texts, each made once.
+  // The keys whose texts are not all ranked: the order keys of their texts, each made once. The
+  // distinct texts are found by open addressing over a power of two at least twice their values:
+  // each slot the high half of a text's hash beside its first value (kFree in a free slot).
+  size_t keyed = 0;
+  for (size_t i = 0; i < ready.size(); ++i) keyed += ready[i].rank == Rank::Text && forms[i % keys] == TextForm::OrderKey;
+  constexpr uint32_t kFree = UINT32_MAX;
+  size_t slots = 16;
+  while (slots < 2 * keyed) slots <<= 1;
+  std::vector<std::pair<uint32_t, uint32_t>> made(keyed ? slots : 0, {0, kFree});
   ByteBlocks bytes;  // the order keys past their prefixes
   formula::OrderKeys order_keys;
-  std::unordered_map<std::string_view, const Ready*> made;  // the first value of each distinct text
-  for (size_t i = 0; i < ready.size(); ++i) {
+  for (size_t i = 0; i < ready.size() && keyed; ++i) {
     Ready& r = ready[i];
     if (r.rank != Rank::Text || forms[i % keys] != TextForm::OrderKey) continue;
     const std::string_view s = values[i]->as_string();
-    if (const auto [at, is_new] = made.try_emplace(s, &r); !is_new) {
-      r.prefix = at->second->prefix;
-      r.text = at->second->text;
-      r.text_size = at->second->text_size;
+    const size_t hash = std::hash<std::string_view>()(s);
+    const uint32_t tag = uint32_t(uint64_t(hash) >> 32);
+    size_t at = hash & (slots - 1);
+    while (made[at].second != kFree && !(made[at].first == tag && values[made[at].second]->as_string() == s))
+      at = (at + 1) & (slots - 1);
+    if (made[at].second != kFree) {
+      const Ready& same = ready[made[at].second];
+      r.prefix = same.prefix;
+      r.text = same.text;
+      r.text_size = same.text_size;
       continue;
     }
+    made[at] = {tag, uint32_t(i)};
     const std::string_view k = order_keys.of(s);
     r.text = bytes.keep(k.substr(std::min(k.size(), kPrefix))).data();
     r.text_size = uint32_t(k.size());
