@@ -10,10 +10,11 @@ Each figure is the best of the rounds, each round sorting a sheet filled anew (a
 list of the keys); LibreOffice sorts
 only the largest count (it takes minutes to fill). The exponent between two counts is
 log(t2 / t1) / log(n2 / n1): n log n gives a little over 1. A sort reads each line's keys once,
-makes them ready for comparing (a text's collation key once, not at each comparison), sorts the
-lines, and moves each column's cells round in their blocks (into new blocks in their new order in
-one pass where the column has gaps). It runs
-over the package tree the build staged for the interpreter it is started with
+makes them ready for comparing (texts of printable ASCII, tabs and line breaks by the collation's
+ranks of their characters, other texts by a collation key made once for each distinct text),
+sorts the lines by their first key packed in two integers, and moves each column's cells round in
+their blocks as bytes (into new blocks in their new order in one pass where the column has gaps).
+It runs over the package tree the build staged for the interpreter it is started with
 (BUILD_DIR/stage/python3.X).
 """
 

@@ -32,8 +32,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -44,6 +46,14 @@
 namespace engine {
 
 class Cell;
+
+// Whether a cell's bytes copied to another place are the same cell there, the bytes left behind
+// then written over unread, as a move and the end of the cell moved from would leave it: true of a
+// trivially copyable cell, and of a cell type that says so (`static constexpr bool kMovesAsBytes`).
+template <typename T, typename = void>
+struct CellMovesAsBytes : std::is_trivially_copyable<T> {};
+template <typename T>
+struct CellMovesAsBytes<T, std::void_t<decltype(T::kMovesAsBytes)>> : std::bool_constant<T::kMovesAsBytes> {};
 
 template <typename CellT>
 class BasicCellStore {
@@ -419,11 +429,12 @@ class BasicCellStore {
   template <typename To>
   void permute_rows(const Area& a, const std::vector<uint32_t>& from, To&& to) {
     settle();
+    const std::unique_ptr<unsigned char[]> room(new unsigned char[from.size() * sizeof(CellT)]);
     for (size_t ci = first_column_at(a.first_column); ci < columns_.size() && columns_[ci].index <= a.last_column;) {
       const int32_t column = columns_[ci].index;
       const Area one{a.first_row, column, a.last_row, column};
       if (const FullRows f = full_rows(one); f.full)
-        gather_column(one, f, from);
+        gather_column(one, f, from, room.get());
       else
         move_within(one, to);
       ci = first_column_at(column + 1);
@@ -1247,18 +1258,24 @@ class BasicCellStore {
       if (source != UINT32_MAX) return false;
       source = uint32_t(i);
     }
-    gather_column(a, f, from);
+    const std::unique_ptr<unsigned char[]> room(new unsigned char[from.size() * sizeof(CellT)]);
+    gather_column(a, f, from, room.get());
     return true;
   }
 
   // The rows of a one-column area whose every row holds a cell (`f`) take the cells of rows
   // `from` (from[i] for the area's row i, each counted from its first row; a permutation). The
-  // cells are gathered in their new order, then put back in the places: following the move's
-  // cycles instead would make each step wait for the last one's read, a miss each on a long
-  // column. Each read is asked for a few ahead, its block found from the block of its 64 rows.
-  void gather_column(const Area& a, const FullRows& f, const std::vector<uint32_t>& from) {
+  // cells' bytes are gathered in their new order into `room` (room for a cell a row), then copied
+  // back over the places: each cell leaves one place and comes to one, so no cell is made or
+  // ended (CellMovesAsBytes), and the places read are not written. Following the move's cycles
+  // instead would make each step wait for the last one's read, a miss each on a long column. Each
+  // read is asked for a few ahead, its block found from the block of its 64 rows.
+  void gather_column(const Area& a, const FullRows& f, const std::vector<uint32_t>& from, unsigned char* room) {
+    static_assert(CellMovesAsBytes<CellT>::value, "a column's cells are permuted as bytes");
     std::vector<Block>& bs = columns_[f.column].blocks;
-    for (size_t bi = f.lo; bi < f.hi; ++bi) note_moved(bs[bi], 0);
+    const bool formulas = columns_[f.column].formulas;  // false: no cell of the column holds one
+    if (formulas)
+      for (size_t bi = f.lo; bi < f.hi; ++bi) note_moved(bs[bi], 0);
     constexpr int kChunkBits = 6;
     const size_t height = from.size();
     std::vector<uint32_t> chunk_block((height >> kChunkBits) + 1);
@@ -1273,19 +1290,20 @@ class BasicCellStore {
       while (bs[bi].end() <= row) ++bi;
       return &bs[bi].cells[size_t(row - bs[bi].first)];
     };
-    constexpr size_t kAhead = 8;
-    std::vector<CellT> gathered;
-    gathered.reserve(height);
+    constexpr size_t kAhead = 16;
     for (size_t j = 0; j < height; ++j) {
       if (j + kAhead < height) __builtin_prefetch(cell_at(from[j + kAhead]));
-      gathered.push_back(std::move(*cell_at(from[j])));
+      std::memcpy(room + j * sizeof(CellT), static_cast<const void*>(cell_at(from[j])), sizeof(CellT));
     }
-    size_t j = 0;
+    const unsigned char* next = room;
     for (size_t bi = f.lo; bi < f.hi; ++bi) {
       Block& b = bs[bi];
-      for (int32_t r = std::max(b.first, a.first_row), end = std::min(b.end() - 1, a.last_row); r <= end; ++r)
-        b.cells[size_t(r - b.first)] = std::move(gathered[j++]);
-      for (const CellT& c : b.cells) took(b, c);
+      const int32_t lo = std::max(b.first, a.first_row), hi = std::min(b.end() - 1, a.last_row);
+      const size_t bytes = size_t(hi - lo + 1) * sizeof(CellT);
+      std::memcpy(static_cast<void*>(&b.cells[size_t(lo - b.first)]), next, bytes);
+      next += bytes;
+      if (formulas)
+        for (const CellT& c : b.cells) took(b, c);
     }
     finger_valid_ = false;
   }

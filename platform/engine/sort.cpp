@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "engine/byte_blocks.h"
@@ -125,19 +126,53 @@ struct Ready {
   uint32_t list = 0;  // the place in the key's custom list (the list's size outside it)
   union {
     double number = 0;  // of a number, or 0 and 1 for FALSE and TRUE
-    uint64_t prefix;    // of a text: the first 8 bytes of its order key, the first the highest
+    uint64_t prefix;    // of a text: its start, the first the highest (TextForm)
   };
-  const char* text = nullptr;  // a text's order key past its prefix, kept in `bytes`
-  uint32_t text_size = 0;      // the whole key's
+  const char* text = nullptr;  // a text's characters (TextForm::Ranks), or its order key past the prefix
+  uint32_t text_size = 0;      // the whole text's, or the whole key's
   uint32_t line = 0;
 };
 
-constexpr size_t kPrefix = 8;
+// How the texts of a key are made ready. Ranks, where every text of the key is of characters
+// formula::ascii_order_ranks ranks: the prefix packs the ranks of the first kRankedChars
+// characters, 7 bits each (0 past the end), and the text itself follows, ranked as it is compared.
+// Else the order key of each distinct text: its first kPrefix bytes in the prefix, the rest kept
+// aside.
+enum class TextForm : uint8_t { Ranks,
+                                OrderKey };
+constexpr size_t kRankedChars = 9, kPrefix = 8;
+
+// Whether every character of the text has a rank; if so `prefix` packs the first ones'.
+bool ranked_prefix(std::string_view s, const uint8_t* ranks, uint64_t& prefix) {
+  uint64_t p = 0;
+  for (size_t i = 0; i < kRankedChars; ++i) p = p << 7 | (i < s.size() ? ranks[uint8_t(s[i])] : 0);
+  uint8_t all = 1;
+  for (const char c : s) all &= ranks[uint8_t(c)] != 0;
+  prefix = p;
+  return all;
+}
+
+// A number's bits, made to order as the numbers do (0 for -0, which ties with it).
+uint64_t ordered_bits(double x) {
+  if (x == 0) x = 0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+}
+
+// Texts of equal ranked prefixes: the characters past them, then the lengths.
+int compare_ranked_rest(const Ready& x, const Ready& y, const uint8_t* ranks) {
+  const size_t n = std::min(x.text_size, y.text_size);
+  for (size_t i = kRankedChars; i < n; ++i) {
+    const uint8_t a = ranks[uint8_t(x.text[i])], b = ranks[uint8_t(y.text[i])];
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return three_way(x.text_size, y.text_size);
+}
 
 // sort_order of one key without a custom list over numbers and blanks alone, the most common
-// large sort: each number's bits made to order as the numbers do (0 for -0, which ties with it),
-// beside its line, which breaks ties; the blanks last in their lines' order. Nothing when a value
-// of another kind comes.
+// large sort: each number's ordered bits beside its line, which breaks ties; the blanks last in
+// their lines' order. Nothing when a value of another kind comes.
 std::optional<std::vector<size_t>> numbers_order(const std::vector<const CellValue*>& values, const SortOptions& o) {
   if (o.keys.size() != 1 || !o.keys[0].custom_list.empty()) return std::nullopt;
   std::vector<std::pair<uint64_t, uint32_t>> numbers;
@@ -150,12 +185,9 @@ std::optional<std::vector<size_t>> numbers_order(const std::vector<const CellVal
       continue;
     }
     if (!v->is_numeric()) return std::nullopt;
-    double x = v->as_double();
+    const double x = v->as_double();
     if (std::isnan(x)) return std::nullopt;
-    if (x == 0) x = 0;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits = bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+    const uint64_t bits = ordered_bits(x);
     numbers.emplace_back(o.keys[0].descending ? ~bits : bits, uint32_t(i));
   }
   std::sort(numbers.begin(), numbers.end());
@@ -172,8 +204,8 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
   if (std::optional<std::vector<size_t>> order = numbers_order(values, o)) return std::move(*order);
   const size_t keys = o.keys.size(), lines = keys ? values.size() / keys : 0;
   std::vector<Ready> ready(lines * keys);
-  ByteBlocks bytes;  // the order keys of the texts past their prefixes
-  formula::OrderKeys order_keys;
+  const uint8_t* ranks = formula::ascii_order_ranks();
+  std::vector<TextForm> forms(keys, ranks ? TextForm::Ranks : TextForm::OrderKey);
   const CellValue blank;
   for (size_t i = 0; i < ready.size(); ++i) {
     const CellValue& v = values[i] ? *values[i] : blank;
@@ -185,8 +217,41 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     if (r.rank == Rank::Blank) continue;
     r.list = uint32_t(key.custom_list.empty() ? 0 : list_place(v, key.custom_list));
     r.number = r.rank == Rank::Logical ? (v.as_bool() ? 1 : 0) : number;
-    if (r.rank != Rank::Text) continue;
-    const std::string_view k = order_keys.of(v.as_string());
+    if (r.rank != Rank::Text || forms[i % keys] != TextForm::Ranks) continue;
+    const std::string_view s = v.as_string();
+    r.text = s.data();
+    r.text_size = uint32_t(s.size());
+    if (!ranked_prefix(s, ranks, r.prefix)) forms[i % keys] = TextForm::OrderKey;
+  }
+  // The keys whose texts are not all ranked: the order keys of their texts, each made once. The
+  // distinct texts are found by open addressing over a power of two at least twice their values:
+  // each slot the high half of a text's hash beside its first value (kFree in a free slot).
+  size_t keyed = 0;
+  for (size_t i = 0; i < ready.size(); ++i) keyed += ready[i].rank == Rank::Text && forms[i % keys] == TextForm::OrderKey;
+  constexpr uint32_t kFree = UINT32_MAX;
+  size_t slots = 16;
+  while (slots < 2 * keyed) slots <<= 1;
+  std::vector<std::pair<uint32_t, uint32_t>> made(keyed ? slots : 0, {0, kFree});
+  ByteBlocks bytes;  // the order keys past their prefixes
+  formula::OrderKeys order_keys;
+  for (size_t i = 0; i < ready.size() && keyed; ++i) {
+    Ready& r = ready[i];
+    if (r.rank != Rank::Text || forms[i % keys] != TextForm::OrderKey) continue;
+    const std::string_view s = values[i]->as_string();
+    const size_t hash = std::hash<std::string_view>()(s);
+    const uint32_t tag = uint32_t(uint64_t(hash) >> 32);
+    size_t at = hash & (slots - 1);
+    while (made[at].second != kFree && !(made[at].first == tag && values[made[at].second]->as_string() == s))
+      at = (at + 1) & (slots - 1);
+    if (made[at].second != kFree) {
+      const Ready& same = ready[made[at].second];
+      r.prefix = same.prefix;
+      r.text = same.text;
+      r.text_size = same.text_size;
+      continue;
+    }
+    made[at] = {tag, uint32_t(i)};
+    const std::string_view k = order_keys.of(s);
     r.text = bytes.keep(k.substr(std::min(k.size(), kPrefix))).data();
     r.text_size = uint32_t(k.size());
     r.prefix = 0;
@@ -199,14 +264,18 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     if (c == 0) c = three_way(x.rank, y.rank);
     if (c == 0 && x.rank == Rank::Text) {
       c = three_way(x.prefix, y.prefix);
-      // Equal prefixes: the rest of the keys decide, then their lengths (a key shorter than the
-      // prefix is the other's start).
-      auto rest = [](const Ready& r) {
-        return std::string_view(r.text, r.text_size > kPrefix ? r.text_size - kPrefix : 0);
-      };
-      if (c == 0) c = rest(x).compare(rest(y));
-      if (c == 0) c = three_way(x.text_size, y.text_size);
-      c = c < 0 ? -1 : c > 0;
+      if (c == 0 && forms[k] == TextForm::Ranks) {
+        c = compare_ranked_rest(x, y, ranks);
+      } else if (c == 0) {
+        // Equal prefixes: the rest of the keys decide, then their lengths (a key shorter than the
+        // prefix is the other's start).
+        auto rest = [](const Ready& r) {
+          return std::string_view(r.text, r.text_size > kPrefix ? r.text_size - kPrefix : 0);
+        };
+        c = rest(x).compare(rest(y));
+        if (c == 0) c = three_way(x.text_size, y.text_size);
+        c = c < 0 ? -1 : c > 0;
+      }
       if (c == 0 && o.case_sensitive)
         c = compare_case(values[x.line * keys + k]->as_string(), values[y.line * keys + k]->as_string());
     } else if (c == 0 && x.rank != Rank::Error) {  // 4: errors are equal
@@ -214,18 +283,45 @@ std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, cons
     }
     return o.keys[k].descending ? -c : c;
   };
-  // The lines sorted with their first key's value beside them: the first key decides most
-  // comparisons without a look elsewhere.
-  std::vector<Ready> first;
-  if (keys == 1) {
-    first.swap(ready);
-  } else {
-    first.resize(lines);
-    for (size_t i = 0; i < lines; ++i) first[i] = ready[i * keys];
+  // The lines sorted by their first key's value packed in two words that compare as `compare`
+  // does, as far as they go: a line's place in its key's custom list and its value's class, then
+  // its number's ordered bits, its logical value or its text's prefix. Each is negated for a
+  // descending key, but for the blanks, last in either order. Where the words are equal, `exact`
+  // says whether the values are (a text longer than its ranked prefix, of an order key, or whose
+  // case may decide is compared again), and the next keys decide, then the lines.
+  struct Packed {
+    uint64_t major, minor;
+    uint32_t line;
+    bool exact;
+  };
+  constexpr uint64_t kClasses = uint64_t(UINT32_MAX) << 3 | 7;  // the highest place and class
+  const bool descending = o.keys[0].descending;
+  std::vector<Packed> first(lines);
+  for (size_t i = 0; i < lines; ++i) {
+    const Ready& r = ready[i * keys];
+    Packed& p = first[i];
+    p.line = uint32_t(i);
+    p.exact = true;
+    if (r.rank == Rank::Blank) {
+      p.major = UINT64_MAX;
+      p.minor = 0;
+      continue;
+    }
+    p.major = uint64_t(r.list) << 3 | uint64_t(r.rank);
+    p.minor = r.rank == Rank::Text ? r.prefix : r.rank == Rank::Error ? 0
+                                                                      : ordered_bits(r.number);
+    if (r.rank == Rank::Text) p.exact = !o.case_sensitive && forms[0] == TextForm::Ranks && r.text_size <= kRankedChars;
+    if (descending) {
+      p.major = kClasses - p.major;
+      p.minor = ~p.minor;
+    }
   }
   // Lines of equal keys keep their order: the line decides last, so the sort needs no room aside.
-  std::sort(first.begin(), first.end(), [&](const Ready& a, const Ready& b) {
-    if (const int c = compare(a, b, 0); c != 0) return c < 0;
+  std::sort(first.begin(), first.end(), [&](const Packed& a, const Packed& b) {
+    if (a.major != b.major) return a.major < b.major;
+    if (a.minor != b.minor) return a.minor < b.minor;
+    if (!(a.exact && b.exact))
+      if (const int c = compare(ready[a.line * keys], ready[b.line * keys], 0); c != 0) return c < 0;
     for (size_t k = 1; k < keys; ++k)
       if (const int c = compare(ready[a.line * keys + k], ready[b.line * keys + k], k); c != 0) return c < 0;
     return a.line < b.line;

@@ -69,7 +69,8 @@ int compare_for_sort(const CellValue& a, const CellValue& b, const SortKey& key,
 // The new order of lines whose key values are given, line after line (`values[line * keys + key]`
 // for the options' keys; null for a blank): the original line of each place, the sort stable. Each
 // value is made ready for comparing once (its class, its place in a custom list, its number, its
-// text's order key), so that comparing two lines reads no cell and folds no text.
+// text's characters' ranks where every text of the key has them, else its text's order key, made
+// once for each distinct text), so that comparing two lines reads no cell and folds no text.
 std::vector<size_t> sort_order(const std::vector<const CellValue*>& values, const SortOptions& options,
                                DateSystem system);
 

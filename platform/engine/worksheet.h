@@ -165,6 +165,10 @@ class Cell {
  public:
   CellValue value;  // the value put, or the result of the formula
 
+  // The cell store permutes cells as bytes: a cell points nowhere into itself, and what it holds
+  // (its text, its formula) counts its holders, not their places.
+  static constexpr bool kMovesAsBytes = true;
+
   Cell() = default;
   // A cell holding a value, with a style and no formula.
   Cell(CellValue&& v, uint32_t style) : value(std::move(v)) { set_style(style); }

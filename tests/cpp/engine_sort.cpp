@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/formula/text.h"
 #include "engine/sort.h"
 #include "engine/workbook.h"
 #include "engine_packages.h"
@@ -248,6 +250,107 @@ TEST(EngineSort, TextsSharingLongStartsOrderAsTheyCompare) {
     EXPECT_EQ(sort_order(values, o, DateSystem::D1900), want) << "case-sensitive " << case_sensitive;
   }
 }
+TEST(EngineSort, RankedTextsOrderAsTheCollatorOrdersThem) {
+  // The claim of formula::ascii_order_ranks, checked against the collator: every text of ranked
+  // characters of up to two characters, of three over the characters whose weights are alike, and
+  // the hard cases, put in the order of their ranks, compare with the next as the collator
+  // compares them (equal exactly when their ranks are): the collator's order is then that one.
+  const uint8_t* ranks = formula::ascii_order_ranks();
+  ASSERT_NE(ranks, nullptr);
+  std::string ranked_chars;
+  for (int c = 1; c < 256; ++c)
+    if (ranks[c]) ranked_chars += char(c);
+  EXPECT_EQ(ranked_chars.size(), size_t(5 + 95)) << "tab to carriage return, space to '~'";
+  for (const char c : std::string("\x01\x1f\x7f\x80\xc3\xff", 6)) EXPECT_EQ(ranks[uint8_t(c)], 0) << int(c);
+  std::vector<std::string> texts = {"", std::string(32767, 'a'), std::string(32766, 'a') + "B",
+                                    std::string(32767, 'A'), std::string(32766, 'a') + " ", "10", "9", "1 0",
+                                    "a-b", "ab", "a b", "a\tb", "a\nb", "-ab", "a_b", "a.b", "a,b", "A.B",
+                                    "item 10", "Item 9", "item  9", "x1", "x01", "x-1", "'a", "\"a\"", "a~", "~a"};
+  for (const char a : ranked_chars) {
+    texts.push_back(std::string(1, a));
+    for (const char b : ranked_chars) texts.push_back(std::string{a, b});
+  }
+  const std::string alike = " \t\n-_.,;:'\"!?()[]{}@*/\\&#%`^+<=>|~$0aA";
+  for (const char a : alike)
+    for (const char b : alike)
+      for (const char c : alike) texts.push_back(std::string{a, b, c});
+  auto by_ranks = [&](const std::string& x, const std::string& y) {
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+      if (ranks[uint8_t(x[i])] != ranks[uint8_t(y[i])]) return ranks[uint8_t(x[i])] < ranks[uint8_t(y[i])] ? -1 : 1;
+    return x.size() < y.size() ? -1 : x.size() > y.size();
+  };
+  std::sort(texts.begin(), texts.end(), [&](const std::string& x, const std::string& y) { return by_ranks(x, y) < 0; });
+  for (size_t i = 1; i < texts.size(); ++i) {
+    const std::string &x = texts[i - 1], &y = texts[i];
+    ASSERT_EQ(sign(formula::compare_text(x, y)), by_ranks(x, y)) << "'" << x.substr(0, 20) << "' '" << y.substr(0, 20) << "'";
+  }
+}
+
+TEST(EngineSort, SortedLinesAreInTheOrderOfComparingTheirValues) {
+  // Random lines of three keys against the lines ordered by compare_for_sort, key after key, ties
+  // in their lines' order: a key of texts of ranked characters only (and a few numbers), one with
+  // accented texts among them, and one of every kind of value, in both orders and both cases. The
+  // texts repeat, differ in case, share long starts and end in digits, punctuation and spaces.
+  std::mt19937 rng(90);
+  const std::vector<std::string> starts = {"", "a", "A", "item", "ITEM ", "abcdefgh", "abcdefghi", "ABCDEFGHIJ", "x-", "10", "9"};
+  const std::vector<std::string> ranked_ends = {"", "a", "b", "B", " ", "  ", "-", "_", ".", "0", "1", "10", "9", "\t", "~", "a b", "ab"};
+  const std::vector<std::string> other_ends = {"\xc3\xa9", "\xc3\x89", "e\xcc\x81", "\xc3\x9f", "ss", "\xef\xbc\xa1", "\xe2\x80\x8b"};
+  auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+  auto ranked_text = [&] { return pick(starts) + pick(ranked_ends) + (rng() % 4 == 0 ? pick(ranked_ends) : ""); };
+  std::vector<std::string> pool;
+  for (int i = 0; i < 40; ++i) pool.push_back(ranked_text());
+  for (int i = 0; i < 10; ++i) pool.push_back(pick(starts) + pick(other_ends) + pick(ranked_ends));
+  pool.push_back(std::string(32767, 'b'));
+  pool.push_back(std::string(32766, 'B') + "a");
+  auto any_value = [&]() -> CellValue {
+    switch (rng() % 8) {
+    case 0: return CellValue();
+    case 1: return num(double(int(rng() % 7)) - 3);
+    case 2: return CellValue::boolean(rng() % 2);
+    case 3: return CellValue::error(ErrorValue(rng() % 7));
+    case 4: return text("");
+    default: return CellValue::string(pool[rng() % pool.size()]);
+    }
+  };
+  const size_t lines = 600;
+  std::vector<CellValue> cells;
+  for (size_t i = 0; i < lines; ++i) {
+    cells.push_back(rng() % 10 == 0 ? num(rng() % 3) : CellValue::string(rng() % 5 ? pool[rng() % 40] : ranked_text()));
+    cells.push_back(rng() % 6 ? CellValue::string(pool[rng() % pool.size()]) : num(rng() % 3));
+    cells.push_back(any_value());
+  }
+  // The first key with a custom list too, and texts read as numbers.
+  const std::vector<std::string> list = {"ITEM a", "b", "9"};
+  for (const bool descending : {false, true})
+    for (const bool case_sensitive : {false, true})
+      for (const bool listed : {false, true}) {
+        SortOptions o;
+        o.case_sensitive = case_sensitive;
+        o.as_number = listed;
+        o.keys = {{0, descending, listed ? list : std::vector<std::string>()}, {1, !descending, {}}, {2, descending, {}}};
+        std::vector<const CellValue*> values;
+        for (const CellValue& c : cells) values.push_back(&c);
+        std::vector<size_t> want(lines);
+        for (size_t i = 0; i < lines; ++i) want[i] = i;
+        std::stable_sort(want.begin(), want.end(), [&](size_t a, size_t b) {
+          for (size_t k = 0; k < 3; ++k)
+            if (const int c = compare_for_sort(cells[a * 3 + k], cells[b * 3 + k], o.keys[k], o, DateSystem::D1900)) return c < 0;
+          return false;
+        });
+        EXPECT_EQ(sort_order(values, o, DateSystem::D1900), want) << "descending " << descending << ", case-sensitive " << case_sensitive << ", listed " << listed;
+        // The first key alone: its ties keep their lines' order.
+        o.keys.resize(1);
+        std::vector<const CellValue*> firsts;
+        for (size_t i = 0; i < lines; ++i) firsts.push_back(&cells[i * 3]);
+        std::vector<size_t> by_line(lines);
+        for (size_t i = 0; i < lines; ++i) by_line[i] = i;
+        std::stable_sort(by_line.begin(), by_line.end(), [&](size_t a, size_t b) {
+          return compare_for_sort(cells[a * 3], cells[b * 3], o.keys[0], o, DateSystem::D1900) < 0;
+        });
+        EXPECT_EQ(sort_order(firsts, o, DateSystem::D1900), by_line) << "one key; descending " << descending << ", listed " << listed;
+      }
+}
+
 TEST(EngineSort, ColumnsSortLeftToRight) {
   Workbook wb;
   Worksheet& ws = wb.sheet(0);

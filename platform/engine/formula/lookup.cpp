@@ -94,7 +94,8 @@ template <typename Key>
 void LineIndex::order(Values<Key>& values) {
   if constexpr (std::is_same_v<Key, std::string>) {
     values.order_keys.reserve(values.equal.size());
-    for (const std::string& e : values.equal) values.order_keys.push_back(folded_order_key(e));
+    OrderKeys keys;  // its buffers serve every text
+    for (const std::string& e : values.equal) values.order_keys.emplace_back(keys.of_folded(e));
   }
   values.ordered = true;
 }

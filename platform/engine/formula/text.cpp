@@ -8,7 +8,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace engine::formula {
@@ -155,6 +157,53 @@ int compare_text(std::string_view a, std::string_view b) {
     if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
   }
   return fa < fb ? -1 : 1;
+}
+
+namespace {
+
+// The primary weights of the texts' collation key: its bytes before the first level separator.
+std::string primary_weights(const UCollator* coll, std::u16string_view units) {
+  uint8_t key[64];
+  const int32_t n = ucol_getSortKey(coll, reinterpret_cast<const UChar*>(units.data()), int32_t(units.size()), key, int32_t(sizeof key));
+  if (n <= 0 || n > int32_t(sizeof key)) return {};
+  const uint8_t* end = std::find(key, key + n, uint8_t(1));
+  return std::string(reinterpret_cast<const char*>(key), size_t(end - key));
+}
+
+}  // namespace
+
+const uint8_t* ascii_order_ranks() {
+  static const std::array<uint8_t, 256>* table = []() -> std::array<uint8_t, 256>* {
+    const UCollator* coll = collator();
+    if (!coll) return nullptr;
+    std::vector<char16_t> set;
+    for (char16_t c = 0x09; c <= 0x0D; ++c) set.push_back(c);
+    for (char16_t c = 0x20; c <= 0x7E; ++c)
+      if (c < 'A' || c > 'Z') set.push_back(c);
+    std::vector<std::string> weights;
+    for (const char16_t c : set) {
+      weights.push_back(primary_weights(coll, std::u16string_view(&c, 1)));
+      if (weights.back().empty()) return nullptr;
+    }
+    for (size_t i = 0; i < set.size(); ++i)
+      for (size_t j = 0; j < set.size(); ++j) {
+        const char16_t pair[] = {set[i], set[j]};
+        if (primary_weights(coll, std::u16string_view(pair, 2)) != weights[i] + weights[j]) return nullptr;
+      }
+    std::vector<size_t> by_weight(set.size());
+    std::iota(by_weight.begin(), by_weight.end(), size_t(0));
+    std::sort(by_weight.begin(), by_weight.end(), [&](size_t a, size_t b) { return weights[a] < weights[b]; });
+    // A weight that starts another starts the next in their order, or the two are equal.
+    for (size_t i = 1; i < by_weight.size(); ++i) {
+      const std::string &a = weights[by_weight[i - 1]], &b = weights[by_weight[i]];
+      if (b.compare(0, a.size(), a) == 0) return nullptr;
+    }
+    auto* ranks = new std::array<uint8_t, 256>{};
+    for (size_t r = 0; r < by_weight.size(); ++r) (*ranks)[set[by_weight[r]]] = uint8_t(r + 1);
+    for (char c = 'A'; c <= 'Z'; ++c) (*ranks)[uint8_t(c)] = (*ranks)[uint8_t(ascii_lower(c))];
+    return ranks;
+  }();
+  return table ? table->data() : nullptr;
 }
 
 std::string text_order_key(std::string_view s) { return std::string(OrderKeys().of(s)); }

@@ -1,6 +1,7 @@
 // Text as formulas compare and change it, through ICU's case mappings and root collation.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,16 @@ int compare_text(std::string_view a, std::string_view b);
 std::string text_order_key(std::string_view s);
 // text_order_key of a text given already folded (fold_case).
 std::string folded_order_key(std::string_view folded);
+
+// The ranks of the characters of texts that compare_text orders character by character: tab to
+// carriage return, and space to '~' with each capital as its small letter (as folded), ranked 1 and
+// up in the collation's order; 0 for every other byte. Two texts of these characters alone compare
+// as their ranks do, one character after another, a text that is the other's start first: each of
+// them alone has primary weights of its own, which no other's start, and two of them side by side
+// weigh what each does alone (no contraction), so the first unequal character decides at the
+// primary level and texts equal there are equal when folded. Null when the collator was found not
+// to be of that shape when the table was first asked for (or there is none).
+const uint8_t* ascii_order_ranks();
 
 // text_order_key of text after text, made in buffers kept from one to the next: a caller making
 // many keys allocates nothing once they have grown. A key lasts until the next one is made.
