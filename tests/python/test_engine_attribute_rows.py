@@ -12,17 +12,15 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 XLSX = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir, "platform", "engine", "xlsx"))
 
-# Still read and written by hand: the rules' (cfRule, dataValidation), the styles' (formats,
-# colours, fills, borders, the alignment's words the borders' lines share), the panes' and selections', the filters', the
-# links', the cells' and rows', and the names several elements share (r, s, t, ref, id, type, val).
+# Still read and written by hand: the rules' (cfRule, dataValidation), the panes' and selections',
+# the filters', the links', the cells' and rows', and the names several elements share (r, s, t,
+# ref, id, type, val; a font's properties are each a val).
 HAND_SPELLED = set("""
-aboveAverage activeCell activeCellId activePane and authorId auto autoFilter blank borderId bottom
-builtinId ca colId collapsed comment customFormat customHeight dateTimeGrouping degree diagonalDown
-diagonalUp display dxfId equalAverage error errorStyle errorTitle fillId fontId formatCode hidden
-hiddenButton horizontal ht id indexed left localSheetId location man max min name numFmtId operator
-outlineLevel pane patternType percent position priority prompt promptTitle quotePrefix r rank ref
-rgb right s sheet sheetId sqref state stdDev stopIfTrue style t text theme timePeriod tint tooltip
-top topLeftCell type val vertical width xSplit xfId ySplit
+aboveAverage activeCell activeCellId activePane and authorId autoFilter blank bottom ca colId
+collapsed comment customFormat customHeight dateTimeGrouping display dxfId equalAverage error
+errorStyle errorTitle hidden hiddenButton ht id localSheetId location man max min name operator
+outlineLevel pane percent priority prompt promptTitle r rank ref s sheet sheetId sqref state stdDev
+stopIfTrue style t text timePeriod tooltip top topLeftCell type val width xSplit ySplit
 """.split())
 
 

@@ -24,20 +24,20 @@ void write_formula(XmlWriter& out, const Worksheet& ws, const std::string& what,
 // by default.
 void write_scale(XmlWriter& out, RuleKind kind) {
   const auto cfvo = [&](const char* type, const char* val) { out.start("cfvo").attr("type", type).attr("val", val).end(); };
-  const auto color = [&](const char* rgb) { out.start("color").attr("rgb", rgb).end(); };
+  const auto color = [&](uint32_t argb) { write_color(out, "color", Color::rgb(argb)); };
   if (kind == RuleKind::ColorScale) {
     out.start("colorScale");
     cfvo("min", "0");
     cfvo("percentile", "50");
     cfvo("max", "0");
-    color("FFF8696B");
-    color("FFFFEB84");
-    color("FF63BE7B");
+    color(0xFFF8696B);
+    color(0xFFFFEB84);
+    color(0xFF63BE7B);
   } else if (kind == RuleKind::DataBar) {
     out.start("dataBar");
     cfvo("min", "0");
     cfvo("max", "0");
-    color("FF638EC6");
+    color(0xFF638EC6);
   } else {
     out.start("iconSet").attr("iconSet", "3Arrows");
     cfvo("percent", "0");
