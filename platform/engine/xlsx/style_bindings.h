@@ -70,6 +70,33 @@ struct CellStyleRecord {
   std::optional<int64_t> builtin;
 };
 
+// A font's properties (of a font element or a run's rPr), each an element of one attribute, val:
+// a switch (b, i, strike and the effects), the underline, the vertical alignment (its "baseline"
+// kept where it is stated), the size, the name (name, a run's rFont), the family, the character set
+// and the scheme.
+struct FlagProperty {
+  bool on = true;
+};
+struct UnderlineProperty {
+  Underline kind = Underline::Single;
+};
+struct ScriptProperty {
+  ScriptType script = ScriptType::None;
+  bool baseline_stated = false;
+};
+struct SizeProperty {
+  std::optional<double> size;
+};
+struct NameProperty {
+  std::optional<std::string> name;
+};
+struct WholeProperty {
+  std::optional<int> value;
+};
+struct SchemeProperty {
+  FontScheme scheme = FontScheme::None;
+};
+
 namespace bound {
 constexpr std::string_view kAlignment = schema_attributes("styles", "alignment");
 constexpr std::string_view kProtection = schema_attributes("styles", "protection");
@@ -83,6 +110,19 @@ constexpr std::string_view kBorderLine = schema_attributes("styles", "left");  /
 constexpr std::string_view kNumFmt = schema_attributes("styles", "numFmt");
 constexpr std::string_view kXf = schema_attributes("styles", "xf");
 constexpr std::string_view kCellStyle = schema_attributes("styles", "cellStyle");
+constexpr std::string_view kFlagProperty = schema_attributes("styles", "b");
+constexpr std::string_view kUnderline = schema_attributes("styles", "u");
+constexpr std::string_view kVertAlign = schema_attributes("styles", "vertAlign");
+constexpr std::string_view kSize = schema_attributes("styles", "sz");
+constexpr std::string_view kFontName = schema_attributes("styles", "name");
+constexpr std::string_view kFamily = schema_attributes("styles", "family");
+constexpr std::string_view kCharset = schema_attributes("styles", "charset");
+constexpr std::string_view kScheme = schema_attributes("styles", "scheme");
+static_assert(schema_attributes("styles", "i") == kFlagProperty && schema_attributes("styles", "strike") == kFlagProperty &&
+                schema_attributes("styles", "condense") == kFlagProperty && schema_attributes("styles", "extend") == kFlagProperty &&
+                schema_attributes("styles", "outline") == kFlagProperty && schema_attributes("styles", "shadow") == kFlagProperty &&
+                schema_attributes("strings", "rFont") == kFontName,
+              "a font's switches are declared as b, a run's font name as name");
 static_assert(schema_attributes("styles", "fgColor") == kColor && schema_attributes("styles", "bgColor") == kColor &&
                 schema_attributes("worksheet", "tabColor") == kColor,
               "every colour element is declared as color");
@@ -156,6 +196,24 @@ template <size_t I>
 void read_apply(XfRecord& r, const BoundSpec& b, const std::string* text, BoundNotes& notes);
 template <size_t I>
 void write_apply(XmlWriter& out, const BoundSpec& b, const XfRecord& r, const NoContext&);
+
+// A font's properties: an underline named by none of its words is single; a size past the largest
+// a font takes is the largest, one not above 0 none (each named); a name is an escaped string, an
+// empty one none; a family without a value is 2, and a character set is a byte (without a value
+// 1; another is named and none).
+void read_underline(UnderlineProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_underline(XmlWriter& out, const BoundSpec& b, const UnderlineProperty& p, const NoContext&);
+void read_script(ScriptProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_script(XmlWriter& out, const BoundSpec& b, const ScriptProperty& p, const NoContext&);
+void read_size(SizeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_size(XmlWriter& out, const BoundSpec& b, const SizeProperty& p, const NoContext&);
+void read_font_name(NameProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_font_name(XmlWriter& out, const BoundSpec& b, const NameProperty& p, const NoContext&);
+void read_family(WholeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void read_charset(WholeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_whole(XmlWriter& out, const BoundSpec& b, const WholeProperty& p, const NoContext&);
+void read_scheme(SchemeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes);
+void write_scheme(XmlWriter& out, const BoundSpec& b, const SchemeProperty& p, const NoContext&);
 
 // A named style's name (an escaped string), its format's place and its built-in id.
 void read_style_name(CellStyleRecord& r, const BoundSpec& b, const std::string* text, BoundNotes& notes);
@@ -271,6 +329,32 @@ inline constexpr BoundAttribute<XfRecord> kXfBinding[] = {
 };
 // The apply flags' rows of kXfBinding, in the order of XfRecord::applies.
 inline constexpr size_t kFirstApplyFlag = 6;
+
+// A font's properties.
+inline constexpr BoundAttribute<FlagProperty> kFlagPropertyBinding[] = {
+  bind_flag<&FlagProperty::on>(bound::kFlagProperty, "val"),
+};
+inline constexpr BoundAttribute<UnderlineProperty> kUnderlineBinding[] = {
+  bind_computed<UnderlineProperty>(bound::kUnderline, "val", bound::read_underline, bound::write_underline),
+};
+inline constexpr BoundAttribute<ScriptProperty> kVertAlignBinding[] = {
+  bind_computed<ScriptProperty>(bound::kVertAlign, "val", bound::read_script, bound::write_script),
+};
+inline constexpr BoundAttribute<SizeProperty> kSizeBinding[] = {
+  bind_computed<SizeProperty>(bound::kSize, "val", bound::read_size, bound::write_size),
+};
+inline constexpr BoundAttribute<NameProperty> kFontNameBinding[] = {
+  bind_computed<NameProperty>(bound::kFontName, "val", bound::read_font_name, bound::write_font_name),
+};
+inline constexpr BoundAttribute<WholeProperty> kFamilyBinding[] = {
+  bind_computed<WholeProperty>(bound::kFamily, "val", bound::read_family, bound::write_whole),
+};
+inline constexpr BoundAttribute<WholeProperty> kCharsetBinding[] = {
+  bind_computed<WholeProperty>(bound::kCharset, "val", bound::read_charset, bound::write_whole),
+};
+inline constexpr BoundAttribute<SchemeProperty> kSchemeBinding[] = {
+  bind_computed<SchemeProperty>(bound::kScheme, "val", bound::read_scheme, bound::write_scheme),
+};
 
 // A named style.
 inline constexpr BoundAttribute<CellStyleRecord> kCellStyleBinding[] = {

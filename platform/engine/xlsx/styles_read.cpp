@@ -27,13 +27,14 @@ struct NoNotes final : BoundNotes {
 };
 
 // Reads the attributes of `n` into `model` by `table`, the values read otherwise than written named
-// after `item` in `corrected` (none kept where it is null).
+// in `corrected` (none kept where it is null) after `item`, or "the <element>" where it is empty.
 template <class S, class C, size_t N>
-void read_node(const BoundAttribute<S, C> (&table)[N], const XmlNode& n, S& model, const std::string& item,
-               std::vector<std::string>* corrected) {
+void read_node(const BoundAttribute<S, C> (&table)[N], const XmlNode& n, S& model, std::vector<std::string>* corrected,
+               const std::string& item = {}) {
   const auto lookup = [&](sv name) { return n.attr(name); };
   if (corrected) {
-    ItemNotes notes(item, *corrected);
+    const std::string named = item.empty() ? "the " + n.name : item;
+    ItemNotes notes(named, *corrected);
     read_bound(table, lookup, model, notes);
   } else {
     NoNotes notes;
@@ -46,7 +47,7 @@ void read_node(const BoundAttribute<S, C> (&table)[N], const XmlNode& n, S& mode
 std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* corrected) {
   if (!n) return std::nullopt;
   ColorElement e;
-  read_node(kColorBinding, *n, e, "the " + n->name, corrected);
+  read_node(kColorBinding, *n, e, corrected);
   return e.given ? std::optional<Color>(e.color) : std::nullopt;
 }
 
@@ -247,6 +248,54 @@ template void read_apply<3>(XfRecord&, const BoundSpec&, const std::string*, Bou
 template void read_apply<4>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
 template void read_apply<5>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
 
+void read_underline(UnderlineProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) p.kind = value_in(kUnderlineNames, *text, Underline::Single);
+}
+
+void read_script(ScriptProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  const sv word = text ? sv(*text) : sv();
+  p.baseline_stated = word == "baseline";
+  p.script = value_in(kScriptNames, word, ScriptType::None);
+}
+
+void read_size(SizeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  const std::string val = text ? *text : std::string();
+  const double size = std::strtod(val.c_str(), nullptr);
+  if (size > 0) p.size = std::min(size, kMaxFontSize);
+  if (double written; !(written_number(val, written) && written == size && size > 0 && size <= kMaxFontSize))
+    notes.corrected(b.name, val, "a number above 0, at most " + number_to_text(kMaxFontSize),
+                    p.size ? number_to_text(*p.size) : "the default size");
+}
+
+void read_font_name(NameProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text || text->empty()) return;
+  p.name = *text;
+  decode_escapes(*p.name);
+}
+
+void read_family(WholeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) {
+    p.value = 2;
+    return;
+  }
+  p.value = integer_in(*text, INT32_MIN, INT32_MAX);
+  if (!checked_integer(*text, INT32_MIN, INT32_MAX))
+    notes.corrected(b.name, *text, "a whole number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX),
+                    std::to_string(*p.value));
+}
+
+void read_charset(WholeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  const std::optional<int64_t> set = text ? checked_integer(*text, 0, 255) : std::optional<int64_t>(1);
+  if (set)
+    p.value = int(*set);
+  else
+    notes.corrected(b.name, *text, "a whole number from 0 to 255", "the default character set");
+}
+
+void read_scheme(SchemeProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  p.scheme = value_in(kSchemeNames, text ? sv(*text) : sv(), FontScheme::None);
+}
+
 void read_style_name(CellStyleRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
   if (!text) return;
   r.name = *text;
@@ -324,11 +373,11 @@ Alignment read_alignment(const XmlNode& a, const std::string& item, std::vector<
 Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
   Gradient out;
   out.on = out.as_read = true;
-  read_node(kGradientFillBinding, g, out, "the " + g.name, corrected);
+  read_node(kGradientFillBinding, g, out, corrected);
   for (const XmlNode& s : g.children) {
     if (s.name != "stop") continue;
     GradientStop stop;
-    read_node(kStopBinding, s, stop, "the " + s.name, corrected);
+    read_node(kStopBinding, s, stop, corrected);
     // A stop holds its colour; one without any shows nothing and is left out.
     if (std::optional<Color> c = color_of(s.child("color"), corrected)) {
       stop.color = *c;
@@ -362,14 +411,12 @@ Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* correc
     BorderLine l;
     const XmlNode* n = b.child(border_element(side));
     if (!n) return l;
-    NoNotes none;
-    read_bound(
-      dxf ? kDxfBorderLineBinding : kBorderLineBinding, [&](sv name) { return n->attr(name); }, l, none);
+    read_node(dxf ? kDxfBorderLineBinding : kBorderLineBinding, *n, l, nullptr);
     if (std::optional<Color> c = color_of(n->child("color"), corrected)) l.color = *c;
     return l;
   };
   Borders out;
-  read_node(kBorderBinding, b, out, "the border", nullptr);
+  read_node(kBorderBinding, b, out, nullptr);
   // The reading order's start and end are the left and right sides: kept as given, unless the
   // border gives the left or right too, which is read.
   const BorderLine left = line(BorderElement::Left), start = line(BorderElement::Start), right = line(BorderElement::Right),
@@ -404,49 +451,38 @@ Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* correc
 
 FontSettings read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   FontSettings e;
-  const XmlNode* name = f.child("name");
-  if (!name) name = f.child("rFont");
-  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = name->xstring("val");
-  if (const XmlNode* sz = f.child("sz")) {
-    const std::string val = sz->get("val");
-    // A size past the largest a font takes is the largest.
-    const double size = std::strtod(val.c_str(), nullptr);
-    if (size > 0) e.size = std::min(size, kMaxFontSize);
-    if (double written; corrected && !(written_number(val, written) && written == size && size > 0 && size <= kMaxFontSize))
-      note_corrected(*corrected, "the sz", "val", val, "a number above 0, at most " + number_to_text(kMaxFontSize),
-                     e.size ? number_to_text(*e.size) : "the default size");
-  }
+  // Each property read by its row from its element, when the font gives it.
+  const auto property = [&](const auto& table, sv element, auto& p) {
+    const XmlNode* n = f.child(element);
+    if (n) read_node(table, *n, p, corrected);
+    return n != nullptr;
+  };
+  const auto flag = [&](sv element) -> std::optional<bool> {
+    FlagProperty p;
+    return property(kFlagPropertyBinding, element, p) ? std::optional<bool>(p.on) : std::nullopt;
+  };
+  NameProperty name;
+  if (!property(kFontNameBinding, "name", name)) property(kFontNameBinding, "rFont", name);
+  e.name = name.name;
+  SizeProperty size;
+  if (property(kSizeBinding, "sz", size)) e.size = size.size;
   e.color = color_of(f.child("color"), corrected);
-  if (const XmlNode* u = f.child("u")) {
-    e.underline = value_in(kUnderlineNames, u->get("val", "single"), Underline::Single);
-  }
-  if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
-  if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
-  if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
-  for (const auto& [effect, name] : kFontEffectNames)
-    if (const XmlNode* n = f.child(name)) {
+  if (UnderlineProperty u; property(kUnderlineBinding, "u", u)) e.underline = u.kind;
+  e.bold = flag("b");
+  e.italic = flag("i");
+  if (const std::optional<bool> strike = flag("strike")) e.strike = *strike ? StrikeType::Single : StrikeType::None;
+  for (const auto& [effect, element] : kFontEffectNames)
+    if (const std::optional<bool> on = flag(element)) {
       e.effects_given |= effect;
-      if (flag_value(*n)) e.effects |= effect;
+      if (*on) e.effects |= effect;
     }
-  if (const XmlNode* v = f.child("vertAlign")) {
-    std::string val = v->get("val");
-    e.baseline_stated = val == "baseline";
-    e.script = value_in(kScriptNames, val, ScriptType::None);
+  if (ScriptProperty v; property(kVertAlignBinding, "vertAlign", v)) {
+    e.baseline_stated = v.baseline_stated;
+    e.script = v.script;
   }
-  if (const XmlNode* s = f.child("scheme")) e.scheme = value_in(kSchemeNames, s->get("val"), FontScheme::None);
-  if (const XmlNode* n = f.child("family")) {
-    const std::string* val = n->attr("val");
-    e.family = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the family", "val", corrected) : 2;
-  }
-  // A character set is a byte: another number is the default set.
-  if (const XmlNode* n = f.child("charset")) {
-    const std::string* val = n->attr("val");
-    const std::optional<int64_t> set = val ? checked_integer(*val, 0, 255) : std::optional<int64_t>(1);
-    if (set)
-      e.charset = int(*set);
-    else if (corrected)
-      note_corrected(*corrected, "the charset", "val", *val, "a whole number from 0 to 255", "the default character set");
-  }
+  if (SchemeProperty v; property(kSchemeBinding, "scheme", v)) e.scheme = v.scheme;
+  if (WholeProperty v; property(kFamilyBinding, "family", v)) e.family = v.value;
+  if (WholeProperty v; property(kCharsetBinding, "charset", v) && v.value) e.charset = v.value;
   return e;
 }
 
@@ -519,7 +555,7 @@ Style read_dxf(const XmlNode& d, std::vector<std::string>* corrected) {
   if (const XmlNode* nf = d.child("numFmt")) {
     // A built-in format is its id (as written from a style's number), any other its code.
     NumberFormatRecord r;
-    read_node(kNumFmtBinding, *nf, r, "the numFmt", nullptr);
+    read_node(kNumFmtBinding, *nf, r, nullptr);
     const std::string& code = r.code;
     const int id = int(std::clamp<int64_t>(r.id, -1, 1000));
     const std::string_view builtin = id > 0 ? builtin_number_format(id) : std::string_view();
@@ -540,7 +576,7 @@ Style read_dxf(const XmlNode& d, std::vector<std::string>* corrected) {
       std::optional<Color> fg = color_of(p->child("fgColor"), corrected);
       Fill stated;
       stated.pattern = FillPattern::Solid;
-      read_node(kPatternFillBinding, *p, stated, "the patternFill", nullptr);
+      read_node(kPatternFillBinding, *p, stated, nullptr);
       if (stated.pattern != FillPattern::None && stated.pattern != FillPattern::Solid) {
         // A pattern keeps both its colours.
         s.fill.pattern = stated.pattern;
@@ -567,7 +603,7 @@ std::vector<uint32_t> read_palette(const XmlNode& styles) {
   bool standard = true;
   for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
     PaletteEntry entry{palette_argb(int(i))};
-    if (i < list->children.size()) read_node(kRgbColorBinding, list->children[i], entry, "the rgbColor", nullptr);
+    if (i < list->children.size()) read_node(kRgbColorBinding, list->children[i], entry, nullptr);
     standard = standard && entry.argb == palette_argb(int(i));
     palette.push_back(entry.argb);
   }
@@ -585,7 +621,7 @@ class StylesReader {
     if (const XmlNode* numFmts = root.child("numFmts"))
       for (const XmlNode& f : numFmts->children) {
         NumberFormatRecord r;
-        read_node(kNumFmtBinding, f, r, "the numFmt", nullptr);
+        read_node(kNumFmtBinding, f, r, nullptr);
         if (f.name == "numFmt" && r.id_whole) checks_.defined.insert(r.id);
       }
   }
@@ -624,7 +660,7 @@ class StylesReader {
  private:
   void number_format(const XmlNode& n) {
     NumberFormatRecord r;
-    read_node(kNumFmtBinding, n, r, "the numFmt", nullptr);
+    read_node(kNumFmtBinding, n, r, nullptr);
     codes_[size_t(std::max<int64_t>(r.id, 0))] = std::move(r.code);
   }
 
@@ -638,7 +674,7 @@ class StylesReader {
   void fill(const XmlNode& f) {
     Fill fill;
     if (const XmlNode* p = f.child("patternFill")) {
-      read_node(kPatternFillBinding, *p, fill, "the patternFill", nullptr);
+      read_node(kPatternFillBinding, *p, fill, nullptr);
       fill.foreground = color_of(p->child("fgColor"), &out_.corrected).value_or(Color::automatic());
       fill.background = color_of(p->child("bgColor"), &out_.corrected).value_or(Color::automatic());
     } else if (const XmlNode* g = f.child("gradientFill")) {
@@ -655,7 +691,7 @@ class StylesReader {
   // default's.
   void cell_style(const XmlNode& n) {
     CellStyleRecord cs;
-    read_node(kCellStyleBinding, n, cs, "the cellStyle", nullptr);
+    read_node(kCellStyleBinding, n, cs, nullptr);
     if (const size_t xf = size_t(cs.xf); !cs.name.empty() && xf < checks_.counts[kXfStyle]) {
       parents_.emplace(xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
       if (!is_normal(cs.name)) named_formats_.emplace(xf, std::pair<Style, size_t>());
@@ -692,7 +728,7 @@ class StylesReader {
   // alignment, protection and quote prefix; its ids and flags as read into `r`.
   Style format(const XmlNode& xf, sv list, size_t index, XfRecord& r) {
     r.checks = &checks_;
-    read_node(kXfBinding, xf, r, "the xf " + std::to_string(index) + " of " + std::string(list), &out_.corrected);
+    read_node(kXfBinding, xf, r, &out_.corrected, "the xf " + std::to_string(index) + " of " + std::string(list));
     Style s;
     s.parent_name = "Normal";
     if (const size_t i = size_t(r.ids[kXfFont]); i < fonts_.size()) s.font = fonts_[i];

@@ -86,11 +86,14 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
                 uint16_t stated = kFontWhole) {
   if (stated & kFontWhole) stated = 0;
   const auto says = [&](uint16_t part, bool set) { return stated ? (stated & part) != 0 : set; };
-  const auto flag = [&](const char* name, uint16_t part, bool on) {
-    if (!says(part, on)) return;
+  // A property's element, its value written by its row.
+  const auto property = [&](std::string_view name, const auto& table, const auto& value) {
     out.start(name);
-    if (!on) out.attr("val", "0");
+    write_bound(out, table, value);
     out.end();
+  };
+  const auto flag = [&](const char* name, uint16_t part, bool on) {
+    if (says(part, on)) property(name, kFlagPropertyBinding, FlagProperty{on});
   };
   out.start(element);
   flag("b", kFontBold, f.bold);
@@ -98,17 +101,11 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   flag("strike", kFontStrike, f.is_strikeout());
   if (!stated)
     for (const auto& [effect, name] : kFontEffectNames)
-      if (f.effects & effect) out.start(name).end();
-  if (says(kFontUnderline, f.underline != Underline::None)) {
-    // A single line is the default, as are the kinds the format has no word for.
-    out.start("u");
-    if (f.underline != Underline::Single)
-      if (const char* kind = name_in(kUnderlineNames, f.underline)) out.attr("val", kind);
-    out.end();
-  }
+      if (f.effects & effect) property(name, kFlagPropertyBinding, FlagProperty{});
+  if (says(kFontUnderline, f.underline != Underline::None)) property("u", kUnderlineBinding, UnderlineProperty{f.underline});
   if (says(kFontScript, f.script != ScriptType::None || f.baseline_stated))
-    out.val("vertAlign", name_in(kScriptNames, f.script));
-  if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
+    property("vertAlign", kVertAlignBinding, ScriptProperty{f.script, f.baseline_stated});
+  if (says(kFontSize, true)) property("sz", kSizeBinding, SizeProperty{f.size});
   if (says(kFontColor, true)) {
     // A run says an automatic colour (a note's whole font too); a font of the styles part leaves it
     // out, which means it.
@@ -122,13 +119,12 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   if (says(kFontName, true)) {
     if (units_of(f.name) > kMaxFontName)
       throw_too_long("the font name of a style", units_of(f.name), kMaxFontName);
-    out.xval(name_element, f.name, "the font name of a style");
+    property(name_element, kFontNameBinding, NameProperty{f.name});
   }
-  if (says(kFontFamily, true)) out.int_val("family", f.family);
+  if (says(kFontFamily, true)) property("family", kFamilyBinding, WholeProperty{f.family});
   if (says(kFontCharset, (f.charset != 1 || f.charset_stated) && f.charset >= 0 && f.charset < 256))
-    out.int_val("charset", f.charset);
-  if (says(kFontScheme, f.scheme != FontScheme::None))
-    out.val("scheme", name_in(kSchemeNames, f.scheme));
+    property("charset", kCharsetBinding, WholeProperty{f.charset});
+  if (says(kFontScheme, f.scheme != FontScheme::None)) property("scheme", kSchemeBinding, SchemeProperty{f.scheme});
   out.end();
 }
 
@@ -341,6 +337,32 @@ template void write_apply<2>(XmlWriter&, const BoundSpec&, const XfRecord&, cons
 template void write_apply<3>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
 template void write_apply<4>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
 template void write_apply<5>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+
+// A single line is the default, as are the kinds the format has no word for.
+void write_underline(XmlWriter& out, const BoundSpec& b, const UnderlineProperty& p, const NoContext&) {
+  if (p.kind != Underline::Single)
+    if (const char* kind = name_in(kUnderlineNames, p.kind)) out.attr(b.name, kind);
+}
+
+void write_script(XmlWriter& out, const BoundSpec& b, const ScriptProperty& p, const NoContext&) {
+  out.attr(b.name, name_in(kScriptNames, p.script));
+}
+
+void write_size(XmlWriter& out, const BoundSpec& b, const SizeProperty& p, const NoContext&) {
+  if (p.size) out.double_attr(b.name, *p.size);
+}
+
+void write_font_name(XmlWriter& out, const BoundSpec& b, const NameProperty& p, const NoContext&) {
+  if (p.name) out.xattr(b.name, *p.name, "the font name of a style");
+}
+
+void write_whole(XmlWriter& out, const BoundSpec& b, const WholeProperty& p, const NoContext&) {
+  if (p.value) out.int_attr(b.name, *p.value);
+}
+
+void write_scheme(XmlWriter& out, const BoundSpec& b, const SchemeProperty& p, const NoContext&) {
+  out.attr(b.name, name_in(kSchemeNames, p.scheme));
+}
 
 void write_style_name(XmlWriter& out, const BoundSpec& b, const CellStyleRecord& r, const NoContext&) {
   out.xattr(b.name, r.name, "the name of a style");
