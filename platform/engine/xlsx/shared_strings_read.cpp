@@ -7,6 +7,7 @@
 #include "engine/xlsx/attribute_survey.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/shared_strings.h"
+#include "engine/xlsx/style_bindings.h"
 
 namespace engine::files::xlsx {
 
@@ -47,8 +48,12 @@ void RichText::start(const PartTokens& t, bool empty) {
     p.name = std::string(n);
     static const SurveyedElement& declared = *surveyed(kStylesChildren, "rPr");
     unmodelled_ |= !survey_lists(declared.kept, n);
-    for (const char* a : {"val", "rgb", "theme", "indexed", "tint", "auto"})
+    // A property's value, or its colour's attributes.
+    const auto take = [&](sv a) {
       if (const std::string* v = t.attr(a)) p.attrs.emplace_back(a, *v);
+    };
+    take("val");
+    for (const BoundSpec& b : kColorBinding) take(b.name);
   }
   if (!empty) ++depth_;
 }

@@ -28,20 +28,20 @@ void write_scale(XmlWriter& out, RuleKind kind) {
     write_bound(out, kCfvoBinding, ScaleValue{type, val});
     out.end();
   };
-  const auto color = [&](const char* rgb) { out.start("color").attr("rgb", rgb).end(); };
+  const auto color = [&](uint32_t argb) { write_color(out, "color", Color::rgb(argb)); };
   if (kind == RuleKind::ColorScale) {
     out.start("colorScale");
     cfvo(ScaleValueKind::Min, "0");
     cfvo(ScaleValueKind::Percentile, "50");
     cfvo(ScaleValueKind::Max, "0");
-    color("FFF8696B");
-    color("FFFFEB84");
-    color("FF63BE7B");
+    color(0xFFF8696B);
+    color(0xFFFFEB84);
+    color(0xFF63BE7B);
   } else if (kind == RuleKind::DataBar) {
     out.start("dataBar");
     cfvo(ScaleValueKind::Min, "0");
     cfvo(ScaleValueKind::Max, "0");
-    color("FF638EC6");
+    color(0xFF638EC6);
   } else {
     out.start("iconSet");
     write_bound(out, kIconSetBinding, IconSetSettings{0});  // 3Arrows

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -103,10 +104,21 @@ inline constexpr std::pair<TextAlignment, const char*> kVerticalNames[] = {
   {TextAlignment::Justify, "justify"},
   {TextAlignment::Distributed, "distributed"},
 };
+// The default vertical alignment's word, kept where a file states it.
+inline constexpr std::string_view kVerticalBottom = "bottom";
 
-// The apply flags of a format, in the order a writer writes them.
-inline constexpr std::string_view kApplyFlags[] = {"applyNumberFormat", "applyFont", "applyFill",
-                                                   "applyBorder", "applyAlignment", "applyProtection"};
+// The sides a border element holds, in the order it holds them.
+enum class BorderElement : uint8_t { Start,
+                                     End,
+                                     Left,
+                                     Right,
+                                     Top,
+                                     Bottom,
+                                     Diagonal,
+                                     Vertical,
+                                     Horizontal };
+inline constexpr const char* kBorderElementNames[] = {"start", "end", "left", "right", "top", "bottom", "diagonal", "vertical", "horizontal"};
+constexpr const char* border_element(BorderElement e) { return kBorderElementNames[size_t(e)]; }
 
 // Whether a table names each of the `count` values of its enumeration once, but `unnamed`.
 template <typename E, size_t N>

@@ -19,42 +19,36 @@
 
 namespace engine::files::xlsx {
 
+namespace {
+
+// The notes of a reader whose caller keeps none.
+struct NoNotes final : BoundNotes {
+  void corrected(std::string_view, std::string_view, const std::string&, const std::string&) override {}
+};
+
+// Reads the attributes of `n` into `model` by `table`, the values read otherwise than written named
+// in `corrected` (none kept where it is null) after `item`, or "the <element>" where it is empty.
+template <class S, class C, size_t N>
+void read_node(const BoundAttribute<S, C> (&table)[N], const XmlNode& n, S& model, std::vector<std::string>* corrected,
+               const std::string& item = {}) {
+  const auto lookup = [&](sv name) { return n.attr(name); };
+  if (corrected) {
+    const std::string named = item.empty() ? "the " + n.name : item;
+    ItemNotes notes(named, *corrected);
+    read_bound(table, lookup, model, notes);
+  } else {
+    NoNotes notes;
+    read_bound(table, lookup, model, notes);
+  }
+}
+
+}  // namespace
+
 std::optional<Color> color_of(const XmlNode* n, std::vector<std::string>* corrected) {
   if (!n) return std::nullopt;
-  const std::string* tint_text = n->attr("tint");
-  double tint = tint_text ? std::atof(tint_text->c_str()) : 0;
-  if (!std::isfinite(tint)) tint = 0;
-  if (tint < -1) tint = -1;
-  if (tint > 1) tint = 1;
-  if (double written; corrected && tint_text && !(written_number(*tint_text, written) && written == tint))
-    note_corrected(*corrected, "the " + n->name, "tint", *tint_text, "a number from -1 to 1", number_to_text(tint));
-  if (const std::string* t = n->attr("theme")) {
-    int k = integer_in(*t, INT32_MIN, INT32_MAX);
-    if (k >= 0 && k <= int(ThemeColorType::FollowedHyperlink)) return Color::theme_color(ThemeColorType(k), tint);
-  }
-  if (const std::string* rgb = n->attr("rgb")) {
-    uint32_t v = uint32_t(std::strtoul(rgb->c_str(), nullptr, 16));
-    if (rgb->size() <= 6) v |= 0xFF000000u;
-    Color c = Color::rgb(v);
-    c.tint = tint;
-    return c;
-  }
-  if (const std::string* ix = n->attr("indexed")) {
-    int k = integer_in(*ix, INT32_MIN, INT32_MAX);
-    if ((k >= 0 && k <= 65) || k == kNoteFillIndex || k == kNoteTextIndex) {
-      Color c = Color::indexed(k);
-      c.tint = tint;
-      return c;
-    }
-    if (corrected)
-      note_corrected(*corrected, "the " + n->name, "indexed", *ix, "an entry of the palette (0 to 65, 80 or 81)", "no colour");
-  }
-  if (const std::string* a = n->attr("auto")) {
-    Color c;
-    if (truthy(*a)) c.kind = ColorKind::AutomaticIndex;
-    return c;
-  }
-  return std::nullopt;
+  ColorElement e;
+  read_node(kColorBinding, *n, e, corrected);
+  return e.given ? std::optional<Color>(e.color) : std::nullopt;
 }
 
 namespace bound {
@@ -66,7 +60,7 @@ void read_horizontal(Alignment& a, const BoundSpec&, const std::string* text, Bo
 void read_vertical(Alignment& a, const BoundSpec&, const std::string* text, BoundNotes&) {
   const sv word = text ? sv(*text) : sv();
   a.vertical = value_in(kVerticalNames, word, TextAlignment::Bottom);
-  a.bottom_stated = word == "bottom";
+  a.bottom_stated = word == kVerticalBottom;
 }
 
 void read_rotation(Alignment& a, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
@@ -96,16 +90,229 @@ void read_locked(Style& s, const BoundSpec&, const std::string* text, BoundNotes
   if (text) s.locked = truthy(*text);
 }
 
+void read_color_tint(ColorElement& e, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  double tint = std::atof(text->c_str());
+  if (!std::isfinite(tint)) tint = 0;
+  e.color.tint = std::clamp(tint, -1.0, 1.0);
+  if (double written; !(written_number(*text, written) && written == e.color.tint))
+    notes.corrected(b.name, *text, "a number from -1 to 1", number_to_text(e.color.tint));
+}
+
+void read_color_theme(ColorElement& e, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text || e.given) return;
+  const int k = integer_in(*text, INT32_MIN, INT32_MAX);
+  if (k < 0 || k > int(ThemeColorType::FollowedHyperlink)) return;
+  e.color = Color::theme_color(ThemeColorType(k), e.color.tint);
+  e.given = true;
+}
+
+void read_color_rgb(ColorElement& e, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text || e.given) return;
+  uint32_t v = uint32_t(std::strtoul(text->c_str(), nullptr, 16));
+  if (text->size() <= 6) v |= 0xFF000000u;
+  const double tint = e.color.tint;
+  e.color = Color::rgb(v);
+  e.color.tint = tint;
+  e.given = true;
+}
+
+void read_color_indexed(ColorElement& e, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text || e.given) return;
+  const int k = integer_in(*text, INT32_MIN, INT32_MAX);
+  if ((k >= 0 && k <= 65) || k == kNoteFillIndex || k == kNoteTextIndex) {
+    const double tint = e.color.tint;
+    e.color = Color::indexed(k);
+    e.color.tint = tint;
+    e.given = true;
+  } else {
+    notes.corrected(b.name, *text, "an entry of the palette (0 to 65, 80 or 81)", "no colour");
+  }
+}
+
+// An automatic colour has no tint.
+void read_color_auto(ColorElement& e, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text || e.given) return;
+  e.color = Color();
+  if (truthy(*text)) e.color.kind = ColorKind::AutomaticIndex;
+  e.given = true;
+}
+
+void read_palette_rgb(PaletteEntry& e, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text) return;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text->c_str(), &end, 16);
+  if (!text->empty() && end && *end == '\0' && text->size() <= 8) e.argb = uint32_t(v) | 0xFF000000u;
+}
+
+void read_pattern(Fill& f, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) f.pattern = *text == "none" ? FillPattern::None : value_in(kPatternNames, *text, f.pattern);
+}
+
+void read_gradient_type(Gradient& g, const BoundSpec&, const std::string* text, BoundNotes&) { g.path = text && *text == "path"; }
+
+template <auto M>
+void read_finite(typename MemberOf<decltype(M)>::Owner& s, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  if (double d; written_number(*text, d) && std::isfinite(d))
+    s.*M = d;
+  else
+    notes.corrected(b.name, *text, "a number", number_to_text(s.*M));
+}
+template void read_finite<&Gradient::degree>(Gradient&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_finite<&Gradient::left>(Gradient&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_finite<&Gradient::right>(Gradient&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_finite<&Gradient::top>(Gradient&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_finite<&Gradient::bottom>(Gradient&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_finite<&GradientStop::position>(GradientStop&, const BoundSpec&, const std::string*, BoundNotes&);
+
+double diagonal_up(const Borders& b) {
+  const bool drawn = b[BorderSide::DiagonalUp].is_set() || b[BorderSide::DiagonalDown].is_set();
+  return drawn ? b[BorderSide::DiagonalUp].is_set() : b.up_stated;
+}
+void set_diagonal_up(Borders& b, double v) { b.up_stated = v != 0; }
+double diagonal_down(const Borders& b) {
+  const bool drawn = b[BorderSide::DiagonalUp].is_set() || b[BorderSide::DiagonalDown].is_set();
+  return drawn ? b[BorderSide::DiagonalDown].is_set() : b.down_stated;
+}
+void set_diagonal_down(Borders& b, double v) { b.down_stated = v != 0; }
+
+void read_line(BorderLine& l, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) l.style = value_in(kLineNames, *text, LineStyle::None);
+}
+
+void read_thin_line(BorderLine& l, const BoundSpec&, const std::string* text, BoundNotes&) {
+  l.style = text && *text != "none" ? LineStyle::Thin : LineStyle::None;
+}
+
+void read_format_id(NumberFormatRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text) return;
+  r.id = integer_of(*text);
+  r.id_whole = checked_integer(*text, 0, INT32_MAX).has_value();
+}
+
+void read_format_code(NumberFormatRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text) return;
+  r.code = *text;
+  decode_escapes(r.code);
+}
+
+// A format's number format id that names neither a built-in format nor one of the part's: its cells
+// show General, or a date for the ids of the formats of East Asian locales, which the file does
+// not spell out.
+void read_xf_number(XfRecord& r, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  r.number = std::max<int64_t>(integer_of(*text), 0);
+  if (!r.checks) return;
+  const std::optional<int64_t> id = checked_integer(*text, 0, INT32_MAX);
+  if (id && (r.checks->defined.count(*id) || (*id <= 255 && !builtin_number_format(int(*id)).empty()))) return;
+  const bool locale_date = id && ((*id >= 27 && *id <= 36) || (*id >= 50 && *id <= 58));
+  notes.corrected(b.name, *text, "the id of a built-in number format or of one of the part's numFmts",
+                  locale_date ? "the date format 14" : "General");
+}
+
+namespace {
+// What each list of XfList holds, named where an id names none of its items.
+struct XfListNames {
+  const char *what, *used;
+};
+constexpr XfListNames kXfListNames[] = {{"a font", "the default font"},
+                                        {"a fill", "no fill"},
+                                        {"a border", "no border"},
+                                        {"a named style's format", "no named style"}};
+static_assert(std::size(kXfListNames) == kXfLists);
+}  // namespace
+
+template <XfList L>
+void read_xf_id(XfRecord& r, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) return;
+  r.ids[L] = std::max<int64_t>(integer_of(*text), 0);
+  if (!r.checks || (L == kXfStyle && !r.cell)) return;
+  const size_t count = r.checks->counts[L];
+  if (count > 0 && checked_integer(*text, 0, int64_t(count) - 1)) return;
+  notes.corrected(b.name, *text, index_rule(std::string(kXfListNames[L].what) + " of the part", count), kXfListNames[L].used);
+}
+template void read_xf_id<kXfFont>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_xf_id<kXfFill>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_xf_id<kXfBorder>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_xf_id<kXfStyle>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+
+template <size_t I>
+void read_apply(XfRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) r.applies[I] = int8_t(survey_flag(survey_collapsed(*text)));
+}
+template void read_apply<0>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_apply<1>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_apply<2>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_apply<3>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_apply<4>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+template void read_apply<5>(XfRecord&, const BoundSpec&, const std::string*, BoundNotes&);
+
+void read_underline(UnderlineProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) p.kind = value_in(kUnderlineNames, *text, Underline::Single);
+}
+
+void read_script(ScriptProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  const sv word = text ? sv(*text) : sv();
+  p.baseline_stated = word == "baseline";
+  p.script = value_in(kScriptNames, word, ScriptType::None);
+}
+
+void read_size(SizeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  const std::string val = text ? *text : std::string();
+  const double size = std::strtod(val.c_str(), nullptr);
+  if (size > 0) p.size = std::min(size, kMaxFontSize);
+  if (double written; !(written_number(val, written) && written == size && size > 0 && size <= kMaxFontSize))
+    notes.corrected(b.name, val, "a number above 0, at most " + number_to_text(kMaxFontSize),
+                    p.size ? number_to_text(*p.size) : "the default size");
+}
+
+void read_font_name(NameProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text || text->empty()) return;
+  p.name = *text;
+  decode_escapes(*p.name);
+}
+
+void read_family(WholeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  if (!text) {
+    p.value = 2;
+    return;
+  }
+  p.value = integer_in(*text, INT32_MIN, INT32_MAX);
+  if (!checked_integer(*text, INT32_MIN, INT32_MAX))
+    notes.corrected(b.name, *text, "a whole number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX),
+                    std::to_string(*p.value));
+}
+
+void read_charset(WholeProperty& p, const BoundSpec& b, const std::string* text, BoundNotes& notes) {
+  const std::optional<int64_t> set = text ? checked_integer(*text, 0, 255) : std::optional<int64_t>(1);
+  if (set)
+    p.value = int(*set);
+  else
+    notes.corrected(b.name, *text, "a whole number from 0 to 255", "the default character set");
+}
+
+void read_scheme(SchemeProperty& p, const BoundSpec&, const std::string* text, BoundNotes&) {
+  p.scheme = value_in(kSchemeNames, text ? sv(*text) : sv(), FontScheme::None);
+}
+
+void read_style_name(CellStyleRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (!text) return;
+  r.name = *text;
+  decode_escapes(r.name);
+}
+
+void read_style_xf(CellStyleRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) r.xf = std::max<int64_t>(integer_of(*text), 0);
+}
+
+void read_builtin(CellStyleRecord& r, const BoundSpec&, const std::string* text, BoundNotes&) {
+  if (text) r.builtin = std::max<int64_t>(integer_of(*text), 0);
+}
+
 }  // namespace bound
 
 namespace {
-
-// Whether a path gradient runs from its corner: every position of its inner rectangle at 0.
-bool path_from_corner(const XmlNode& g) {
-  for (const char* side : {"left", "right", "top", "bottom"})
-    if (std::atof(g.get(side, "0").c_str()) != 0) return false;
-  return true;
-}
 
 constexpr std::string_view kWithoutModel = "an attribute without a model";
 
@@ -152,51 +359,6 @@ size_t count_of(const XmlNode& root, sv list, sv name) {
            : 0;
 }
 
-struct XfId {
-  sv name, list, element, what, used;
-};
-constexpr XfId kXfIds[] = {{"fontId", "fonts", "font", "a font", "the default font"},
-                           {"fillId", "fills", "fill", "a fill", "no fill"},
-                           {"borderId", "borders", "border", "a border", "no border"},
-                           {"xfId", "cellStyleXfs", "xf", "a named style's format", "no named style"}};
-using XfIdCounts = std::array<size_t, std::size(kXfIds)>;
-
-// The ids of a format that name no font, fill, border or (for a cell's) named style of the part
-// (`counts`: of each list of kXfIds).
-void check_xf_ids(const XmlNode& xf, size_t index, sv list, const XfIdCounts& counts, std::vector<std::string>& corrected) {
-  for (size_t i = 0; i < std::size(kXfIds); ++i) {
-    const XfId& id = kXfIds[i];
-    const std::string* v = xf.attr(id.name);
-    if (!v || (id.name == "xfId" && list != "cellXfs")) continue;
-    const size_t count = counts[i];
-    if (count > 0 && checked_integer(*v, 0, int64_t(count) - 1)) continue;
-    note_corrected(corrected, "the xf " + std::to_string(index) + " of " + std::string(list), id.name, *v,
-                   index_rule(std::string(id.what) + " of the part", count), id.used);
-  }
-}
-
-// A format's number format id that names neither a built-in format nor one of the part's: its cells
-// show General, or a date for the ids of the formats of East Asian locales, which the file does
-// not spell out.
-void check_number_format_id(const XmlNode& xf, size_t index, sv list, const std::set<int64_t>& defined,
-                            std::vector<std::string>& corrected) {
-  const std::string* v = xf.attr("numFmtId");
-  if (!v) return;
-  const std::optional<int64_t> id = checked_integer(*v, 0, INT32_MAX);
-  if (id && (defined.count(*id) || (*id <= 255 && !builtin_number_format(int(*id)).empty()))) return;
-  const bool locale_date = id && ((*id >= 27 && *id <= 36) || (*id >= 50 && *id <= 58));
-  note_corrected(corrected, "the xf " + std::to_string(index) + " of " + std::string(list), "numFmtId", *v,
-                 "the id of a built-in number format or of one of the part's numFmts",
-                 locale_date ? "the date format 14" : "General");
-}
-
-// An index attribute of the part: its whole number, 0 without one (an index past the lists is
-// named where a cell uses it).
-size_t index_of(const XmlNode& n, sv attribute) {
-  const std::string* v = n.attr(attribute);
-  return v ? size_t(std::max<int64_t>(integer_of(*v), 0)) : 0;
-}
-
 // A format's <alignment>, `item` naming it where a value is read otherwise than written.
 Alignment read_alignment(const XmlNode& a, const std::string& item, std::vector<std::string>& corrected) {
   Alignment al;
@@ -211,21 +373,11 @@ Alignment read_alignment(const XmlNode& a, const std::string& item, std::vector<
 Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
   Gradient out;
   out.on = out.as_read = true;
-  out.path = g.get("type") == "path";
-  const auto number = [&](const XmlNode& n, const char* name, double& to) {
-    const std::string* v = n.attr(name);
-    if (!v) return;
-    if (double d; written_number(*v, d) && std::isfinite(d))
-      to = d;
-    else if (corrected)
-      note_corrected(*corrected, "the " + n.name, name, *v, "a number", number_to_text(to));
-  };
-  for (const auto& [name, to] : {std::pair<const char*, double*>{"degree", &out.degree}, {"left", &out.left}, {"right", &out.right}, {"top", &out.top}, {"bottom", &out.bottom}})
-    number(g, name, *to);
+  read_node(kGradientFillBinding, g, out, corrected);
   for (const XmlNode& s : g.children) {
     if (s.name != "stop") continue;
     GradientStop stop;
-    number(s, "position", stop.position);
+    read_node(kStopBinding, s, stop, corrected);
     // A stop holds its colour; one without any shows nothing and is left out.
     if (std::optional<Color> c = color_of(s.child("color"), corrected)) {
       stop.color = *c;
@@ -236,7 +388,9 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
   // gradient by its degree.
   out.color1 = out.stops.empty() ? Color::automatic() : out.stops[0].color;
   out.color2 = out.stops.size() < 2 ? out.color1 : out.stops[1].color;
-  out.style = out.path ? (path_from_corner(g) ? GradientStyle::FromCorner : GradientStyle::FromCenter)
+  // A path runs from its corner where every position of its inner rectangle is 0.
+  const bool from_corner = out.left == 0 && out.right == 0 && out.top == 0 && out.bottom == 0;
+  out.style = out.path ? (from_corner ? GradientStyle::FromCorner : GradientStyle::FromCenter)
                        : value_in(kGradientDegrees, out.degree, GradientStyle::Vertical);
   // A linear gradient turned half round is its direction's variant 2; three stops whose first and
   // last colour are one, the other between them, are variant 3 (4 turned), as they are written.
@@ -253,19 +407,20 @@ Gradient read_gradient(const XmlNode& g, std::vector<std::string>* corrected) {
 
 Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* corrected) {
   // A differential format's lines are thin, whatever style they name but none.
-  const auto line = [&](const char* name) {
+  const auto line = [&](BorderElement side) {
     BorderLine l;
-    const XmlNode* n = b.child(name);
+    const XmlNode* n = b.child(border_element(side));
     if (!n) return l;
-    l.style = value_in(kLineNames, n->get("style"), LineStyle::None);
-    if (dxf && n->attr("style") && n->get("style") != "none") l.style = LineStyle::Thin;
+    read_node(dxf ? kDxfBorderLineBinding : kBorderLineBinding, *n, l, nullptr);
     if (std::optional<Color> c = color_of(n->child("color"), corrected)) l.color = *c;
     return l;
   };
   Borders out;
+  read_node(kBorderBinding, b, out, nullptr);
   // The reading order's start and end are the left and right sides: kept as given, unless the
   // border gives the left or right too, which is read.
-  const BorderLine left = line("left"), start = line("start"), right = line("right"), end = line("end");
+  const BorderLine left = line(BorderElement::Left), start = line(BorderElement::Start), right = line(BorderElement::Right),
+                   end = line(BorderElement::End);
   out.left_as_start = left == BorderLine() && start != BorderLine();
   out.right_as_end = right == BorderLine() && end != BorderLine();
   const auto note = [&](bool dropped, const char* what) {
@@ -277,70 +432,57 @@ Borders read_border(const XmlNode& b, bool dxf, std::vector<std::string>* correc
   note(!out.right_as_end && end != BorderLine(), "the end of a border that gives its right too is not kept: the right is read");
   out[BorderSide::Left] = out.left_as_start ? start : left;
   out[BorderSide::Right] = out.right_as_end ? end : right;
-  out[BorderSide::Top] = line("top");
-  out[BorderSide::Bottom] = line("bottom");
-  out.vertical = line("vertical");
-  out.horizontal = line("horizontal");
+  out[BorderSide::Top] = line(BorderElement::Top);
+  out[BorderSide::Bottom] = line(BorderElement::Bottom);
+  out.vertical = line(BorderElement::Vertical);
+  out.horizontal = line(BorderElement::Horizontal);
   // A file has one diagonal line, drawn up, down or both ways; one drawn no way, or directions
   // without a line, are kept as given.
-  const BorderLine diagonal = line("diagonal");
-  const bool up = truthy(b.get("diagonalUp")), down = truthy(b.get("diagonalDown"));
-  if (diagonal.is_set() && (up || down)) {
-    if (up) out[BorderSide::DiagonalUp] = diagonal;
-    if (down) out[BorderSide::DiagonalDown] = diagonal;
+  const BorderLine diagonal = line(BorderElement::Diagonal);
+  if (diagonal.is_set() && (out.up_stated || out.down_stated)) {
+    if (out.up_stated) out[BorderSide::DiagonalUp] = diagonal;
+    if (out.down_stated) out[BorderSide::DiagonalDown] = diagonal;
+    out.up_stated = out.down_stated = false;
   } else {
     out.diagonal = diagonal;
-    out.up_stated = up;
-    out.down_stated = down;
   }
   return out;
 }
 
 FontSettings read_font(const XmlNode& f, std::vector<std::string>* corrected) {
   FontSettings e;
-  const XmlNode* name = f.child("name");
-  if (!name) name = f.child("rFont");
-  if (name && name->attr("val") && !name->attr("val")->empty()) e.name = name->xstring("val");
-  if (const XmlNode* sz = f.child("sz")) {
-    const std::string val = sz->get("val");
-    // A size past the largest a font takes is the largest.
-    const double size = std::strtod(val.c_str(), nullptr);
-    if (size > 0) e.size = std::min(size, kMaxFontSize);
-    if (double written; corrected && !(written_number(val, written) && written == size && size > 0 && size <= kMaxFontSize))
-      note_corrected(*corrected, "the sz", "val", val, "a number above 0, at most " + number_to_text(kMaxFontSize),
-                     e.size ? number_to_text(*e.size) : "the default size");
-  }
+  // Each property read by its row from its element, when the font gives it.
+  const auto property = [&](const auto& table, sv element, auto& p) {
+    const XmlNode* n = f.child(element);
+    if (n) read_node(table, *n, p, corrected);
+    return n != nullptr;
+  };
+  const auto flag = [&](sv element) -> std::optional<bool> {
+    FlagProperty p;
+    return property(kFlagPropertyBinding, element, p) ? std::optional<bool>(p.on) : std::nullopt;
+  };
+  NameProperty name;
+  if (!property(kFontNameBinding, "name", name)) property(kFontNameBinding, "rFont", name);
+  e.name = name.name;
+  SizeProperty size;
+  if (property(kSizeBinding, "sz", size)) e.size = size.size;
   e.color = color_of(f.child("color"), corrected);
-  if (const XmlNode* u = f.child("u")) {
-    e.underline = value_in(kUnderlineNames, u->get("val", "single"), Underline::Single);
-  }
-  if (const XmlNode* b = f.child("b")) e.bold = flag_value(*b);
-  if (const XmlNode* i = f.child("i")) e.italic = flag_value(*i);
-  if (const XmlNode* s = f.child("strike")) e.strike = flag_value(*s) ? StrikeType::Single : StrikeType::None;
-  for (const auto& [effect, name] : kFontEffectNames)
-    if (const XmlNode* n = f.child(name)) {
+  if (UnderlineProperty u; property(kUnderlineBinding, "u", u)) e.underline = u.kind;
+  e.bold = flag("b");
+  e.italic = flag("i");
+  if (const std::optional<bool> strike = flag("strike")) e.strike = *strike ? StrikeType::Single : StrikeType::None;
+  for (const auto& [effect, element] : kFontEffectNames)
+    if (const std::optional<bool> on = flag(element)) {
       e.effects_given |= effect;
-      if (flag_value(*n)) e.effects |= effect;
+      if (*on) e.effects |= effect;
     }
-  if (const XmlNode* v = f.child("vertAlign")) {
-    std::string val = v->get("val");
-    e.baseline_stated = val == "baseline";
-    e.script = value_in(kScriptNames, val, ScriptType::None);
+  if (ScriptProperty v; property(kVertAlignBinding, "vertAlign", v)) {
+    e.baseline_stated = v.baseline_stated;
+    e.script = v.script;
   }
-  if (const XmlNode* s = f.child("scheme")) e.scheme = value_in(kSchemeNames, s->get("val"), FontScheme::None);
-  if (const XmlNode* n = f.child("family")) {
-    const std::string* val = n->attr("val");
-    e.family = val ? integer_noted(*val, INT32_MIN, INT32_MAX, "the family", "val", corrected) : 2;
-  }
-  // A character set is a byte: another number is the default set.
-  if (const XmlNode* n = f.child("charset")) {
-    const std::string* val = n->attr("val");
-    const std::optional<int64_t> set = val ? checked_integer(*val, 0, 255) : std::optional<int64_t>(1);
-    if (set)
-      e.charset = int(*set);
-    else if (corrected)
-      note_corrected(*corrected, "the charset", "val", *val, "a whole number from 0 to 255", "the default character set");
-  }
+  if (SchemeProperty v; property(kSchemeBinding, "scheme", v)) e.scheme = v.scheme;
+  if (WholeProperty v; property(kFamilyBinding, "family", v)) e.family = v.value;
+  if (WholeProperty v; property(kCharsetBinding, "charset", v) && v.value) e.charset = v.value;
   return e;
 }
 
@@ -412,8 +554,10 @@ Style read_dxf(const XmlNode& d, std::vector<std::string>* corrected) {
   }
   if (const XmlNode* nf = d.child("numFmt")) {
     // A built-in format is its id (as written from a style's number), any other its code.
-    const std::string code = nf->xstring("formatCode");
-    const int id = integer_in(nf->get("numFmtId"), -1, 1000);
+    NumberFormatRecord r;
+    read_node(kNumFmtBinding, *nf, r, nullptr);
+    const std::string& code = r.code;
+    const int id = int(std::clamp<int64_t>(r.id, -1, 1000));
     const std::string_view builtin = id > 0 ? builtin_number_format(id) : std::string_view();
     if (!builtin.empty() && (code.empty() || builtin == code))
       s.number = id;
@@ -430,14 +574,15 @@ Style read_dxf(const XmlNode& d, std::vector<std::string>* corrected) {
       // fill's foreground, which shows nothing, is kept as the fill's background colour.
       std::optional<Color> bg = color_of(p->child("bgColor"), corrected);
       std::optional<Color> fg = color_of(p->child("fgColor"), corrected);
-      const std::string type = p->get("patternType", "solid");
-      const FillPattern pattern = value_in(kPatternNames, type, FillPattern::None);
-      if (type != "none" && type != "solid" && pattern != FillPattern::None) {
+      Fill stated;
+      stated.pattern = FillPattern::Solid;
+      read_node(kPatternFillBinding, *p, stated, nullptr);
+      if (stated.pattern != FillPattern::None && stated.pattern != FillPattern::Solid) {
         // A pattern keeps both its colours.
-        s.fill.pattern = pattern;
+        s.fill.pattern = stated.pattern;
         if (fg) s.fill.foreground = *fg;
         if (bg) s.fill.background = *bg;
-      } else if (type != "none" && (bg || fg)) {
+      } else if (stated.pattern == FillPattern::Solid && (bg || fg)) {
         s.fill.pattern = FillPattern::Solid;
         s.fill.foreground = bg ? *bg : *fg;
         if (fg) s.fill.background = *fg;
@@ -457,15 +602,10 @@ std::vector<uint32_t> read_palette(const XmlNode& styles) {
   std::vector<uint32_t> palette;
   bool standard = true;
   for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
-    uint32_t argb = palette_argb(int(i));
-    if (i < list->children.size()) {
-      const std::string rgb = list->children[i].get("rgb");
-      char* end = nullptr;
-      const unsigned long v = std::strtoul(rgb.c_str(), &end, 16);
-      if (!rgb.empty() && end && *end == '\0' && rgb.size() <= 8) argb = uint32_t(v) | 0xFF000000u;
-    }
-    standard = standard && argb == palette_argb(int(i));
-    palette.push_back(argb);
+    PaletteEntry entry{palette_argb(int(i))};
+    if (i < list->children.size()) read_node(kRgbColorBinding, list->children[i], entry, nullptr);
+    standard = standard && entry.argb == palette_argb(int(i));
+    palette.push_back(entry.argb);
   }
   return standard ? std::vector<uint32_t>() : palette;
 }
@@ -477,11 +617,13 @@ bool is_normal(const std::string& name) { return ascii_lower(name) == "normal"; 
 class StylesReader {
  public:
   explicit StylesReader(const XmlNode& root) : root_(root) {
-    for (size_t i = 0; i < std::size(kXfIds); ++i) counts_[i] = count_of(root, kXfIds[i].list, kXfIds[i].element);
+    for (size_t i = 0; i < kXfLists; ++i) checks_.counts[i] = count_of(root, kXfListItems[i].list, kXfListItems[i].item);
     if (const XmlNode* numFmts = root.child("numFmts"))
-      for (const XmlNode& f : numFmts->children)
-        if (const std::string* id = f.attr("numFmtId"); id && f.name == "numFmt")
-          if (std::optional<int64_t> n = checked_integer(*id, 0, INT32_MAX)) defined_.insert(*n);
+      for (const XmlNode& f : numFmts->children) {
+        NumberFormatRecord r;
+        read_node(kNumFmtBinding, f, r, nullptr);
+        if (f.name == "numFmt" && r.id_whole) checks_.defined.insert(r.id);
+      }
   }
 
   StylesRead read() {
@@ -497,25 +639,30 @@ class StylesReader {
         for (const XmlNode& item : list->children)
           if (item.name == l.item) (this->*l.read)(item);
     }
-    for (const CellStyle& cs : cell_styles_) {
-      if (cs.name.empty() || cs.xf >= style_applies_.size() || is_normal(cs.name)) continue;
-      Style s = named_formats_[cs.xf].first;
-      take_number(s, named_formats_[cs.xf].second);
+    for (const CellStyleRecord& cs : cell_styles_) {
+      const size_t xf = size_t(cs.xf);
+      if (cs.name.empty() || xf >= style_applies_.size() || is_normal(cs.name)) continue;
+      Style s = named_formats_[xf].first;
+      take_number(s, named_formats_[xf].second);
       s.name = cs.name;
       out_.named.push_back(std::move(s));
     }
-    for (const CellStyle& cs : cell_styles_) {
+    for (const CellStyleRecord& cs : cell_styles_) {
       if (cs.name.empty()) continue;
       if (cs.builtin && *cs.builtin <= INT32_MAX) out_.builtin_ids.emplace(ascii_lower(cs.name), int32_t(*cs.builtin));
-      if (cs.xf < style_applies_.size() && !style_applies_[cs.xf].empty())
-        out_.applies.emplace(ascii_lower(cs.name), style_applies_[cs.xf]);
+      if (const size_t xf = size_t(cs.xf); xf < style_applies_.size() && !style_applies_[xf].empty())
+        out_.applies.emplace(ascii_lower(cs.name), style_applies_[xf]);
     }
     out_.palette = read_palette(root_);
     return std::move(out_);
   }
 
  private:
-  void number_format(const XmlNode& n) { codes_[index_of(n, "numFmtId")] = n.xstring("formatCode"); }
+  void number_format(const XmlNode& n) {
+    NumberFormatRecord r;
+    read_node(kNumFmtBinding, n, r, nullptr);
+    codes_[size_t(std::max<int64_t>(r.id, 0))] = std::move(r.code);
+  }
 
   void font(const XmlNode& f) {
     Font font;
@@ -527,7 +674,7 @@ class StylesReader {
   void fill(const XmlNode& f) {
     Fill fill;
     if (const XmlNode* p = f.child("patternFill")) {
-      fill.pattern = value_in(kPatternNames, p->get("patternType"), FillPattern::None);
+      read_node(kPatternFillBinding, *p, fill, nullptr);
       fill.foreground = color_of(p->child("fgColor"), &out_.corrected).value_or(Color::automatic());
       fill.background = color_of(p->child("bgColor"), &out_.corrected).value_or(Color::automatic());
     } else if (const XmlNode* g = f.child("gradientFill")) {
@@ -543,20 +690,21 @@ class StylesReader {
   // A named style, and of its format (xfId) the name cells based on it take; "Normal" is the
   // default's.
   void cell_style(const XmlNode& n) {
-    CellStyle cs{n.xstring("name"), index_of(n, "xfId"), std::nullopt};
-    if (n.attr("builtinId")) cs.builtin = index_of(n, "builtinId");
-    if (!cs.name.empty() && cs.xf < counts_[kStyleXfs]) {
-      parents_.emplace(cs.xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
-      if (!is_normal(cs.name)) named_formats_.emplace(cs.xf, std::pair<Style, size_t>());
+    CellStyleRecord cs;
+    read_node(kCellStyleBinding, n, cs, nullptr);
+    if (const size_t xf = size_t(cs.xf); !cs.name.empty() && xf < checks_.counts[kXfStyle]) {
+      parents_.emplace(xf, is_normal(cs.name) ? std::string("Normal") : cs.name);
+      if (!is_normal(cs.name)) named_formats_.emplace(xf, std::pair<Style, size_t>());
     }
     cell_styles_.push_back(std::move(cs));
   }
 
   void cell_format(const XmlNode& xf) {
     const size_t index = out_.cell_formats.size();
-    Style s = format(xf, "cellXfs", index);
-    take_number(s, index_of(xf, "numFmtId"));
-    if (auto parent = parents_.find(index_of(xf, "xfId")); parent != parents_.end()) s.parent_name = parent->second;
+    XfRecord r;
+    Style s = format(xf, "cellXfs", index, r);
+    take_number(s, size_t(r.number));
+    if (auto parent = parents_.find(size_t(r.ids[kXfStyle])); parent != parents_.end()) s.parent_name = parent->second;
     out_.cell_formats.push_back(index == 0 ? 0 : out_.formats.intern(s));
     if (index == 0) out_.default_format = std::move(s);
   }
@@ -565,26 +713,27 @@ class StylesReader {
   // then.
   void style_format(const XmlNode& xf) {
     const size_t index = style_applies_.size();
-    Style s = format(xf, "cellStyleXfs", index);
-    if (named_formats_.count(index)) named_formats_[index] = {std::move(s), index_of(xf, "numFmtId")};
+    XfRecord r;
+    r.cell = false;
+    Style s = format(xf, "cellStyleXfs", index, r);
+    if (named_formats_.count(index)) named_formats_[index] = {std::move(s), size_t(r.number)};
     std::vector<std::pair<std::string, std::string>>& applies = style_applies_.emplace_back();
-    for (sv flag : kApplyFlags)
-      if (const std::string* v = xf.attr(flag); v && survey_flag(survey_collapsed(*v)) >= 0)
-        applies.emplace_back(flag, survey_flag(survey_collapsed(*v)) ? "1" : "0");
+    for (size_t i = 0; i < r.applies.size(); ++i)
+      if (r.applies[i] >= 0) applies.emplace_back(kXfBinding[kFirstApplyFlag + i].name, r.applies[i] ? "1" : "0");
   }
 
   void dxf(const XmlNode& d) { out_.dxfs.push_back(read_dxf(d, &out_.corrected)); }
 
   // A format of the list `list` but its number format: its font, fill and border by their ids, its
-  // alignment, protection and quote prefix.
-  Style format(const XmlNode& xf, sv list, size_t index) {
-    check_xf_ids(xf, index, list, counts_, out_.corrected);
-    check_number_format_id(xf, index, list, defined_, out_.corrected);
+  // alignment, protection and quote prefix; its ids and flags as read into `r`.
+  Style format(const XmlNode& xf, sv list, size_t index, XfRecord& r) {
+    r.checks = &checks_;
+    read_node(kXfBinding, xf, r, &out_.corrected, "the xf " + std::to_string(index) + " of " + std::string(list));
     Style s;
     s.parent_name = "Normal";
-    if (const size_t i = index_of(xf, "fontId"); i < fonts_.size()) s.font = fonts_[i];
-    if (const size_t i = index_of(xf, "fillId"); i < fills_.size()) s.fill = fills_[i];
-    if (const size_t i = index_of(xf, "borderId"); i < borders_.size()) s.borders = borders_[i];
+    if (const size_t i = size_t(r.ids[kXfFont]); i < fonts_.size()) s.font = fonts_[i];
+    if (const size_t i = size_t(r.ids[kXfFill]); i < fills_.size()) s.fill = fills_[i];
+    if (const size_t i = size_t(r.ids[kXfBorder]); i < borders_.size()) s.borders = borders_[i];
     if (const XmlNode* p = xf.child("protection")) {
       const std::string item = "the protection of the xf " + std::to_string(index) + " of " + std::string(list);
       ItemNotes notes(item, out_.corrected);
@@ -593,7 +742,7 @@ class StylesReader {
     }
     if (const XmlNode* a = xf.child("alignment"))
       s.alignment = read_alignment(*a, "the alignment of the xf " + std::to_string(index) + " of " + std::string(list), out_.corrected);
-    s.quote_prefix = truthy(xf.get("quotePrefix"));
+    s.quote_prefix = r.quote_prefix;
     return s;
   }
 
@@ -636,22 +785,21 @@ class StylesReader {
     {"dxfs", "dxf", &StylesReader::dxf},
   };
 
-  struct CellStyle {
-    std::string name;
-    size_t xf;
-    std::optional<size_t> builtin;
+  // The list of the part each of XfList names, and its items.
+  struct XfListItems {
+    sv list, item;
   };
-  static constexpr size_t kStyleXfs = 3;  // of kXfIds
+  static constexpr XfListItems kXfListItems[] = {{"fonts", "font"}, {"fills", "fill"}, {"borders", "border"}, {"cellStyleXfs", "xf"}};
+  static_assert(std::size(kXfListItems) == kXfLists);
 
   const XmlNode& root_;
   StylesRead out_;
-  XfIdCounts counts_;
-  std::set<int64_t> defined_;            // the ids of the part's number formats, as checked
+  XfChecks checks_;
   std::map<size_t, std::string> codes_;  // the part's number formats by id, as used
   std::vector<Font> fonts_;
   std::vector<Fill> fills_;
   std::vector<Borders> borders_;
-  std::vector<CellStyle> cell_styles_;
+  std::vector<CellStyleRecord> cell_styles_;
   std::map<size_t, std::string> parents_;                     // named styles' names by their formats
   std::map<size_t, std::pair<Style, size_t>> named_formats_;  // of named styles, with their number format ids
   std::vector<std::vector<std::pair<std::string, std::string>>> style_applies_;

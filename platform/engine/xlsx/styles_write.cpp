@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "engine/errors.h"
 #include "engine/file_formats.h"
@@ -73,6 +74,9 @@ int file_rotation(int r) { return r < 0 ? 90 - r : r; }
 
 bool has_alignment(const Alignment& a) { return a != Alignment(); }
 
+// Whether a gradient of the model's direction is a path.
+bool is_path(const Gradient& g) { return g.style == GradientStyle::FromCenter || g.style == GradientStyle::FromCorner; }
+
 size_t units_of(std::string_view s) { return utf16_units(s); }
 
 // A font as the styles part (<font>, <name>) or a rich text run (<rPr>, <rFont>) holds it. The
@@ -82,11 +86,14 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
                 uint16_t stated = kFontWhole) {
   if (stated & kFontWhole) stated = 0;
   const auto says = [&](uint16_t part, bool set) { return stated ? (stated & part) != 0 : set; };
-  const auto flag = [&](const char* name, uint16_t part, bool on) {
-    if (!says(part, on)) return;
+  // A property's element, its value written by its row.
+  const auto property = [&](std::string_view name, const auto& table, const auto& value) {
     out.start(name);
-    if (!on) out.attr("val", "0");
+    write_bound(out, table, value);
     out.end();
+  };
+  const auto flag = [&](const char* name, uint16_t part, bool on) {
+    if (says(part, on)) property(name, kFlagPropertyBinding, FlagProperty{on});
   };
   out.start(element);
   flag("b", kFontBold, f.bold);
@@ -94,41 +101,37 @@ void write_font(XmlWriter& out, const Font& f, std::string_view element, std::st
   flag("strike", kFontStrike, f.is_strikeout());
   if (!stated)
     for (const auto& [effect, name] : kFontEffectNames)
-      if (f.effects & effect) out.start(name).end();
-  if (says(kFontUnderline, f.underline != Underline::None)) {
-    // A single line is the default, as are the kinds the format has no word for.
-    out.start("u");
-    if (f.underline != Underline::Single)
-      if (const char* kind = name_in(kUnderlineNames, f.underline)) out.attr("val", kind);
-    out.end();
-  }
+      if (f.effects & effect) property(name, kFlagPropertyBinding, FlagProperty{});
+  if (says(kFontUnderline, f.underline != Underline::None)) property("u", kUnderlineBinding, UnderlineProperty{f.underline});
   if (says(kFontScript, f.script != ScriptType::None || f.baseline_stated))
-    out.val("vertAlign", name_in(kScriptNames, f.script));
-  if (says(kFontSize, true)) out.start("sz").double_attr("val", f.size).end();
+    property("vertAlign", kVertAlignBinding, ScriptProperty{f.script, f.baseline_stated});
+  if (says(kFontSize, true)) property("sz", kSizeBinding, SizeProperty{f.size});
   if (says(kFontColor, true)) {
     // A run says an automatic colour (a note's whole font too); a font of the styles part leaves it
     // out, which means it.
-    if ((stated || element == "rPr") && f.color.is_automatic())
-      out.start("color").attr("auto", "1").end();
-    else
+    if ((stated || element == "rPr") && f.color.is_automatic()) {
+      Color automatic;
+      automatic.kind = ColorKind::AutomaticIndex;
+      write_color(out, "color", automatic);
+    } else
       write_color(out, "color", f.color);
   }
   if (says(kFontName, true)) {
     if (units_of(f.name) > kMaxFontName)
       throw_too_long("the font name of a style", units_of(f.name), kMaxFontName);
-    out.xval(name_element, f.name, "the font name of a style");
+    property(name_element, kFontNameBinding, NameProperty{f.name});
   }
-  if (says(kFontFamily, true)) out.int_val("family", f.family);
+  if (says(kFontFamily, true)) property("family", kFamilyBinding, WholeProperty{f.family});
   if (says(kFontCharset, (f.charset != 1 || f.charset_stated) && f.charset >= 0 && f.charset < 256))
-    out.int_val("charset", f.charset);
-  if (says(kFontScheme, f.scheme != FontScheme::None))
-    out.val("scheme", name_in(kSchemeNames, f.scheme));
+    property("charset", kCharsetBinding, WholeProperty{f.charset});
+  if (says(kFontScheme, f.scheme != FontScheme::None)) property("scheme", kSchemeBinding, SchemeProperty{f.scheme});
   out.end();
 }
 
 // A stop's colour, which it holds: one that nothing gives is an empty colour element.
 void write_stop(XmlWriter& out, double position, const Color& c) {
-  out.start("stop").double_attr("position", position);
+  out.start("stop");
+  write_bound(out, kStopBinding, GradientStop{position, c});
   if (c.kind == ColorKind::Automatic)
     out.start("color").end();
   else
@@ -139,28 +142,16 @@ void write_stop(XmlWriter& out, double position, const Color& c) {
 // A gradient as read (its type, degree, rectangle and stops), or in the model's direction.
 void write_gradient(XmlWriter& out, const Gradient& g) {
   out.start("gradientFill");
+  write_bound(out, kGradientFillBinding, g);
   if (g.as_read) {
-    if (g.path) out.attr("type", "path");
-    for (const auto& [name, value] : {std::pair<const char*, double>{"degree", g.degree}, {"left", g.left}, {"right", g.right}, {"top", g.top}, {"bottom", g.bottom}})
-      if (value != 0) out.double_attr(name, value);
     for (const GradientStop& stop : g.stops) write_stop(out, stop.position, stop.color);
+  } else if (!is_path(g) && g.variant >= 3) {
+    // Variant 3 holds the second colour between the first, 4 the first between the second.
+    const bool fourth = g.variant == 4;
+    write_stop(out, 0, fourth ? g.color2 : g.color1);
+    write_stop(out, 0.5, fourth ? g.color1 : g.color2);
+    write_stop(out, 1, fourth ? g.color2 : g.color1);
   } else {
-    if (g.style == GradientStyle::FromCenter || g.style == GradientStyle::FromCorner) {
-      out.attr("type", "path");
-      if (g.style == GradientStyle::FromCenter) out.attr("left", "0.5").attr("right", "0.5").attr("top", "0.5").attr("bottom", "0.5");
-    } else {
-      // Variants 2 and 4 run the other way; 3 holds the second colour between the first, 4 the first
-      // between the second.
-      out.int_attr("degree", int64_t(name_in(kGradientDegrees, g.style)) + (g.variant % 2 ? 0 : 180));
-      if (g.variant >= 3) {
-        const bool fourth = g.variant == 4;
-        write_stop(out, 0, fourth ? g.color2 : g.color1);
-        write_stop(out, 0.5, fourth ? g.color1 : g.color2);
-        write_stop(out, 1, fourth ? g.color2 : g.color1);
-        out.end();
-        return;
-      }
-    }
     write_stop(out, 0, g.color1);
     write_stop(out, 1, g.color2);
   }
@@ -173,8 +164,8 @@ void write_fill(XmlWriter& out, const Fill& f) {
     write_gradient(out, f.gradient);
   } else {
     // Colours set on a fill without a pattern are kept too; no program paints them.
-    const char* name = name_in(kPatternNames, f.pattern);
-    out.start("patternFill").attr("patternType", name ? name : "none");
+    out.start("patternFill");
+    write_bound(out, kPatternFillBinding, f);
     write_color(out, "fgColor", f.foreground);
     write_color(out, "bgColor", f.background);
     out.end();
@@ -183,9 +174,9 @@ void write_fill(XmlWriter& out, const Fill& f) {
 }
 
 // A side, its colour with or without a line.
-void write_border_line(XmlWriter& out, const char* name, const BorderLine& l, bool thin_only = false) {
-  out.start(name);
-  if (l.is_set()) out.attr("style", thin_only ? "thin" : name_in(kLineNames, l.style));
+void write_border_line(XmlWriter& out, BorderElement side, const BorderLine& l, bool thin_only = false) {
+  out.start(border_element(side));
+  write_bound(out, thin_only ? kDxfBorderLineBinding : kBorderLineBinding, l);
   write_color(out, "color", l.color);
   out.end();
 }
@@ -197,24 +188,22 @@ void write_border(XmlWriter& out, const Borders& b, bool dxf = false) {
   const BorderLine& up = b[BorderSide::DiagonalUp];
   // A file has one diagonal line, drawn up, down or both ways; while neither is set, the line and
   // the directions are the file's.
-  const bool drawn = up.is_set() || down.is_set();
   out.start("border");
-  if (drawn ? up.is_set() : b.up_stated) out.attr("diagonalUp", "1");
-  if (drawn ? down.is_set() : b.down_stated) out.attr("diagonalDown", "1");
-  const auto line = [&](const char* name, const BorderLine& l, bool always) {
-    if (always || l != BorderLine()) write_border_line(out, name, l, dxf);
+  write_bound(out, kBorderBinding, b);
+  const auto line = [&](BorderElement side, const BorderLine& l, bool always) {
+    if (always || l != BorderLine()) write_border_line(out, side, l, dxf);
   };
-  if (b.left_as_start) line("start", b[BorderSide::Left], true);
-  if (b.right_as_end) line("end", b[BorderSide::Right], true);
-  if (!b.left_as_start) line("left", b[BorderSide::Left], true);
-  if (!b.right_as_end) line("right", b[BorderSide::Right], true);
-  line("top", b[BorderSide::Top], true);
-  line("bottom", b[BorderSide::Bottom], true);
-  line("diagonal", up.is_set() ? up : down.is_set() ? down
-                                                    : b.diagonal,
+  if (b.left_as_start) line(BorderElement::Start, b[BorderSide::Left], true);
+  if (b.right_as_end) line(BorderElement::End, b[BorderSide::Right], true);
+  if (!b.left_as_start) line(BorderElement::Left, b[BorderSide::Left], true);
+  if (!b.right_as_end) line(BorderElement::Right, b[BorderSide::Right], true);
+  line(BorderElement::Top, b[BorderSide::Top], true);
+  line(BorderElement::Bottom, b[BorderSide::Bottom], true);
+  line(BorderElement::Diagonal, up.is_set() ? up : down.is_set() ? down
+                                                                 : b.diagonal,
        !dxf);
-  line("vertical", b.vertical, false);
-  line("horizontal", b.horizontal, false);
+  line(BorderElement::Vertical, b.vertical, false);
+  line(BorderElement::Horizontal, b.horizontal, false);
   out.end();
 }
 
@@ -230,7 +219,7 @@ void write_vertical(XmlWriter& out, const BoundSpec& b, const Alignment& a, cons
   if (const char* v = name_in(kVerticalNames, a.vertical))
     out.attr(b.name, v);
   else if (a.bottom_stated)
-    out.attr(b.name, "bottom");
+    out.attr(b.name, kVerticalBottom);
 }
 
 void write_rotation(XmlWriter& out, const BoundSpec& b, const Alignment& a, const NoContext&) {
@@ -249,6 +238,142 @@ void write_locked(XmlWriter& out, const BoundSpec& b, const Style& s, const NoCo
   if (!s.locked) out.attr(b.name, "0");
 }
 
+void write_color_auto(XmlWriter& out, const BoundSpec& b, const ColorElement& e, const NoContext&) {
+  if (e.color.kind == ColorKind::AutomaticIndex) out.attr(b.name, "1");
+}
+
+void write_color_rgb(XmlWriter& out, const BoundSpec& b, const ColorElement& e, const NoContext&) {
+  if (e.color.kind != ColorKind::Rgb) return;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08X", unsigned(e.color.argb));
+  out.attr(b.name, buf);
+}
+
+void write_color_indexed(XmlWriter& out, const BoundSpec& b, const ColorElement& e, const NoContext&) {
+  if (e.color.kind == ColorKind::Indexed) out.int_attr(b.name, e.color.index);
+}
+
+void write_color_theme(XmlWriter& out, const BoundSpec& b, const ColorElement& e, const NoContext&) {
+  if (e.color.kind == ColorKind::Theme) out.int_attr(b.name, int(e.color.theme));
+}
+
+void write_color_tint(XmlWriter& out, const BoundSpec& b, const ColorElement& e, const NoContext&) {
+  if (e.color.tint != 0) out.double_attr(b.name, e.color.tint);
+}
+
+void write_palette_rgb(XmlWriter& out, const BoundSpec& b, const PaletteEntry& e, const NoContext&) {
+  char rgb[9];
+  std::snprintf(rgb, sizeof rgb, "%08X", e.argb);
+  out.attr(b.name, rgb);
+}
+
+void write_pattern(XmlWriter& out, const BoundSpec& b, const Fill& f, const NoContext&) {
+  const char* name = name_in(kPatternNames, f.pattern);
+  out.attr(b.name, name ? name : "none");
+}
+
+void write_gradient_type(XmlWriter& out, const BoundSpec& b, const Gradient& g, const NoContext&) {
+  if (g.as_read ? g.path : is_path(g)) out.attr(b.name, "path");
+}
+
+// A linear gradient's variants 2 and 4 run the other way.
+void write_degree(XmlWriter& out, const BoundSpec& b, const Gradient& g, const NoContext&) {
+  if (g.as_read) {
+    if (g.degree != 0) out.double_attr(b.name, g.degree);
+  } else if (!is_path(g)) {
+    out.int_attr(b.name, int64_t(name_in(kGradientDegrees, g.style)) + (g.variant % 2 ? 0 : 180));
+  }
+}
+
+// A path from the centre fills the middle point first.
+template <double Gradient::*M>
+void write_inset(XmlWriter& out, const BoundSpec& b, const Gradient& g, const NoContext&) {
+  if (g.as_read) {
+    if (g.*M != 0) out.double_attr(b.name, g.*M);
+  } else if (g.style == GradientStyle::FromCenter) {
+    out.attr(b.name, "0.5");
+  }
+}
+template void write_inset<&Gradient::left>(XmlWriter&, const BoundSpec&, const Gradient&, const NoContext&);
+template void write_inset<&Gradient::right>(XmlWriter&, const BoundSpec&, const Gradient&, const NoContext&);
+template void write_inset<&Gradient::top>(XmlWriter&, const BoundSpec&, const Gradient&, const NoContext&);
+template void write_inset<&Gradient::bottom>(XmlWriter&, const BoundSpec&, const Gradient&, const NoContext&);
+
+void write_position(XmlWriter& out, const BoundSpec& b, const GradientStop& s, const NoContext&) { out.double_attr(b.name, s.position); }
+
+void write_line(XmlWriter& out, const BoundSpec& b, const BorderLine& l, const NoContext&) {
+  if (l.is_set()) out.attr(b.name, name_in(kLineNames, l.style));
+}
+
+void write_thin_line(XmlWriter& out, const BoundSpec& b, const BorderLine& l, const NoContext&) {
+  if (l.is_set()) out.attr(b.name, "thin");
+}
+
+void write_format_id(XmlWriter& out, const BoundSpec& b, const NumberFormatRecord& r, const NoContext&) { out.int_attr(b.name, r.id); }
+
+void write_format_code(XmlWriter& out, const BoundSpec& b, const NumberFormatRecord& r, const NoContext&) {
+  out.xattr(b.name, r.code, "a number format");
+}
+
+void write_xf_number(XmlWriter& out, const BoundSpec& b, const XfRecord& r, const NoContext&) { out.int_attr(b.name, r.number); }
+
+// A named style's format names no named style.
+template <XfList L>
+void write_xf_id(XmlWriter& out, const BoundSpec& b, const XfRecord& r, const NoContext&) {
+  if (L != kXfStyle || r.cell) out.int_attr(b.name, r.ids[L]);
+}
+template void write_xf_id<kXfFont>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_xf_id<kXfFill>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_xf_id<kXfBorder>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_xf_id<kXfStyle>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+
+template <size_t I>
+void write_apply(XmlWriter& out, const BoundSpec& b, const XfRecord& r, const NoContext&) {
+  if (r.applies[I] >= 0) out.attr(b.name, r.applies[I] ? "1" : "0");
+}
+template void write_apply<0>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_apply<1>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_apply<2>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_apply<3>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_apply<4>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+template void write_apply<5>(XmlWriter&, const BoundSpec&, const XfRecord&, const NoContext&);
+
+// A single line is the default, as are the kinds the format has no word for.
+void write_underline(XmlWriter& out, const BoundSpec& b, const UnderlineProperty& p, const NoContext&) {
+  if (p.kind != Underline::Single)
+    if (const char* kind = name_in(kUnderlineNames, p.kind)) out.attr(b.name, kind);
+}
+
+void write_script(XmlWriter& out, const BoundSpec& b, const ScriptProperty& p, const NoContext&) {
+  out.attr(b.name, name_in(kScriptNames, p.script));
+}
+
+void write_size(XmlWriter& out, const BoundSpec& b, const SizeProperty& p, const NoContext&) {
+  if (p.size) out.double_attr(b.name, *p.size);
+}
+
+void write_font_name(XmlWriter& out, const BoundSpec& b, const NameProperty& p, const NoContext&) {
+  if (p.name) out.xattr(b.name, *p.name, "the font name of a style");
+}
+
+void write_whole(XmlWriter& out, const BoundSpec& b, const WholeProperty& p, const NoContext&) {
+  if (p.value) out.int_attr(b.name, *p.value);
+}
+
+void write_scheme(XmlWriter& out, const BoundSpec& b, const SchemeProperty& p, const NoContext&) {
+  out.attr(b.name, name_in(kSchemeNames, p.scheme));
+}
+
+void write_style_name(XmlWriter& out, const BoundSpec& b, const CellStyleRecord& r, const NoContext&) {
+  out.xattr(b.name, r.name, "the name of a style");
+}
+
+void write_style_xf(XmlWriter& out, const BoundSpec& b, const CellStyleRecord& r, const NoContext&) { out.int_attr(b.name, r.xf); }
+
+void write_builtin(XmlWriter& out, const BoundSpec& b, const CellStyleRecord& r, const NoContext&) {
+  if (r.builtin) out.int_attr(b.name, *r.builtin);
+}
+
 }  // namespace bound
 
 void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::string_view name) {
@@ -256,18 +381,9 @@ void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::strin
 }
 
 void write_color(XmlWriter& out, std::string_view name, const Color& c) {
-  char buf[16];
-  switch (c.kind) {
-  case ColorKind::Automatic: return;
-  case ColorKind::AutomaticIndex: out.start(name).attr("auto", "1"); break;
-  case ColorKind::Rgb:
-    std::snprintf(buf, sizeof buf, "%08X", unsigned(c.argb));
-    out.start(name).attr("rgb", buf);
-    break;
-  case ColorKind::Indexed: out.start(name).int_attr("indexed", c.index); break;
-  case ColorKind::Theme: out.start(name).int_attr("theme", int(c.theme)); break;
-  }
-  if (c.tint != 0) out.double_attr("tint", c.tint);
+  if (c.kind == ColorKind::Automatic) return;
+  out.start(name);
+  write_bound(out, kColorBinding, ColorElement{c, true});
   out.end();
 }
 
@@ -390,21 +506,26 @@ void StylesWriter::write_xf(XmlWriter& out, const Xf& xf, bool cell) const {
   const Style& s = *xf.style;
   const bool align = has_alignment(s.alignment);
   const bool protect = !s.locked || s.formula_hidden;
-  out.start("xf").int_attr("numFmtId", xf.number).int_attr("fontId", xf.font).int_attr("fillId", xf.fill).int_attr("borderId", xf.border);
-  if (cell) out.int_attr("xfId", xf.parent);
-  if (s.quote_prefix) out.attr("quotePrefix", "1");
+  XfRecord r;
+  r.cell = cell;
+  r.number = xf.number;
+  r.ids = {xf.font, xf.fill, xf.border, xf.parent};
+  r.quote_prefix = s.quote_prefix;
   if (!cell) {
     // A named style's flags say which parts of a format it holds: written as the file gave them.
     const auto& applies = wb_.file_info().style_applies;
     if (auto given = applies.find(ascii_lower(xf.style->name.empty() ? std::string("Normal") : xf.style->name)); given != applies.end())
-      for (const auto& [flag, value] : given->second) out.attr(flag, value);
+      for (const auto& [flag, value] : given->second)
+        for (size_t i = 0; i < r.applies.size(); ++i)
+          if (kXfBinding[kFirstApplyFlag + i].name == flag) r.applies[i] = value == "1";
   } else {
-    // In the order of kApplyFlags.
+    // In the order of XfRecord::applies: a cell's format applies each part it holds.
     const bool applies[] = {xf.number != 0, xf.font != 0, xf.fill != 0, xf.border != 0, align, protect};
-    static_assert(std::size(applies) == std::size(kApplyFlags));
-    for (size_t i = 0; i < std::size(applies); ++i)
-      if (applies[i]) out.attr(kApplyFlags[i], "1");
+    static_assert(std::size(applies) == std::tuple_size_v<decltype(r.applies)>);
+    for (size_t i = 0; i < std::size(applies); ++i) r.applies[i] = applies[i] ? 1 : -1;
   }
+  out.start("xf");
+  write_bound(out, kXfBinding, r);
   if (align) {
     out.start("alignment");
     write_bound(out, kAlignmentBinding, s.alignment);
@@ -423,7 +544,11 @@ void StylesWriter::write(XmlWriter& out) const {
   out.start("styleSheet").attr("xmlns", kSpreadsheetNs);
   if (!codes_.empty()) {
     out.start("numFmts").int_attr("count", int64_t(codes_.size()));
-    for (const auto& [id, code] : codes_) out.start("numFmt").int_attr("numFmtId", id).xattr("formatCode", code, "a number format").end();
+    for (const auto& [id, code] : codes_) {
+      out.start("numFmt");
+      write_bound(out, kNumFmtBinding, NumberFormatRecord{id, true, code});
+      out.end();
+    }
     out.end();
   }
   out.start("fonts").int_attr("count", int64_t(fonts_.size()));
@@ -443,14 +568,16 @@ void StylesWriter::write(XmlWriter& out) const {
   out.end();
   out.start("cellStyles").int_attr("count", int64_t(named_.size()));
   for (const auto& [name, xf] : named_) {
-    out.start("cellStyle").xattr("name", name, "the name of a style").int_attr("xfId", xf);
     // The id the file gave the style of this name, else that of a built-in style's name.
+    CellStyleRecord r{name, xf, std::nullopt};
     const auto& given = wb_.file_info().style_builtin_ids;
     BuiltinStyle builtin;
     if (auto id = given.find(ascii_lower(name)); id != given.end())
-      out.int_attr("builtinId", id->second);
+      r.builtin = id->second;
     else if (find_builtin_style(name, builtin))
-      out.int_attr("builtinId", builtin_style_file_id(builtin));
+      r.builtin = builtin_style_file_id(builtin);
+    out.start("cellStyle");
+    write_bound(out, kCellStyleBinding, r);
     out.end();
   }
   out.end();
@@ -467,9 +594,9 @@ void StylesWriter::write(XmlWriter& out) const {
                                      (f.size != p.size ? kFontSize : 0) | (f.name != p.name ? kFontName : 0));
     if (stated) write_font(out, f, "font", "name", stated);
     if (!s.custom.empty() || s.number != 0) {
-      const std::string code = s.format_code();
-      out.start("numFmt").int_attr("numFmtId", s.custom.empty() ? uint32_t(s.number) : dxf_code++);
-      out.xattr("formatCode", code, "a number format").end();
+      out.start("numFmt");
+      write_bound(out, kNumFmtBinding, NumberFormatRecord{s.custom.empty() ? uint32_t(s.number) : dxf_code++, true, s.format_code()});
+      out.end();
     }
     // A solid differential fill is its background colour in the file; the fill's background, when
     // it has both, is the file's foreground.
@@ -483,13 +610,17 @@ void StylesWriter::write(XmlWriter& out) const {
     } else if (fill.pattern == FillPattern::Solid) {
       const bool both = given(fill.foreground) && given(fill.background);
       const Color c = given(fill.foreground) ? fill.foreground : fill.background;
-      out.start("fill").start("patternFill").attr("patternType", "solid");
+      Fill solid;
+      solid.pattern = FillPattern::Solid;
+      out.start("fill").start("patternFill");
+      write_bound(out, kPatternFillBinding, solid);
       if (both) write_color(out, "fgColor", fill.background);
       write_color(out, "bgColor", c);
       out.end().end();
-    } else if (const char* name = fill.pattern != FillPattern::None ? name_in(kPatternNames, fill.pattern) : nullptr) {
+    } else if (fill.pattern != FillPattern::None && name_in(kPatternNames, fill.pattern)) {
       // Another pattern: its lines' colour and the colour between them.
-      out.start("fill").start("patternFill").attr("patternType", name);
+      out.start("fill").start("patternFill");
+      write_bound(out, kPatternFillBinding, fill);
       write_color(out, "fgColor", fill.foreground);
       write_color(out, "bgColor", fill.background);
       out.end().end();
@@ -503,9 +634,9 @@ void StylesWriter::write(XmlWriter& out) const {
     // The whole indexed list.
     out.start("colors").start("indexedColors");
     for (size_t i = 0; i < Workbook::kIndexedColors; ++i) {
-      char rgb[9];
-      std::snprintf(rgb, sizeof rgb, "%08X", wb_.indexed_color(i));
-      out.start("rgbColor").attr("rgb", rgb).end();
+      out.start("rgbColor");
+      write_bound(out, kRgbColorBinding, PaletteEntry{wb_.indexed_color(i)});
+      out.end();
     }
     out.end().end();
   }
