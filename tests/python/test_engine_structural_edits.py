@@ -280,6 +280,10 @@ class StructuralEdits(unittest.TestCase):
         def copy_into_other(wb):
             wb.worksheets.get("Other").copy(wb.worksheets.get("Data"))
 
+        def renamed_after_a_delete(wb):
+            wb.worksheets.get("Data").duvov.delete_rows(3, 1)
+            wb.worksheets.get("Data").name = "New Data"
+
         cases = [
             ("renamed", lambda wb: setattr(wb.worksheets.get("Data"), "name", "Renamed Data"),
              {"sheets": ["Renamed Data", "Other"], "Renamed Data": dict(SAME, links=[("B4:B4", "'Renamed Data'!A5"), ("B6:B6", "'Renamed Data'!A3:A5")]),
@@ -289,6 +293,13 @@ class StructuralEdits(unittest.TestCase):
                             formulas=["='Renamed Data'!A4", "=SUM('Renamed Data'!A3:A5)"]),
               "names": [("Band", 0, "='Renamed Data'!$A$3:$A$5"), ("Local", 1, "='Renamed Data'!$A$4"),
                         ("Far", 2, "='Renamed Data'!$A$5:$B$6")]}),
+            # What lost its cells to a delete names the sheet still, and takes its new name.
+            ("renamed after a delete", renamed_after_a_delete,
+             {"Other": {"links": [("C1:C1", "#'New Data'!#REF!")], "formats": [(["C3:C3"], ["'New Data'!#REF!>1"])],
+                        "formulas": ["='New Data'!#REF!", "=SUM('New Data'!A3:A4)"]},
+              "New Data": {"links": [("B5:B5", "'New Data'!A3:A4")], "formats": [(["F3:F4"], ["$A3>#REF!"])]},
+              "names": [("Band", 0, "='New Data'!$A$3:$A$4"), ("Local", 1, "='New Data'!#REF!"),
+                        ("Far", 2, "='New Data'!$A$4:$B$5")]}),
             ("moved", lambda wb: wb.worksheets.get("Data").move_to(1),
              {"sheets": ["Other", "Data"], "Data": SAME, "Other": OTHER,
               "names": [("Band", 0, "=Data!$A$3:$A$5"), ("Local", 2, "=Data!$A$4"), ("Far", 1, "=Data!$A$5:$B$6")]}),
