@@ -95,12 +95,13 @@ void Worksheet::set_name(std::string_view name) {
     int sheet_id(std::string_view n) const override { return names.sheet_id(n); }
     std::string sheet_name(int sheet) const override { return sheet == id ? name : names.sheet_name(sheet); }
   } renamed(w.sheet_names(), id_, name);
-  // A reference whose cells were deleted ("Sheet1!#REF!") names the sheet too.
+  // So do a reference whose cells were deleted ("Sheet1!#REF!") and a name of the sheet ("Sheet1!Name").
   const std::function<bool(const formula::Node&)> names_node = [&](const formula::Node& n) {
     const formula::Ref& r = n.ref;
     if (n.kind == formula::NodeKind::Ref && !r.sheet_deleted &&
         ((r.explicit_sheet && r.sheet_id == id_) || r.last_sheet_id == id_))
       return true;
+    if (n.kind == formula::NodeKind::Name && n.name_sheet_id == id_) return true;
     return std::any_of(n.children.begin(), n.children.end(), names_node);
   };
   const auto names_this = [&](formula::Formula& f) { return names_node(f.root); };

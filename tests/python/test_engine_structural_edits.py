@@ -327,6 +327,19 @@ class StructuralEdits(unittest.TestCase):
                 self.assertEqual(file_faults(data_bytes), [])
                 self.assertEqual(state(t.Workbook(io.BytesIO(data_bytes))), held)
 
+    def test_a_link_to_a_name_of_the_sheet_takes_its_new_name(self):
+        wb = build()
+        other = wb.worksheets.get("Other")
+        other.hyperlinks.add("D1", 1, 1, "#Data!Local")
+        other.duvov.get("D2").formula = "=Data!Local*2"
+        wb.worksheets.get("Data").name = "New Data"
+        held = ([h.address for h in other.hyperlinks], other.duvov.get("D2").formula)
+        self.assertEqual(held, (["'New Data'!A4", "#'New Data'!Local"], "='New Data'!Local*2"))
+        back = t.Workbook(io.BytesIO(saved(wb))).worksheets.get("Other")
+        self.assertEqual(([h.address for h in back.hyperlinks], back.duvov.get("D2").formula), held)
+        wb.worksheets.remove_at("New Data")
+        self.assertEqual([h.address for h in other.hyperlinks], ["##REF!A4", "##REF!"])
+
     def test_a_link_whose_place_is_lost_is_written_as_a_location(self):
         # The address "Data!#REF!" alone reads as a file "Data!" with a location "REF!".
         wb = build()
