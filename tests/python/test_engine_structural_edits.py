@@ -15,18 +15,11 @@ import zipfile
 
 import orvane.tabrix as t
 
-
-def column_name(c):
-    name = ""
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        name = chr(65 + r) + name
-    return name
+from tests.python.lo_support import cell_name
 
 
 def text(a):
-    return "%s%d:%s%d" % (column_name(a.start_column), a.start_row + 1, column_name(a.end_column), a.end_row + 1)
+    return "%s:%s" % (cell_name(a.start_row, a.start_column), cell_name(a.end_row, a.end_column))
 
 
 def area(name):
