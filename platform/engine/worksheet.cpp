@@ -1,6 +1,7 @@
 // A sheet itself: its making, its name, place, visibility and identities in the workbook, and the
 // notes it gives the workbook of its changes.
 #include <algorithm>
+#include <functional>
 
 #include "engine/ascii.h"
 #include "engine/workbook.h"
@@ -94,14 +95,16 @@ void Worksheet::set_name(std::string_view name) {
     int sheet_id(std::string_view n) const override { return names.sheet_id(n); }
     std::string sheet_name(int sheet) const override { return sheet == id ? name : names.sheet_name(sheet); }
   } renamed(w.sheet_names(), id_, name);
-  const auto names_this = [&](formula::Formula& f) {
-    std::vector<const formula::Ref*> refs;
-    std::vector<const formula::Node*> names;
-    formula::collect_references(f.root, refs, names);
-    return std::any_of(refs.begin(), refs.end(), [&](const formula::Ref* r) {
-      return (r->explicit_sheet && r->sheet_id == id_) || r->last_sheet_id == id_;
-    });
+  // So do a reference whose cells were deleted ("Sheet1!#REF!") and a name of the sheet ("Sheet1!Name").
+  const std::function<bool(const formula::Node&)> names_node = [&](const formula::Node& n) {
+    const formula::Ref& r = n.ref;
+    if (n.kind == formula::NodeKind::Ref && !r.sheet_deleted &&
+        ((r.explicit_sheet && r.sheet_id == id_) || r.last_sheet_id == id_))
+      return true;
+    if (n.kind == formula::NodeKind::Name && n.name_sheet_id == id_) return true;
+    return std::any_of(n.children.begin(), n.children.end(), names_node);
   };
+  const auto names_this = [&](formula::Formula& f) { return names_node(f.root); };
   for (auto& s : w.sheets_) s->rewrite_item_formulas(names_this, &renamed);
   std::string old = std::move(name_);
   name_ = std::string(name);

@@ -115,8 +115,9 @@ void Worksheet::rewrite_item_formulas(const std::function<bool(formula::Formula&
     const size_t from = hash == 0 ? 1 : 0;
     std::string place = l.address.substr(from);
     rewrite(place);
-    // A place that now starts with '#' ("#REF!A1") keeps one before it, which a location does not hold.
-    l.address.replace(from, std::string::npos, from == 0 && !place.empty() && place[0] == '#' ? "#" + place : place);
+    // A place that now holds a '#' ("#REF!A1", "Sheet1!#REF!") keeps one before it: without it the
+    // address reads as a file's up to the '#'.
+    l.address.replace(from, std::string::npos, from == 0 && place.find('#') != std::string::npos ? "#" + place : place);
   }
 }
 
