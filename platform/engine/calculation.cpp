@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -411,6 +412,8 @@ struct Workbook::CalcPlan {
   //      a formula) stands where its cell is, holds that cell and its tree, and is the one live item
   //      of its place. An emptied item keeps a place that keeps the order (it may share a live
   //      item's place, or stand beside the sheet's cells).
+  //   4. Lists: volatile_items, derived_items and unknown_items are sorted, each item once (an
+  //      item edited again is not listed again).
   std::vector<uint64_t> key;
   std::map<uint64_t, uint32_t> moved_keys;
   static uint64_t slot_key(uint32_t k) { return uint64_t(k + 1) << 32; }
@@ -1251,6 +1254,10 @@ struct Workbook::CalcPlan {
       for (uint32_t i = s.first; i + 1 < s.last; ++i)
         if (std::make_pair(items[i + 1].pos.row, items[i + 1].pos.column) < std::make_pair(items[i].pos.row, items[i].pos.column))
           fail("the items of sheet " + s.sheet->name() + " are out of order at " + std::to_string(i));
+    for (const auto& [list, what] : {std::pair(&volatile_items, "volatile"), std::pair(&derived_items, "derived"),
+                                     std::pair(&unknown_items, "unknown")})
+      if (std::adjacent_find(list->begin(), list->end(), std::greater_equal<uint32_t>()) != list->end())
+        fail(std::string("the ") + what + " items are not sorted once each");
     std::vector<uint32_t> live;
     for (uint32_t i = 0; i < items.size(); ++i) {
       if (!items[i].formula) continue;
@@ -1322,6 +1329,7 @@ struct Workbook::CalcPlan {
     });
     edits.erase(std::unique(edits.begin(), edits.end()), edits.end());
     edited += edits.size();
+    const size_t volatile_kept = volatile_items.size(), derived_kept = derived_items.size();
     ReadScratch scratch;
     std::vector<AreaKey> reads;
     std::vector<uint32_t> targets, found;
@@ -1381,7 +1389,17 @@ struct Workbook::CalcPlan {
       if (!place(self, targets)) return false;
     }
     edits.clear();
+    merge_added(volatile_items, volatile_kept);
+    merge_added(derived_items, derived_kept);
     return true;
+  }
+  // Merges the items `list` gained past its first `kept` (sorted) into it, each once: a formula
+  // edited again and again stays one entry. Once per calculation, not per edit.
+  static void merge_added(std::vector<uint32_t>& list, size_t kept) {
+    if (list.size() == kept) return;
+    std::sort(list.begin() + long(kept), list.end());
+    std::inplace_merge(list.begin(), list.begin() + long(kept), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
   }
 
   // Notes item `i` calling SUBTOTAL over the sheets of its reads (once each).

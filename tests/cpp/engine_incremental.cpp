@@ -340,6 +340,30 @@ TEST(EngineIncremental, VolatileEveryTime) {
   EXPECT_EQ(s.value(0, 3).as_double(), 2);
 }
 
+// A volatile formula, or one whose reads do not follow its references (SUMIF's values), edited in
+// place again and again stays one entry of the plan's lists (invariant 4, which the plan checks
+// throw on), and the plan is kept.
+TEST(EngineIncremental, VolatileEditedAgainAndAgain) {
+  const PlanChecks checks;
+  for (const char* formula : {"=NOW()*0+B1", "=TODAY()*0+B1", "=SUMIF(B1:B2,\">0\",B1)"}) {
+    Workbook wb;
+    wb.set_clock([] { return 100.0; });
+    Worksheet& s = wb.sheet(0);
+    s.set_value(0, 1, CellValue::number(1));
+    s.set_formula(0, 0, formula);
+    s.set_formula(0, 2, "=A1*2");
+    wb.calculate();
+    const size_t made = wb.plans_made();
+    for (int k = 2; k < 40; ++k) {
+      s.set_value(0, 1, CellValue::number(k));
+      s.set_formula(0, 0, formula);
+      ASSERT_NO_THROW(wb.calculate()) << formula << " edit " << k;
+      EXPECT_EQ(s.value(0, 2).as_double(), 2 * k) << formula;
+    }
+    EXPECT_EQ(wb.plans_made(), made) << formula;
+  }
+}
+
 // Many changes against many areas read calculate everything, with the same results.
 TEST(EngineIncremental, ManyChangesCalculateEverything) {
   Workbook wb;

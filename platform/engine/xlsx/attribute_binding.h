@@ -144,6 +144,14 @@ constexpr std::string_view declared_default(std::string_view attributes, std::st
   return declared_attribute(attributes, name).fallback;
 }
 
+namespace bound {
+// The name of the attribute `name` of the element declared by `attributes`; one the declaration
+// does not hold fails the build.
+constexpr std::string_view declared_name(std::string_view attributes, std::string_view name) {
+  return declared_attribute(attributes, name).name;
+}
+}  // namespace bound
+
 // A field's value as the bindings hold it, and back.
 template <class T>
 constexpr double bound_value(T v) {

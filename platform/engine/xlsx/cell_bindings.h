@@ -34,12 +34,6 @@ constexpr std::string_view kPerson = "displayName id userId providerId";
 constexpr std::string_view kVmlShape = "id type style fillcolor";
 constexpr std::string_view kVmlStyle = "width height";
 
-// The name of the attribute `name` of the element declared by `attributes`; one the declaration
-// does not hold fails the build.
-constexpr std::string_view declared_name(std::string_view attributes, std::string_view name) {
-  return declared_attribute(attributes, name).name;
-}
-
 // The child `child` of `element` of `part` (kSchemaElements); one the schema does not declare there
 // fails the build.
 constexpr std::string_view declared_child(std::string_view part, std::string_view element, std::string_view child) {

@@ -32,6 +32,13 @@ constexpr const BoundSpec& bound_row(const BoundAttribute<S, C> (&table)[N], std
     if (b.given == member) return b;
   throw std::logic_error("a text the binding does not bind");
 }
+// The row of `table` that binds the computed attribute written by `write`; likewise.
+template <class S, class C, size_t N>
+constexpr const BoundSpec& bound_row(const BoundAttribute<S, C> (&table)[N], void (*write)(XmlWriter&, const BoundSpec&, const S&, const C&)) {
+  for (const BoundAttribute<S, C>& b : table)
+    if (b.kind == Bound::Computed && b.write == write) return b;
+  throw std::logic_error("a computed attribute the binding does not bind");
+}
 
 namespace bound {
 
@@ -49,7 +56,9 @@ void write_escaped(XmlWriter& out, const BoundSpec& b, const typename MemberOf<d
 constexpr std::string_view kPane = schema_attributes("worksheet", "pane");
 constexpr std::string_view kSelection = schema_attributes("worksheet", "selection");
 constexpr std::string_view kCol = schema_attributes("worksheet", "col");
+constexpr std::string_view kDimension = schema_attributes("worksheet", "dimension");
 constexpr std::string_view kBrk = schema_attributes("worksheet", "brk");
+constexpr std::string_view kCellWatch = schema_attributes("worksheet", "cellWatch");
 constexpr std::string_view kAutoFilter = schema_attributes("worksheet", "autoFilter");
 constexpr std::string_view kFilterColumn = schema_attributes("worksheet", "filterColumn");
 constexpr std::string_view kFilters = schema_attributes("worksheet", "filters");
@@ -71,6 +80,11 @@ void read_dynamic_type(FilterColumn& c, const BoundSpec& b, const std::string* t
 void write_dynamic_type(XmlWriter& out, const BoundSpec& b, const FilterColumn& c, const NoContext&);
 
 }  // namespace bound
+
+// The sheet's used area (dimension, which the load takes from the cells) and a watched cell, each
+// written and read by the element's own code.
+inline constexpr std::string_view kDimensionRef = bound::declared_name(bound::kDimension, "ref");
+inline constexpr std::string_view kCellWatchCell = bound::declared_name(bound::kCellWatch, "r");
 
 // pane: the splits (whole columns and rows when frozen, twentieths of a point when split), the first
 // cell of the pane beside them, the active pane and the state (both written at their defaults too).

@@ -8,19 +8,21 @@ bool SheetItems::Scanner::read_sort_state(sv n) {
   if (depth_ != 2 && !(depth_ == 3 && out_.auto_filter)) return false;
   SortState state;
   read_bound_element(kSortStateBinding, state, n);
-  if (area_of("ref", state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
+  static constexpr sv kArea = bound_row(kSortStateBinding, &bound::write_sort_area).name;
+  if (area_of(kArea, state.area)) sort_state_ = &(depth_ == 2 ? out_.sort_state : out_.filter_sort_state).emplace(state);
   sort_conditions_given_ = false;
   return true;
 }
 bool SheetItems::Scanner::read_sort_condition(sv n) {
   if (!sort_state_) return false;
   sort_conditions_given_ = true;
+  static constexpr sv kArea = bound_row(kSortConditionBinding, &bound::write_condition_area).name;
   const std::string* by = attr("sortBy");
   if (by && *by != "value") {
     out_.passed_over.emplace("sortCondition", "sorts by colour or icon");
   } else if (sort_state_->conditions.size() >= kMaxSortConditions) {
     out_.passed_over.emplace("sortCondition", "sort conditions beyond " + std::to_string(kMaxSortConditions));
-  } else if (SortCondition c; area_of("ref", c.area)) {
+  } else if (SortCondition c; area_of(kArea, c.area)) {
     read_bound_element(kSortConditionBinding, c, n);
     sort_state_->conditions.push_back(std::move(c));
   }
@@ -67,7 +69,7 @@ bool SheetItems::Scanner::read_break(sv n) {
 bool SheetItems::Scanner::read_cell_watch(sv n) {
   if (depth_ != 3) return false;
   CellPos p;
-  const std::string* r = attr("r");
+  const std::string* r = attr(kCellWatchCell);
   if (r && try_parse_cell_name(*r, p))
     out_.cell_watches.push_back(p);
   else

@@ -52,7 +52,7 @@ void write_cell_watches(XmlWriter& out, const Worksheet& ws) {
   const std::vector<CellPos> cells = ws.cell_watches().cells();
   if (cells.empty()) return;
   out.start("cellWatches");
-  for (const CellPos& c : cells) out.start("cellWatch").attr("r", cell_name(c.row, c.column)).end();
+  for (const CellPos& c : cells) out.start("cellWatch").attr(kCellWatchCell, cell_name(c.row, c.column)).end();
   out.end();
 }
 

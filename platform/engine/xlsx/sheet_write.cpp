@@ -9,6 +9,7 @@
 
 #include "engine/number_format.h"
 #include "engine/xlsx/settings_bindings.h"
+#include "engine/xlsx/sheet_bindings.h"
 #include "engine/xlsx/sheet_write.h"
 
 namespace engine::files::xlsx {
@@ -36,7 +37,7 @@ namespace {
 
 void write_dimension(XmlWriter& out, const Worksheet& ws) {
   Area used;
-  out.start("dimension").attr("ref", ws.used_area(used) ? area_name(used) : std::string("A1")).end();
+  out.start("dimension").attr(kDimensionRef, ws.used_area(used) ? area_name(used) : std::string("A1")).end();
 }
 
 }  // namespace
