@@ -24,10 +24,15 @@ def attribute_entry(schema, a):
     return entry
 
 
+# Parts declared beside xsd_schema.PARTS for the names their reader and writer share (part_bindings.h);
+# the schema walk of the tests does not make them.
+NAMED_PARTS = [("externalLink", xsd_schema.SML, "externalLink")]
+
+
 def declarations(schema):
     """(part, element, attributes, children) for every element reachable from each part's root."""
     out = []
-    for part, namespace, root in xsd_schema.PARTS:
+    for part, namespace, root in xsd_schema.PARTS + NAMED_PARTS:
         seen = set()
         for path, ct in xsd_schema.reachable(schema, namespace, root):
             name = path[-1]

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/part_references.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/text_escape.h"
@@ -18,21 +19,21 @@ namespace {
 ExternalLink read_ole_link(const Package& pkg, const std::string& part, const XmlNode& ole) {
   ExternalLink link;
   const auto rels = pkg.rels(part);
-  const auto rel = rels.find(ole.get("id"));
+  const auto rel = rels.find(ole.get(link_names::kOleId));
   if (rel == rels.end() || !rel->second.external || rel->second.kind != RelType::OleObject || rel->second.target.empty())
     throw_argument("its OLE link names no object");
   link.data_source = link.original_data_source = rel->second.target;
   OleLink& read = link.ole.emplace();
-  read.prog_id = ole.xstring("progId");
+  read.prog_id = ole.xstring(link_names::kOleProgram);
   if (read.prog_id.empty()) throw_argument("its OLE link names no program");
   if (const XmlNode* items = ole.child("oleItems"))
     for (const XmlNode& n : items->children) {
       if (n.name != "oleItem") continue;
       OleItem& item = read.items.emplace_back();
-      item.name = n.xstring("name");
-      item.icon = truthy(n.get("icon"));
-      item.advise = truthy(n.get("advise"));
-      item.prefer_picture = truthy(n.get("preferPic"));
+      item.name = n.xstring(link_names::kItemName);
+      item.icon = truthy(n.get(link_names::kItemIcon));
+      item.advise = truthy(n.get(link_names::kItemAdvise));
+      item.prefer_picture = truthy(n.get(link_names::kItemPicture));
     }
   return link;
 }
@@ -50,8 +51,8 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
   ExternalLink link;
   // The file: the relationship the book names, or the part's one link to a file when it names none.
   const auto rels = pkg.rels(part);
-  auto rel = rels.find(book->get("id"));
-  if (!book->attr("id")) {
+  auto rel = rels.find(book->get(link_names::kBookId));
+  if (!book->attr(link_names::kBookId)) {
     size_t paths = 0;
     for (auto it = rels.begin(); it != rels.end(); ++it)
       if (it->second.external && (it->second.kind == RelType::ExternalLinkPath || it->second.kind == RelType::ExternalLinkPathMissing) && ++paths == 1)
@@ -66,42 +67,43 @@ ExternalLink read_link_part(const Package& pkg, const std::string& part) {
       if (n.name != "sheetName") continue;
       if (link.sheets.size() >= kMaxXlsxSheets)
         throw_argument("it names more than " + std::to_string(kMaxXlsxSheets) + " sheets");
-      link.sheets.push_back({n.xstring("val"), -1, false, {}});
+      link.sheets.push_back({n.xstring(link_names::kSheetName), -1, false, {}});
     }
   if (const XmlNode* names = book->child("definedNames"))
     for (const XmlNode& n : names->children) {
       if (n.name != "definedName") continue;
       ExternalName name;
-      name.name = n.xstring("name");
-      name.refers_to = n.get("refersTo");
-      name.sheet = n.attr("sheetId") ? integer_in(n.get("sheetId"), -1, INT32_MAX) : -1;
+      name.name = n.xstring(link_names::kNameName);
+      name.refers_to = n.get(link_names::kNameFormula);
+      name.sheet = n.attr(link_names::kNameSheet) ? integer_in(n.get(link_names::kNameSheet), -1, INT32_MAX) : -1;
       if (name.sheet >= int(link.sheets.size())) throw_argument("the name \"" + name.name + "\" names a sheet it does not list");
       link.names.push_back(std::move(name));
     }
   if (const XmlNode* data = book->child("sheetDataSet"))
     for (const XmlNode& d : data->children) {
       if (d.name != "sheetData") continue;
-      const int32_t sheet = integer_in(d.get("sheetId", "-1"), -1, INT32_MAX);
+      const int32_t sheet = integer_in(d.get(link_names::kDataSheet, "-1"), -1, INT32_MAX);
       if (sheet < 0 || sheet >= int32_t(link.sheets.size())) throw_argument("it keeps values of a sheet it does not list");
       ExternalSheet& s = link.sheets[size_t(sheet)];
-      s.refresh_error = truthy(d.get("refreshError"));
+      s.refresh_error = truthy(d.get(link_names::kDataError));
       for (const XmlNode& row : d.children)
         for (const XmlNode& c : row.children) {
           if (c.name != "cell") continue;
           CellPos at;
-          if (!try_parse_cell_name(c.get("r"), at)) throw_argument("it keeps a value of the cell \"" + c.get("r") + "\"");
+          if (!try_parse_cell_name(c.get(link_names::kDataCell), at))
+            throw_argument("it keeps a value of the cell \"" + c.get(link_names::kDataCell) + "\"");
           const XmlNode* v = c.child("v");
           if (!v) continue;
-          const std::string t = c.get("t", "n");
+          const std::string t = c.get(link_names::kValueType, std::string(link_names::kValueNumber));
           CellValue value;
           ErrorValue e;
-          if (t == "str" || t == "s" || t == "inlineStr") {
+          if (t == link_names::kValueText || t == link_names::kValueShared || t == link_names::kValueInline) {
             std::string text = v->text;
             decode_escapes(text, true);
             value = CellValue::string(text);
-          } else if (t == "b")
+          } else if (t == link_names::kValueBoolean)
             value = CellValue::boolean(truthy(v->text));
-          else if (t == "e")
+          else if (t == link_names::kValueError)
             value = CellValue::error(parse_error_text(v->text, e) ? e : ErrorValue::NA);
           else {
             char* end = nullptr;
@@ -125,10 +127,10 @@ std::vector<ExternalLinkRead> read_external_links(const Package& pkg, const XmlN
   for (const XmlNode& r : refs->children) {
     if (r.name != "externalReference") continue;
     ExternalLinkRead& read = out.emplace_back();
-    const auto rel = rels.find(r.get("id"));
-    read.part = rel == rels.end() || rel->second.external ? "(" + r.get("id") + ")" : rel->second.target;
+    const auto rel = rels.find(r.get(link_names::kReferenceId));
+    read.part = rel == rels.end() || rel->second.external ? "(" + r.get(link_names::kReferenceId) + ")" : rel->second.target;
     try {
-      if (const std::string why = reference_fault(pkg, rels, rels_in, r.get("id"), Referred::ExternalLink); !why.empty())
+      if (const std::string why = reference_fault(pkg, rels, rels_in, r.get(link_names::kReferenceId), Referred::ExternalLink); !why.empty())
         throw_argument("it leads to no external link part: " + why);
       read.link = read_link_part(pkg, read.part);
     } catch (const EngineError& e) {

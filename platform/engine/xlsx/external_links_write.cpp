@@ -8,6 +8,7 @@
 #include "engine/ascii.h"
 #include "engine/errors.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -17,10 +18,10 @@ namespace {
 void write_kept_value(XmlWriter& out, const CellValue& v, const std::string& item) {
   switch (v.type()) {
   case CellType::Empty: return;
-  case CellType::Bool: out.attr("t", "b").element("v", v.as_bool() ? "1" : "0", Text::Refused); return;
-  case CellType::Error: out.attr("t", "e").element("v", error_text(v.as_error()), Text::Refused); return;
+  case CellType::Bool: out.attr(link_names::kValueType, link_names::kValueBoolean).element("v", v.as_bool() ? "1" : "0", Text::Refused); return;
+  case CellType::Error: out.attr(link_names::kValueType, link_names::kValueError).element("v", error_text(v.as_error()), Text::Refused); return;
   case CellType::String:
-    out.attr("t", "str");
+    out.attr(link_names::kValueType, link_names::kValueText);
     write_text_element(out, "v", v.as_string(), item);
     return;
   case CellType::Int:
@@ -44,14 +45,14 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
   out.start("externalLink").attr("xmlns", kSpreadsheetNs);
   if (link.ole) {
     out.start("oleLink").attr("xmlns:r", kRelationshipsNs).attr("r:id", target_rid);
-    out.xattr("progId", link.ole->prog_id, "the program of " + of);
+    out.xattr(link_names::kOleProgram, link.ole->prog_id, "the program of " + of);
     if (!link.ole->items.empty()) {
       out.start("oleItems");
       for (const OleItem& item : link.ole->items) {
-        out.start("oleItem").xattr("name", item.name, "an item of " + of);
-        if (item.icon) out.attr("icon", "1");
-        if (item.advise) out.attr("advise", "1");
-        if (item.prefer_picture) out.attr("preferPic", "1");
+        out.start("oleItem").xattr(link_names::kItemName, item.name, "an item of " + of);
+        if (item.icon) out.attr(link_names::kItemIcon, "1");
+        if (item.advise) out.attr(link_names::kItemAdvise, "1");
+        if (item.prefer_picture) out.attr(link_names::kItemPicture, "1");
         out.end();
       }
       out.end();
@@ -62,7 +63,7 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
   out.start("externalBook").attr("xmlns:r", kRelationshipsNs).attr("r:id", target_rid);
   if (!link.sheets.empty()) {
     out.start("sheetNames");
-    for (const ExternalSheet& s : link.sheets) out.start("sheetName").xattr("val", s.name, "a sheet name of " + of).end();
+    for (const ExternalSheet& s : link.sheets) out.start("sheetName").xattr(link_names::kSheetName, s.name, "a sheet name of " + of).end();
     out.end();
   }
   if (!link.names.empty()) {
@@ -77,9 +78,9 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
       const ExternalName& n = *name;
       const std::string item = "the name \"" + n.name + "\" of " + of;
       check_units("the formula of " + item, n.refers_to, kMaxFormulaText);
-      out.start("definedName").xattr("name", n.name, item);
-      if (!n.refers_to.empty()) out.attr("refersTo", n.refers_to, "the formula of " + item);
-      if (n.sheet >= 0) out.int_attr("sheetId", n.sheet);
+      out.start("definedName").xattr(link_names::kNameName, n.name, item);
+      if (!n.refers_to.empty()) out.attr(link_names::kNameFormula, n.refers_to, "the formula of " + item);
+      if (n.sheet >= 0) out.int_attr(link_names::kNameSheet, n.sheet);
       out.end();
     }
     out.end();
@@ -90,17 +91,17 @@ void write_external_link_part(XmlWriter& out, const ExternalLink& link, size_t n
     if (s.cells.empty() && !s.refresh_error) continue;
     if (!data) out.start("sheetDataSet");
     data = true;
-    out.start("sheetData").int_attr("sheetId", int64_t(i));
-    if (s.refresh_error) out.attr("refreshError", "1");
+    out.start("sheetData").int_attr(link_names::kDataSheet, int64_t(i));
+    if (s.refresh_error) out.attr(link_names::kDataError, "1");
     int32_t row = -1;
     for (const auto& [at, value] : s.cells) {
       if (at.first != row) {
         if (row >= 0) out.end();
         row = at.first;
-        out.start("row").int_attr("r", int64_t(row) + 1);
+        out.start("row").int_attr(link_names::kDataRow, int64_t(row) + 1);
       }
       const std::string cell = cell_name(at.first, at.second);
-      out.start("cell").attr("r", cell);
+      out.start("cell").attr(link_names::kDataCell, cell);
       write_kept_value(out, value, "the value kept for " + cell + " of " + of);
       out.end();
     }

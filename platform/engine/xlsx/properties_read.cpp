@@ -9,6 +9,7 @@
 #include "engine/ascii.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/part_references.h"
 #include "engine/xlsx/properties_parts.h"
 #include "engine/xlsx/reader.h"
@@ -86,11 +87,11 @@ std::string read_as(const CustomProperty& p) {
 void read_custom_part(const XmlNode& root, const std::string& name, DocumentProperties& out, PackageExtras& x) {
   // A property of a name read before (ignoring case) is passed over.
   for (const XmlNode& n : root.children) {
-    if (n.name != "property" || n.children.empty() || n.get("name").empty()) continue;
+    if (n.name != "property" || n.children.empty() || n.get(property_names::kPropertyName).empty()) continue;
     const XmlNode& v = n.children.front();
     CustomProperty p;
-    p.name = n.get("name");
-    p.link_source = n.get("linkTarget");
+    p.name = n.get(property_names::kPropertyName);
+    p.link_source = n.get(property_names::kPropertyLink);
     const std::string text(survey_collapsed(v.text));
     const std::string item = "the part \"" + name + "\": the property \"" + p.name.substr(0, 64) + "\"";
     p.file_type = v.name;

@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/book_write.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/properties_parts.h"
 #include "engine/xlsx/w3cdtf.h"
 #include "engine/xlsx/write_context.h"
@@ -100,8 +101,8 @@ void write_custom_properties(XmlWriter& out, const DocumentProperties& p) {
   for (const CustomProperty& c : p.custom) {
     const std::string item = "the document property \"" + c.name + "\"";
     out.start("property").attr("fmtid", "{D5CDD505-2E9C-101B-9397-08002B2CF9AE}").int_attr("pid", pid++);
-    out.attr("name", c.name, "the name of " + item);
-    if (!c.link_source.empty()) out.attr("linkTarget", c.link_source, "the link of " + item);
+    out.attr(property_names::kPropertyName, c.name, "the name of " + item);
+    if (!c.link_source.empty()) out.attr(property_names::kPropertyLink, c.link_source, "the link of " + item);
     const std::string own = "vt:" + c.file_type;
     switch (c.kind) {
     case CustomProperty::Kind::Text:

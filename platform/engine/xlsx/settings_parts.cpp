@@ -14,6 +14,7 @@
 #include "engine/file_formats.h"
 #include "engine/number_format.h"
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/settings_bindings.h"
 #include "engine/xlsx/settings_parts.h"
@@ -299,11 +300,11 @@ void write_protected_ranges(XmlWriter& out, const Worksheet& ws) {
   if (ws.protected_ranges().empty()) return;
   out.start("protectedRanges");
   for (const auto& r : ws.protected_ranges()) {
-    out.start("protectedRange").attr("sqref", areas_text(r->areas));
-    naming([&] { return sheet_item(ws, "the name of a protected range"); }, [&] { out.attr("name", r->name, ""); });
+    out.start("protectedRange").attr(range_names::kRangeAreas, areas_text(r->areas));
+    naming([&] { return sheet_item(ws, "the name of a protected range"); }, [&] { out.attr(range_names::kRangeName, r->name, ""); });
     write_digest(out, "", r->password, "the password digest of a protected range");
     if (!r->security_descriptor.empty())
-      out.attr("securityDescriptor", r->security_descriptor, sheet_item(ws, "the security descriptor of the protected range \"" + r->name + "\""));
+      out.attr(range_names::kRangeDescriptor, r->security_descriptor, sheet_item(ws, "the security descriptor of the protected range \"" + r->name + "\""));
     for (const std::string& d : r->security_descriptors)
       out.start("securityDescriptor").text(d, Text::Refused, sheet_item(ws, "the security descriptor of the protected range \"" + r->name + "\"")).end();
     out.end();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/xlsx/attribute_survey.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/part_tokens.h"
 #include "engine/xlsx/shared_strings.h"
 #include "engine/xlsx/style_bindings.h"
@@ -25,11 +26,11 @@ void RichText::start(const PartTokens& t, bool empty) {
     // A child of the text or of a run that its declaration does not take (a phonetic guide). The
     // children of nearly every string (a text's t and r, a run's rPr and t) are not looked up.
     const bool in_run = run_at_ && depth_ == run_at_;
-    if (passed_over && (depth_ == 0 || in_run) && n != "t" && n != (in_run ? "rPr" : "r"))
+    if (passed_over && (depth_ == 0 || in_run) && n != string_names::kText && n != (in_run ? sv("rPr") : string_names::kRun))
       survey_children(
-        *surveyed(kTextChildren, in_run ? sv("r") : sv(holder)), 1, [&](size_t) { return n; },
+        *surveyed(kTextChildren, in_run ? string_names::kRun : sv(holder)), 1, [&](size_t) { return n; },
         [](size_t) { return true; }, "", *passed_over);
-    if (n == "r") {
+    if (n == string_names::kRun) {
       nested_ |= run_at_ != 0;
       if (!run_at_ && !empty) {
         runs.emplace_back();
@@ -39,7 +40,7 @@ void RichText::start(const PartTokens& t, bool empty) {
       props_ = XmlNode();
       props_.name = "rPr";
       props_at_ = depth_ + 1;
-    } else if (n == "t" && !empty && skip_at_ == 0) {
+    } else if (n == string_names::kText && !empty && skip_at_ == 0) {
       in_t_ = true;
       piece_.clear();
     }
@@ -67,7 +68,7 @@ void RichText::end(sv n) {
     unmodelled_ = false;
   }
   if (depth_ == run_at_) run_at_ = 0;
-  if (in_t_ && n == "t") {
+  if (in_t_ && n == string_names::kText) {
     in_t_ = false;
     decode_escapes(piece_, true);
     text += piece_;
@@ -96,7 +97,7 @@ void read_strings(PartTokens& t, SharedStrings& out, std::map<std::string, std::
     if (k == PartTokens::Start) {
       if (in_si) {
         rich.start(t, t.self_closing());
-      } else if (depth == 1 && t.name() == "si") {
+      } else if (depth == 1 && t.name() == string_names::kString) {
         rich.clear();
         in_si = !t.self_closing();
         if (!in_si) out.texts.add({});

@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/keyed_hash.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/write_context.h"
 
 namespace engine::files::xlsx {
@@ -90,11 +91,11 @@ void SharedStringTable::write(XmlWriter& out) const {
   out.start("sst").attr("xmlns", kSpreadsheetNs).attr("count", impl_->uses).attr("uniqueCount", impl_->texts.size());
   for (size_t i = 0; i < impl_->texts.size(); ++i) {
     const std::string_view t = impl_->texts[i];
-    out.start("si");
+    out.start(string_names::kString);
     if (impl_->rich[i]) {
       out.raw(t);
     } else {
-      write_text_element(out, "t", t, "a text of the shared strings");
+      write_text_element(out, string_names::kText, t, "a text of the shared strings");
     }
     out.end();
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/validation.h"
+#include "engine/xlsx/part_bindings.h"
 #include "engine/xlsx/reader.h"
 #include "engine/xlsx/rule_bindings.h"
 #include "engine/xlsx/rule_names.h"
@@ -127,15 +128,15 @@ void read_protected_ranges(const XmlNode& n, Worksheet& ws, std::vector<std::str
   for (const XmlNode& r : n.children) {
     if (r.name != "protectedRange") continue;
     auto range = std::make_shared<ProtectedRange>();
-    range->name = r.get("name");
-    const std::string sqref = r.get("sqref");
+    range->name = r.get(range_names::kRangeName);
+    const std::string sqref = r.get(range_names::kRangeAreas);
     if (range->name.empty() || !areas_of(sqref, range->areas)) {
       dropped.push_back("sheet \"" + ws.name() + "\": a protected range \"" + range->name + "\" over \"" + sqref +
                         "\", without a name or a list of areas");
       continue;
     }
     read_digest(r.attrs, "", range->password);
-    range->security_descriptor = r.get("securityDescriptor");
+    range->security_descriptor = r.get(range_names::kRangeDescriptor);
     for (const XmlNode& d : r.children)
       if (d.name == "securityDescriptor") range->security_descriptors.push_back(d.text);
     ws.protected_ranges().push_back(std::move(range));
