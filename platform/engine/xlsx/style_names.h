@@ -13,6 +13,9 @@
 
 namespace engine::files::xlsx {
 
+// The element that names a font: the styles part's <font> holds <name>, a rich text run's <rPr> <rFont>.
+inline constexpr std::string_view kFontNameElement = "name", kRunFontNameElement = "rFont";
+
 inline constexpr std::pair<LineStyle, const char*> kLineNames[] = {
   {LineStyle::Thin, "thin"},
   {LineStyle::Medium, "medium"},

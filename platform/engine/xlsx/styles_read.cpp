@@ -462,7 +462,7 @@ FontSettings read_font(const XmlNode& f, std::vector<std::string>* corrected) {
     return property(kFlagPropertyBinding, element, p) ? std::optional<bool>(p.on) : std::nullopt;
   };
   NameProperty name;
-  if (!property(kFontNameBinding, "name", name)) property(kFontNameBinding, "rFont", name);
+  if (!property(kFontNameBinding, kFontNameElement, name)) property(kFontNameBinding, kRunFontNameElement, name);
   e.name = name.name;
   SizeProperty size;
   if (property(kSizeBinding, "sz", size)) e.size = size.size;

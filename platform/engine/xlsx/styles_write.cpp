@@ -377,7 +377,7 @@ void write_builtin(XmlWriter& out, const BoundSpec& b, const CellStyleRecord& r,
 }  // namespace bound
 
 void write_run_font(XmlWriter& out, const Font& font, uint16_t parts, std::string_view name) {
-  write_font(out, font, name, "rFont", parts);
+  write_font(out, font, name, kRunFontNameElement, parts);
 }
 
 void write_color(XmlWriter& out, std::string_view name, const Color& c) {
@@ -552,7 +552,7 @@ void StylesWriter::write(XmlWriter& out) const {
     out.end();
   }
   out.start("fonts").int_attr("count", int64_t(fonts_.size()));
-  for (const Font& f : fonts_) write_font(out, f, "font", "name");
+  for (const Font& f : fonts_) write_font(out, f, "font", kFontNameElement);
   out.end();
   out.start("fills").int_attr("count", int64_t(fills_.size()));
   for (const Fill& f : fills_) write_fill(out, f);
@@ -592,7 +592,7 @@ void StylesWriter::write(XmlWriter& out) const {
                                      (f.underline != Underline::None ? kFontUnderline : 0) |
                                      (f.script != ScriptType::None ? kFontScript : 0) | (f.color.kind == ColorKind::Automatic ? 0 : kFontColor) |
                                      (f.size != p.size ? kFontSize : 0) | (f.name != p.name ? kFontName : 0));
-    if (stated) write_font(out, f, "font", "name", stated);
+    if (stated) write_font(out, f, "font", kFontNameElement, stated);
     if (!s.custom.empty() || s.number != 0) {
       out.start("numFmt");
       write_bound(out, kNumFmtBinding, NumberFormatRecord{s.custom.empty() ? uint32_t(s.number) : dxf_code++, true, s.format_code()});
