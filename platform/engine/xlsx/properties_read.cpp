@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kTimeRule = "a time as a file writes one (2024-05-06T07:08:09Z, an offset within 14:00)";
 
 // The core or the extended part: each element of the table is read into its field.
-void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, DocumentProperties& out, PackageExtras& x) {
+void read_fixed_part(const XmlNode& root, PropertiesPart part, const std::string& name, DocumentProperties& out, PackageRecord& x) {
   const std::string item = "the part \"" + name + "\": the";
   for (const XmlNode& n : root.children) {
     const auto e = std::find_if(std::begin(kPropertyElements), std::end(kPropertyElements),
@@ -84,7 +84,7 @@ std::string read_as(const CustomProperty& p) {
   return p.kind == CustomProperty::Kind::Int ? p.whole_text() : number_to_text(p.real);
 }
 
-void read_custom_part(const XmlNode& root, const std::string& name, DocumentProperties& out, PackageExtras& x) {
+void read_custom_part(const XmlNode& root, const std::string& name, DocumentProperties& out, PackageRecord& x) {
   // A property of a name read before (ignoring case) is passed over.
   for (const XmlNode& n : root.children) {
     if (n.name != "property" || n.children.empty() || n.get(property_names::kPropertyName).empty()) continue;
@@ -141,7 +141,7 @@ void read_custom_part(const XmlNode& root, const std::string& name, DocumentProp
 
 }  // namespace
 
-void read_document_properties(const Package& pkg, DocumentProperties& out, PackageExtras& x) {
+void read_document_properties(const Package& pkg, DocumentProperties& out, PackageRecord& x) {
   // Beside a core properties part of the standard relationship, one of another type that names
   // core properties (a type misspelt ".../officedocument/...") is not read, but named.
   const auto& rels = pkg.rels("");

@@ -233,7 +233,7 @@ void survey_run_properties(const XmlNode& rpr, const std::string& prefix, std::m
 
 // What a sheet part holds beyond the cells its reader puts into the sheet as they come
 // (sheet_cells_read.h).
-struct SheetExtras {
+struct SheetRecord {
   std::string row_beyond;  // the first row number past the sheet, as written (its rows read as the one past the last)
   // What the `<col>` spans give each column: of each setting, what the last span giving it gives.
   struct ColumnRead {
@@ -317,7 +317,7 @@ struct SheetExtras {
 // each element's attributes, then its start; its texts; its end (also of an empty element).
 class SheetItems {
  public:
-  SheetItems(SheetExtras& out, const std::string& part);
+  SheetItems(SheetRecord& out, const std::string& part);
   ~SheetItems();
   void attribute(sv name, sv value);
   // An attribute of another namespace (an extension's), by its local name: named when the element
@@ -335,7 +335,7 @@ class SheetItems {
 // The sheet's data validations and conditional formats from the rule elements of its part; the
 // differential formats of the styles part (`dxfs`) give the rules' styles. What is not kept is
 // named in `dropped`, what is read otherwise than written in `corrected` (sheet_rules_read.cpp).
-void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+void read_sheet_rules(const SheetRecord& record, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected);
 
 // --- comments (comments_read.cpp) -----------------------------------------------------------------
@@ -377,7 +377,7 @@ struct ExternalLinkRead {
 // What the parts read before the sheets give the steps that build the workbook
 // (workbook_build.h) beside what they read into it: the workbook part's lists and links, the
 // styles part's formats, the persons part's authors, and what a load names of them.
-struct PackageExtras {
+struct PackageRecord {
   int active_tab = 0;  // of the file's sheets
   std::vector<SheetInfo> sheet_infos;
   std::vector<NameInfo> defined_names;
@@ -406,14 +406,14 @@ std::string office_document(const Package& pkg, WorkbookFileInfo& info);
 // calculation, the protections and the file's settings), its sheets, names and links into `x` with
 // what a load names of them. Returns the part's relationships.
 const std::map<std::string, Package::Rel>& read_workbook_part(const Package& pkg, const std::string& part, Workbook& wb,
-                                                              PackageExtras& x);
+                                                              PackageRecord& x);
 // The styles part's formats into `x.styles`, what it holds without a model named in `x.passed_over`.
-void read_styles_part(const Package& pkg, const std::string& part, PackageExtras& x);
+void read_styles_part(const Package& pkg, const std::string& part, PackageRecord& x);
 
 // The document properties parts the package's relationships name, into `out`; what is not kept
 // named in `x.passed_over`, what is read otherwise than written in `x.corrected`
 // (properties_read.cpp).
-void read_document_properties(const Package& pkg, DocumentProperties& out, PackageExtras& x);
+void read_document_properties(const Package& pkg, DocumentProperties& out, PackageRecord& x);
 
 // A part the engine keeps no model of, which a save leaves out (dropped_parts.cpp): its path in the
 // package and its kind ("drawing", "pivot table", ...).

@@ -99,7 +99,7 @@ constexpr std::array<std::array<sv, 9>, 3> taken_names() {
 // The cells of one sheet part, from its tokens into the sheet.
 class CellReader {
  public:
-  CellReader(PartTokens& t, Worksheet& ws, SheetExtras& x, BookCells& book, const std::string& shown, const std::string& quoted)
+  CellReader(PartTokens& t, Worksheet& ws, SheetRecord& x, BookCells& book, const std::string& shown, const std::string& quoted)
       : t_(t), ws_(ws), wb_(book.workbook()), x_(x), book_(book), formulas_(book, ws), shown_(shown), quoted_(quoted) {
     inline_.passed_over = &x.passed_over;
     inline_.holder = "is";
@@ -252,7 +252,7 @@ class CellReader {
     if (columns_put_) book_.drop_held(BookCells::Columns);
     columns_put_ = true;
     for (const auto& [first, run] : x_.columns) {
-      const SheetExtras::ColumnRead& read = run.info;
+      const SheetRecord::ColumnRead& read = run.info;
       ColumnInfo info;
       if (read.width >= 0)  // a hidden column's 0 too, as written
         info.width = std::min(column_width_of_file(read.width), kMaxColumnWidth);
@@ -547,7 +547,7 @@ class CellReader {
   PartTokens& t_;
   Worksheet& ws_;
   Workbook& wb_;
-  SheetExtras& x_;
+  SheetRecord& x_;
   BookCells& book_;
   SheetFormulas formulas_;
   const std::string& shown_;
@@ -570,8 +570,8 @@ class CellReader {
   std::vector<std::string> foreign_seen_[3];  // of rows, cells, formulas: the last surveyed of other namespaces
 };
 
-void read_sheet(PartTokens& t, const std::string& part, CellReader& cells, SheetExtras& extras) {
-  SheetItems items(extras, part);
+void read_sheet(PartTokens& t, const std::string& part, CellReader& cells, SheetRecord& record) {
+  SheetItems items(record, part);
   bool in_data = false;  // inside a <sheetData> (a later one is read too)
   while (true) {
     const PartTokens::Kind k = t.next();
@@ -633,11 +633,11 @@ void BookCells::release_warnings() {
 }
 
 void read_sheet_part(const PartReader& package, const std::string& part, const std::string& shown, const std::string& quoted,
-                     Worksheet& ws, SheetExtras& extras, BookCells& book) {
+                     Worksheet& ws, SheetRecord& record, BookCells& book) {
   std::optional<CellReader> cells;
   read_part_checked(package, part, [&](PartTokens& t) {
-    cells.emplace(t, ws, extras, book, shown, quoted);
-    read_sheet(t, part, *cells, extras);
+    cells.emplace(t, ws, record, book, shown, quoted);
+    read_sheet(t, part, *cells, record);
     cells->finish();
   });
 }

@@ -155,9 +155,9 @@ inline void check_sheet_row(const std::string& shown, const std::string& part, c
 
 // A sheet part, read once as it inflates: its columns' settings and its rows' styles put into `ws`
 // before the cells, the cells with their values, styles and formulas as they come, the rows'
-// other settings and what the part holds beside its cells into `extras`. `shown` names the file,
+// other settings and what the part holds beside its cells into `record`. `shown` names the file,
 // `quoted` the part in messages.
 void read_sheet_part(const PartReader& package, const std::string& part, const std::string& shown, const std::string& quoted,
-                     Worksheet& ws, SheetExtras& extras, BookCells& book);
+                     Worksheet& ws, SheetRecord& record, BookCells& book);
 
 }  // namespace engine::files::xlsx

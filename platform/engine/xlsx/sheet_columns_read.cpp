@@ -28,7 +28,7 @@ bool SheetItems::Scanner::read_column(sv n) {
     int lo = int(integer_or_refuse(*col.min, 1, kMaxColumn + 1, part_, "column number")) - 1;
     int hi = int(integer_or_refuse(*col.max, 1, kMaxColumn + 1, part_, "column number")) - 1;
     const int8_t hide = col.hidden ? int8_t(truthy(*col.hidden)) : int8_t(-1);
-    out_.columns.update(std::max(0, lo), std::min(hi, int(kMaxColumn)), [&](SheetExtras::ColumnRead& c) {
+    out_.columns.update(std::max(0, lo), std::min(hi, int(kMaxColumn)), [&](SheetRecord::ColumnRead& c) {
       if (level > 0 || collapsed) c.level = level, c.collapsed = collapsed;
       if (xf) c.xf = xf;
       if (hide >= 0) c.hidden = hide;

@@ -9,15 +9,15 @@ namespace {
 // The columns of a sheet's auto-filter as the model holds them, one for each column of the range
 // at most: a column outside the range, or a later one of the same column, is named and left out
 // (each kind once), the others kept.
-std::vector<FilterColumn> filter_columns_read(const SheetExtras& extras, const Worksheet& ws, bool buttons,
+std::vector<FilterColumn> filter_columns_read(const SheetRecord& record, const Worksheet& ws, bool buttons,
                                               std::vector<FileWarning>* warnings) {
   std::vector<FilterColumn> out;
-  if (!extras.auto_filter) return out;
-  const int32_t count = extras.auto_filter->column_count();
+  if (!record.auto_filter) return out;
+  const int32_t count = record.auto_filter->column_count();
   std::vector<bool> held(size_t(count), false);
   const FilterColumn *outside = nullptr, *repeated = nullptr;
   size_t outside_count = 0, repeated_count = 0;
-  for (const FilterColumn& c : extras.filter_columns) {
+  for (const FilterColumn& c : record.filter_columns) {
     if (c.empty() && !buttons) continue;
     if (c.field < 0 || c.field >= count) {
       if (!outside_count++) outside = &c;
@@ -42,16 +42,16 @@ std::vector<FilterColumn> filter_columns_read(const SheetExtras& extras, const W
 
 }  // namespace
 
-void put_auto_filter(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings) {
-  ws.set_auto_filter(extras.auto_filter);
+void put_auto_filter(const SheetRecord& record, Worksheet& ws, std::vector<FileWarning>* warnings) {
+  ws.set_auto_filter(record.auto_filter);
   // The buttons are hidden when every column of the range hides its own; then a column that only
   // hides its button says nothing more. Otherwise a column without criteria is kept with its button.
-  const bool buttons = !extras.auto_filter || extras.hidden_buttons < extras.auto_filter->column_count();
+  const bool buttons = !record.auto_filter || record.hidden_buttons < record.auto_filter->column_count();
   ws.set_auto_filter_buttons(buttons);
-  std::vector<FilterColumn> filters = filter_columns_read(extras, ws, buttons, warnings);
-  if (extras.auto_filter) ws.filter_sort_state() = extras.filter_sort_state;
+  std::vector<FilterColumn> filters = filter_columns_read(record, ws, buttons, warnings);
+  if (record.auto_filter) ws.filter_sort_state() = record.filter_sort_state;
   try {
-    ws.set_filter_columns(extras.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
+    ws.set_filter_columns(record.auto_filter ? std::move(filters) : std::vector<FilterColumn>());
   } catch (const EngineError& e) {
     add_warning(warnings, WarningKind::InvalidData,
                 "the auto-filter's column filters of sheet \"" + ws.name() + "\" were left out: " + e.what());

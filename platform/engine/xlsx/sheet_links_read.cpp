@@ -23,23 +23,23 @@ std::string location_only_address(const std::string& location) {
 
 }  // namespace
 
-void put_merges_and_links(const SheetExtras& extras, const std::map<std::string, Package::Rel>& rels, Worksheet& ws,
+void put_merges_and_links(const SheetRecord& record, const std::map<std::string, Package::Rel>& rels, Worksheet& ws,
                           std::vector<FileWarning>* warnings) {
   // Merged areas that are none, or that overlap one merged before them, are left out, named.
   const std::string on_sheet = "sheet \"" + ws.name() + "\": ";
-  for (const std::string& why : extras.merges_refused)
+  for (const std::string& why : record.merges_refused)
     add_warning(warnings, WarningKind::InvalidData, on_sheet + "a merged area was left out: " + why);
-  const std::vector<std::pair<Area, Area>> overlaps = ws.load_merges(extras.merges);
-  for (size_t i = 0; i < overlaps.size() && i < SheetExtras::kMaxNamed; ++i)
+  const std::vector<std::pair<Area, Area>> overlaps = ws.load_merges(record.merges);
+  for (size_t i = 0; i < overlaps.size() && i < SheetRecord::kMaxNamed; ++i)
     add_warning(warnings, WarningKind::InvalidData,
                 on_sheet + "the merged area " + area_name(overlaps[i].first) + " overlaps " + area_name(overlaps[i].second) +
                   " and was left out");
-  const size_t unnamed = extras.merges_refused_count - extras.merges_refused.size() +
-                         (overlaps.size() > SheetExtras::kMaxNamed ? overlaps.size() - SheetExtras::kMaxNamed : 0);
+  const size_t unnamed = record.merges_refused_count - record.merges_refused.size() +
+                         (overlaps.size() > SheetRecord::kMaxNamed ? overlaps.size() - SheetRecord::kMaxNamed : 0);
   if (unnamed > 0)
     add_warning(warnings, WarningKind::InvalidData, on_sheet + std::to_string(unnamed) + " more merged areas were left out");
   size_t links_left_out = 0;
-  for (const SheetExtras::Link& l : extras.links) {
+  for (const SheetRecord::Link& l : record.links) {
     Area a;
     try {
       a = parse_area(l.ref);
@@ -69,13 +69,13 @@ void put_merges_and_links(const SheetExtras& extras, const std::map<std::string,
   }
 }
 
-void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const PartReader& parts,
+void put_sheet_pictures(const SheetRecord& record, const Package& pkg, const PartReader& parts,
                         const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
                         std::vector<FileWarning>* warnings) {
-  const std::string fault = !extras.picture_rid ? "" : reference_fault(pkg, rels, "the sheet's relationships", *extras.picture_rid, Referred::Picture);
+  const std::string fault = !record.picture_rid ? "" : reference_fault(pkg, rels, "the sheet's relationships", *record.picture_rid, Referred::Picture);
   if (!fault.empty())
     add_warning(warnings, WarningKind::InvalidData, reference_left_out("the background picture of the sheet \"" + ws.name() + "\"", Referred::Picture, fault));
-  if (auto picture = rels.find(extras.picture_rid.value_or("")); fault.empty() && picture != rels.end()) {
+  if (auto picture = rels.find(record.picture_rid.value_or("")); fault.empty() && picture != rels.end()) {
     // Its bytes exactly, as libzip gives them from the package's one open (the screen bounded the entry).
     std::string bytes;
     parts.read_entry(picture->second.target, bytes, uint64_t(INT32_MAX));
@@ -92,7 +92,7 @@ void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const Par
   // Its other pictures (a form control's, which its controlPr names) are not kept: named as the
   // parts the engine keeps no model of are.
   for (auto& [id, rel] : rels)
-    if (id != extras.picture_rid.value_or("") && !rel.external && rel.kind == RelType::Image && pkg.has(rel.target) &&
+    if (id != record.picture_rid.value_or("") && !rel.external && rel.kind == RelType::Image && pkg.has(rel.target) &&
         named.insert(rel.target).second)
       add_warning(warnings, WarningKind::Limitation, "the part \"" + rel.target + "\" (picture) is not kept: a save leaves it out");
 }
@@ -104,14 +104,14 @@ bool SheetItems::Scanner::read_merge(sv n) {
       const Area a = parse_area(*ref);
       if (a.first_row != a.last_row || a.first_column != a.last_column) out_.merges.push_back(a);
     } catch (const EngineError& e) {
-      if (out_.merges_refused.size() < SheetExtras::kMaxNamed) out_.merges_refused.push_back(e.what());
+      if (out_.merges_refused.size() < SheetRecord::kMaxNamed) out_.merges_refused.push_back(e.what());
       ++out_.merges_refused_count;
     }
   }
   return true;
 }
 bool SheetItems::Scanner::read_link(sv n) {
-  SheetExtras::Link l;
+  SheetRecord::Link l;
   for (size_t i = 0; i < attr_count_; ++i) {
     const std::string& an = attrs_[i].name;
     const std::string& v = attrs_[i].value;

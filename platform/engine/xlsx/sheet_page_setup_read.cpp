@@ -54,20 +54,20 @@ void read_vertical_dpi(PageSetup& p, const BoundSpec& b, const std::string* text
 
 }  // namespace bound
 
-void put_page_setup(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings) {
+void put_page_setup(const SheetRecord& record, Worksheet& ws, std::vector<FileWarning>* warnings) {
   try {
-    PageSetup p = extras.page_setup;
+    PageSetup p = record.page_setup;
     p.write_default_margins = p.margins.has_value();
     ws.set_page_setup(p);
   } catch (const EngineError& e) {
     add_warning(warnings, WarningKind::InvalidData, "the page setup of sheet \"" + ws.name() + "\" was left out: " + e.what());
   }
-  put_auto_filter(extras, ws, warnings);
-  ws.sort_state() = extras.sort_state;
-  ws.page_breaks() = extras.page_breaks;
-  ws.cell_watches() = CellWatches::of(extras.cell_watches);
-  ws.set_summary_row_below(extras.properties.summary_below);
-  ws.set_summary_column_right(extras.properties.summary_right);
+  put_auto_filter(record, ws, warnings);
+  ws.sort_state() = record.sort_state;
+  ws.page_breaks() = record.page_breaks;
+  ws.cell_watches() = CellWatches::of(record.cell_watches);
+  ws.set_summary_row_below(record.properties.summary_below);
+  ws.set_summary_column_right(record.properties.summary_right);
 }
 
 // The print area and titles go to the sheet's page setup; the auto-filter's hidden name is made

@@ -43,7 +43,7 @@ inline constexpr size_t kMaxNamedItems = 100;
 
 class SheetItems::Scanner {
  public:
-  Scanner(SheetExtras& out, const std::string& part) : out_(out), part_(part) {}
+  Scanner(SheetRecord& out, const std::string& part) : out_(out), part_(part) {}
   void attribute(sv name, sv value) {
     // The slots are kept from element to element, so their texts keep their storage.
     if (attr_count_ == attrs_.size()) attrs_.emplace_back();
@@ -295,7 +295,7 @@ class SheetItems::Scanner {
   struct Attr {
     std::string name, value;
   };
-  SheetExtras& out_;
+  SheetRecord& out_;
   const std::string& part_;
   std::vector<Attr> attrs_;
   size_t attr_count_ = 0;

@@ -42,20 +42,20 @@ bool SheetItems::Scanner::read_protection(sv n) {
   return true;
 }
 
-void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings) {
-  const SheetFormat& format = extras.format;
+void put_sheet_settings(const SheetRecord& record, Worksheet& ws, std::vector<FileWarning>* warnings) {
+  const SheetFormat& format = record.format;
   if (format.default_height >= 0 && format.default_height <= kMaxRowHeight) ws.set_standard_row_height(format.default_height);
   ws.set_standard_height_matched(!format.custom_height);
   ws.set_rows_hidden_by_default(format.zero_height);
-  ws.set_code_name_given(extras.properties.code_name);
-  ws.set_transition_evaluation(extras.properties.transition_evaluation);
-  ws.set_transition_entry(extras.properties.transition_entry);
-  ws.set_filter_mode(extras.properties.filter_mode);
+  ws.set_code_name_given(record.properties.code_name);
+  ws.set_transition_evaluation(record.properties.transition_evaluation);
+  ws.set_transition_entry(record.properties.transition_entry);
+  ws.set_filter_mode(record.properties.filter_mode);
   try {
-    ws.set_unique_id(extras.unique_id);
+    ws.set_unique_id(record.unique_id);
   } catch (const EngineError&) {
     add_warning(warnings, WarningKind::InvalidData,
-                "the unique id \"" + extras.unique_id.substr(0, 64) + "\" of the sheet \"" + ws.name() + "\" is no GUID: it was left out");
+                "the unique id \"" + record.unique_id.substr(0, 64) + "\" of the sheet \"" + ws.name() + "\" is no GUID: it was left out");
   }
   // As a column's width, the file's holds the cell's padding; without one, the default width is
   // the base's (its digits, and the padding, in whole steps of 8 pixels).
@@ -68,20 +68,20 @@ void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<Fi
 
 // The filter mode is written while the auto-filter filters, the outline's levels as the rows' and
 // the columns' highest.
-void note_rewritten(SheetExtras& extras, const Worksheet& ws) {
-  if (extras.properties.filter_mode && !ws.filter_mode())
-    extras.passed_over.emplace("attribute filterMode of sheetPr", "a filter mode without an auto-filter that filters");
+void note_rewritten(SheetRecord& record, const Worksheet& ws) {
+  if (record.properties.filter_mode && !ws.filter_mode())
+    record.passed_over.emplace("attribute filterMode of sheetPr", "a filter mode without an auto-filter that filters");
   int rows = 0, columns = 0;
-  for (const auto& [row, outline] : extras.row_outline) rows = std::max(rows, outline.first);
-  for (const auto& [first, run] : extras.columns) columns = std::max(columns, run.info.level);
+  for (const auto& [row, outline] : record.row_outline) rows = std::max(rows, outline.first);
+  for (const auto& [first, run] : record.columns) columns = std::max(columns, run.info.level);
   const auto level = [&](const std::optional<std::string>& text, sv name, const char* lines, int highest) {
     if (text && checked_integer(*text, 0, kMaxOutlineLevel) != std::optional<int64_t>(highest))
-      note_corrected(extras.corrected, "the sheetFormatPr", name, *text,
+      note_corrected(record.corrected, "the sheetFormatPr", name, *text,
                      std::string("the highest outline level of the sheet's ") + lines + " (" + std::to_string(highest) + ")",
                      std::to_string(highest));
   };
-  level(extras.format.row_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelRow").name, "rows", rows);
-  level(extras.format.column_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelCol").name, "columns", columns);
+  level(record.format.row_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelRow").name, "rows", rows);
+  level(record.format.column_levels_read, bound_spec(kSheetFormatPrBinding, "outlineLevelCol").name, "columns", columns);
 }
 
 }  // namespace engine::files::xlsx

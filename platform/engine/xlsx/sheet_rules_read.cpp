@@ -230,10 +230,10 @@ void RuleCapture::count_extension_rule(sv n) {
   if (n == "conditionalFormatting" || n == "dataValidation") ++out_.extension_rules;
 }
 
-void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+void read_sheet_rules(const SheetRecord& record, const std::vector<Style>& dxfs, Worksheet& ws,
                       std::vector<std::string>& dropped, std::vector<std::string>& corrected) {
   SheetRules& rules = ws.rules();
-  for (const XmlNode& n : extras.rules) {
+  for (const XmlNode& n : record.rules) {
     if (n.name == "dataValidations")
       read_validations(n, rules, ws.name(), dropped, corrected);
     else if (n.name == "conditionalFormatting")
@@ -241,19 +241,19 @@ void read_sheet_rules(const SheetExtras& extras, const std::vector<Style>& dxfs,
     else if (n.name == "protectedRanges")
       read_protected_ranges(n, ws, dropped);
   }
-  if (extras.rules_left_out)
+  if (record.rules_left_out)
     dropped.push_back("sheet \"" + ws.name() + "\": a rule element after the first million elements of rules (" +
-                      std::to_string(extras.rules_left_out) + " in all)");
-  if (extras.extension_rules)
+                      std::to_string(record.rules_left_out) + " in all)");
+  if (record.extension_rules)
     dropped.push_back("sheet \"" + ws.name() + "\": a rule of the part's extensions (extLst; " +
-                      std::to_string(extras.extension_rules) + " in all)");
+                      std::to_string(record.extension_rules) + " in all)");
 }
 
-void put_rules_and_notes(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+void put_rules_and_notes(const SheetRecord& record, const std::vector<Style>& dxfs, Worksheet& ws,
                          std::vector<FileWarning>* warnings) {
-  std::vector<std::string> dropped, corrected = extras.corrected;
-  read_sheet_rules(extras, dxfs, ws, dropped, corrected);
-  for (const auto& [item, kind] : extras.passed_over)
+  std::vector<std::string> dropped, corrected = record.corrected;
+  read_sheet_rules(record, dxfs, ws, dropped, corrected);
+  for (const auto& [item, kind] : record.passed_over)
     dropped.push_back("sheet \"" + ws.name() + "\": the " +
                       (item.compare(0, 10, "extension ") == 0 || item.compare(0, 10, "attribute ") == 0 || item.compare(0, 8, "element ") == 0 ? "" : "item ") +
                       item + " (" + kind + ")");

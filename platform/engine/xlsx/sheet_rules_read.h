@@ -18,7 +18,7 @@ bool is_rule_extension(sv n);
 // the rest left out (counted in `out.rules_left_out`, for a warning).
 class RuleCapture {
  public:
-  explicit RuleCapture(SheetExtras& out) : out_(out) {}
+  explicit RuleCapture(SheetRecord& out) : out_(out) {}
   // Whether the capture takes the element `n`: a rule element outside the extensions, or any
   // element inside one.
   bool takes(sv n, bool in_extension) const;
@@ -33,7 +33,7 @@ class RuleCapture {
  private:
   static constexpr size_t kMaxRuleDepth = 6;
   static constexpr size_t kMaxRuleNodes = 1000000;
-  SheetExtras& out_;
+  SheetRecord& out_;
   std::vector<XmlNode> open_;  // the rule element being read, and its open descendants
   size_t skipped_depth_ = 0;   // of the elements left out, open
   size_t nodes_ = 0;

@@ -36,9 +36,9 @@ Pane pane_of(const std::string& name) {
 
 // The selections of the window's other panes, as read in the part's order around the active one
 // (`active`); one of a pane the window does not have is named.
-void put_pane_selections(const SheetExtras& extras, std::vector<SheetExtras::Selection>::const_iterator active, SheetView& v,
+void put_pane_selections(const SheetRecord& record, std::vector<SheetRecord::Selection>::const_iterator active, SheetView& v,
                          const Worksheet& ws, std::vector<FileWarning>* warnings) {
-  for (auto s = extras.selections.begin(); s != extras.selections.end(); ++s) {
+  for (auto s = record.selections.begin(); s != record.selections.end(); ++s) {
     if (s == active) {
       v.active_selection_at = uint8_t(v.pane_selections.size());
       continue;
@@ -91,25 +91,25 @@ void read_window_id(SheetView&, const BoundSpec& b, const std::string* text, Bou
 
 }  // namespace bound
 
-void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::vector<FileWarning>* warnings) {
-  SheetView v = extras.view;
+void put_sheet_view(const SheetRecord& record, bool active, Worksheet& ws, std::vector<FileWarning>* warnings) {
+  SheetView v = record.view;
   v.selected = v.selected && !active;  // the active tab always is
-  if (extras.frozen) {
+  if (record.frozen) {
     v.frozen = true;
-    v.frozen_split = extras.frozen_split;
-    v.frozen_rows = extras.frozen_rows;
-    v.frozen_columns = extras.frozen_columns;
-    v.pane_cell = extras.pane_cell;
+    v.frozen_split = record.frozen_split;
+    v.frozen_rows = record.frozen_rows;
+    v.frozen_columns = record.frozen_columns;
+    v.pane_cell = record.pane_cell;
   }
-  if (!extras.frozen && (extras.split_x > 0 || extras.split_y > 0)) {
-    v.split_x = extras.split_x;
-    v.split_y = extras.split_y;
-    v.pane_cell = extras.split_cell;
+  if (!record.frozen && (record.split_x > 0 || record.split_y > 0)) {
+    v.split_x = record.split_x;
+    v.split_y = record.split_y;
+    v.pane_cell = record.split_cell;
   }
-  if (!extras.active_pane.empty()) v.active_pane = pane_of(extras.active_pane);
-  const Pane pane = extras.active_pane.empty() ? Pane::TopLeft : v.active_pane;
-  using Selection = SheetExtras::Selection;
-  const auto& all = extras.selections;
+  if (!record.active_pane.empty()) v.active_pane = pane_of(record.active_pane);
+  const Pane pane = record.active_pane.empty() ? Pane::TopLeft : v.active_pane;
+  using Selection = SheetRecord::Selection;
+  const auto& all = record.selections;
   const auto find = [&](auto&& pred) { return std::find_if(all.begin(), all.end(), pred); };
   // The active cell of the active pane's selection, or of the first that has one; then the
   // selection of the pane the active cell was taken from, or the active pane's, or the first.
@@ -137,7 +137,7 @@ void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::
                     std::to_string(std::max<size_t>(count, 1) - 1) + ": " + std::to_string(v.active_area_index()) + " is read");
     v.active_area = int32_t(v.active_area_index());
   }
-  put_pane_selections(extras, selection, v, ws, warnings);
+  put_pane_selections(record, selection, v, ws, warnings);
   try {
     ws.set_view(v);
   } catch (const EngineError& e) {
@@ -167,14 +167,14 @@ bool SheetItems::Scanner::read_selection(sv n) {
   if (!in_view_) return false;
   SelectionTexts texts;
   read_bound_element(kSelectionBinding, texts, n);
-  SheetExtras::Selection s;
+  SheetRecord::Selection s;
   s.pane = texts.pane.value_or(std::string(bound_row(kSelectionBinding, &SelectionTexts::pane).fallback));
   CellPos p;
   if (texts.active_cell && try_parse_cell_name(*texts.active_cell, p)) s.active_cell = p;
   if (texts.sqref) s.sqref = texts.sqref->substr(0, 64 * kMaxSelectedAreas);
   if (texts.active_cell_id) s.active_area = texts.active_cell_id->substr(0, 64);
   auto& all = out_.selections;
-  if (std::none_of(all.begin(), all.end(), [&](const SheetExtras::Selection& o) { return o.pane == s.pane; }))
+  if (std::none_of(all.begin(), all.end(), [&](const SheetRecord::Selection& o) { return o.pane == s.pane; }))
     all.push_back(std::move(s));
   else
     out_.passed_over.emplace("element selection", "a second selection of one pane");

@@ -51,31 +51,31 @@ void put_external_links(std::vector<ExternalLinkRead>& links, BookCells& book, s
 // --- a sheet part (sheet_<element>_read.cpp) ------------------------------------------------------
 
 // The sheet's format and properties.
-void put_sheet_settings(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings);
+void put_sheet_settings(const SheetRecord& record, Worksheet& ws, std::vector<FileWarning>* warnings);
 // The rows' heights, hidden rows and outline; a row past the last refuses the file (`quoted`
 // names the part).
-void put_row_settings(const SheetExtras& extras, const std::string& shown, const std::string& quoted, Worksheet& ws);
-// Noted in `extras`: what a save writes from the sheet's state rather than as read (the filter
+void put_row_settings(const SheetRecord& record, const std::string& shown, const std::string& quoted, Worksheet& ws);
+// Noted in `record`: what a save writes from the sheet's state rather than as read (the filter
 // mode, the outline's levels) where the file says otherwise.
-void note_rewritten(SheetExtras& extras, const Worksheet& ws);
+void note_rewritten(SheetRecord& record, const Worksheet& ws);
 // The first window of the sheet: its panes and selections (`active`: the sheet is the active tab).
-void put_sheet_view(const SheetExtras& extras, bool active, Worksheet& ws, std::vector<FileWarning>* warnings);
+void put_sheet_view(const SheetRecord& record, bool active, Worksheet& ws, std::vector<FileWarning>* warnings);
 // The page setup, auto-filter and its columns, sort states, page breaks and cell watches.
-void put_page_setup(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings);
+void put_page_setup(const SheetRecord& record, Worksheet& ws, std::vector<FileWarning>* warnings);
 // The auto-filter, its columns and its sort state (sheet_filters_read.cpp).
-void put_auto_filter(const SheetExtras& extras, Worksheet& ws, std::vector<FileWarning>* warnings);
+void put_auto_filter(const SheetRecord& record, Worksheet& ws, std::vector<FileWarning>* warnings);
 // A defined name the sheet's printing or auto-filter keeps (the print area and titles, the
 // auto-filter's hidden name): true when it is one of those.
 bool put_print_name(const std::string& name, const std::string& expr, Worksheet& ws, std::vector<FileWarning>* warnings);
 // The rules, then what the part's reader noted as not kept or read otherwise than written.
-void put_rules_and_notes(const SheetExtras& extras, const std::vector<Style>& dxfs, Worksheet& ws,
+void put_rules_and_notes(const SheetRecord& record, const std::vector<Style>& dxfs, Worksheet& ws,
                          std::vector<FileWarning>* warnings);
 // The merged areas and hyperlinks (their targets in `rels`).
-void put_merges_and_links(const SheetExtras& extras, const std::map<std::string, Package::Rel>& rels, Worksheet& ws,
+void put_merges_and_links(const SheetRecord& record, const std::map<std::string, Package::Rel>& rels, Worksheet& ws,
                           std::vector<FileWarning>* warnings);
 // The background picture, and the other pictures named as not kept (each once: `named` holds
 // those named of earlier sheets).
-void put_sheet_pictures(const SheetExtras& extras, const Package& pkg, const PartReader& parts,
+void put_sheet_pictures(const SheetRecord& record, const Package& pkg, const PartReader& parts,
                         const std::map<std::string, Package::Rel>& rels, std::set<std::string>& named, Worksheet& ws,
                         std::vector<FileWarning>* warnings);
 

@@ -95,7 +95,7 @@ void read_ole_size(WorkbookFileInfo& info, const BoundSpec&, const std::string* 
 namespace {
 
 template <size_t N>
-void passed_over(const XmlNode& root, const std::string& part, const std::pair<sv, sv> (&items)[N], PackageExtras& x) {
+void passed_over(const XmlNode& root, const std::string& part, const std::pair<sv, sv> (&items)[N], PackageRecord& x) {
   for (const XmlNode& n : root.children)
     for (const auto& [item, kind] : items)
       if (n.name == item && holds_more(n)) x.passed_over.emplace(part + ": the item " + n.name, std::string(kind));
@@ -103,7 +103,7 @@ void passed_over(const XmlNode& root, const std::string& part, const std::pair<s
 
 // The attributes of the workbook part's settings that its survey warns; those it takes are read
 // by their types (a value of another is named and read as the default).
-void survey_book_attributes(XmlNode& workbook, PackageExtras& x) {
+void survey_book_attributes(XmlNode& workbook, PackageRecord& x) {
   const auto survey = [&](XmlNode* n) {
     const SurveyedElement* e = n ? surveyed(kWorkbookSurvey, n->name) : nullptr;
     if (!e) return;
@@ -165,7 +165,7 @@ namespace {
 
 // The workbook's settings from the elements that hold them (those the part lacks at their
 // defaults), read by their rows: the values read otherwise than written noted in `x`.
-void read_book_settings(const XmlNode& book, Workbook& wb, PackageExtras& x) {
+void read_book_settings(const XmlNode& book, Workbook& wb, PackageRecord& x) {
   const std::string unnamed;
   ItemNotes view_notes(unnamed, x.view_corrected);
   const XmlNode* views = book.child("bookViews");
@@ -195,7 +195,7 @@ void read_book_settings(const XmlNode& book, Workbook& wb, PackageExtras& x) {
 // The sheets of the workbook part's list, each with the part its relationship names (`rels`, of
 // the part `rels_in`) or why it is left out.
 void read_sheet_list(const Package& pkg, const XmlNode& book, const std::map<std::string, Package::Rel>& rels,
-                     const std::string& rels_in, PackageExtras& x) {
+                     const std::string& rels_in, PackageRecord& x) {
   const XmlNode* sheets = book.child("sheets");
   if (!sheets) return;
   const std::string item = "the workbook part: the sheet";
@@ -223,7 +223,7 @@ void read_sheet_list(const Package& pkg, const XmlNode& book, const std::map<std
   }
 }
 
-void read_defined_names(const XmlNode& book, PackageExtras& x) {
+void read_defined_names(const XmlNode& book, PackageRecord& x) {
   const XmlNode* names = book.child("definedNames");
   if (!names) return;
   const std::string item = "the workbook part: the definedName";
@@ -242,7 +242,7 @@ void read_defined_names(const XmlNode& book, PackageExtras& x) {
 }  // namespace
 
 const std::map<std::string, Package::Rel>& read_workbook_part(const Package& pkg, const std::string& part, Workbook& wb,
-                                                              PackageExtras& x) {
+                                                              PackageRecord& x) {
   auto wbx = pkg.xml(part);
   const std::map<std::string, Package::Rel>& rels = pkg.rels(part);
   if (!wbx) return rels;
@@ -265,7 +265,7 @@ const std::map<std::string, Package::Rel>& read_workbook_part(const Package& pkg
   return rels;
 }
 
-void read_styles_part(const Package& pkg, const std::string& part, PackageExtras& x) {
+void read_styles_part(const Package& pkg, const std::string& part, PackageRecord& x) {
   if (auto st = pkg.xml(part)) {
     x.styles = read_styles(*st);
     passed_over(*st, "the styles part", kStylesItems, x);

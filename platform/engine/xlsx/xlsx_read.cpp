@@ -91,14 +91,14 @@ class PackageReader {
 
   // The sheet's own settings, its view, protection, page setup and rules, then its rows' (their
   // styles and the columns' went in before the cells).
-  void put_sheet_part(SheetExtras& extras, Worksheet& ws) {
-    put_sheet_settings(extras, ws, options_.warnings);
-    put_sheet_view(extras, size_t(x_.active_tab) == size_t(ws.index()), ws, options_.warnings);
-    if (extras.protection) read_sheet_protection(*extras.protection, ws.protection());
-    put_page_setup(extras, ws, options_.warnings);
-    note_rewritten(extras, ws);
-    put_rules_and_notes(extras, x_.styles.dxfs, ws, options_.warnings);
-    put_row_settings(extras, shown_, part_, ws);
+  void put_sheet_part(SheetRecord& record, Worksheet& ws) {
+    put_sheet_settings(record, ws, options_.warnings);
+    put_sheet_view(record, size_t(x_.active_tab) == size_t(ws.index()), ws, options_.warnings);
+    if (record.protection) read_sheet_protection(*record.protection, ws.protection());
+    put_page_setup(record, ws, options_.warnings);
+    note_rewritten(record, ws);
+    put_rules_and_notes(record, x_.styles.dxfs, ws, options_.warnings);
+    put_row_settings(record, shown_, part_, ws);
   }
 
   // A sheet part with its relationships, read once, its cells put into the sheet as they come;
@@ -107,13 +107,13 @@ class PackageReader {
     const SheetInfo& info = x_.sheet_infos[index];
     const std::map<std::string, Package::Rel>& rels = pkg_.rels(info.part);
     part_ = "\"" + info.part + "\"";
-    SheetExtras extras;
-    read_sheet_part(parts_, info.part, shown_, part_, ws, extras, book_);
+    SheetRecord record;
+    read_sheet_part(parts_, info.part, shown_, part_, ws, record, book_);
     parts_.let_go(info.part);
-    put_sheet_part(extras, ws);
+    put_sheet_part(record, ws);
     book_.release_warnings();
-    put_merges_and_links(extras, rels, ws, options_.warnings);
-    put_sheet_pictures(extras, pkg_, parts_, rels, named_pictures_, ws, options_.warnings);
+    put_merges_and_links(record, rels, ws, options_.warnings);
+    put_sheet_pictures(record, pkg_, parts_, rels, named_pictures_, ws, options_.warnings);
     read_sheet_comments(pkg_, parts_, rels, x_.persons, wb_.date_system(), ws, options_.warnings);
   }
 
@@ -122,7 +122,7 @@ class PackageReader {
   PartReader& parts_;  // the sheet parts and the shared strings
   std::string shown_;
   const LoadOptions& options_;
-  PackageExtras x_;
+  PackageRecord x_;
   std::string part_;                      // of the sheet being read, quoted, for messages
   std::set<std::string> named_pictures_;  // the pictures sheets name and the engine does not keep, named once each
   std::vector<int> model_of_;             // of each of the file's sheets, the workbook's index (-1: left out)
